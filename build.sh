@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# QuorVane's one entry point for developers on Debian 12.
+#   ./build.sh run     install what is missing, build, start the program
+#   ./build.sh test    install what is missing, build, run every test, then
+#                      again under AddressSanitizer + UndefinedBehaviorSanitizer
+#   ./build.sh bench   build and print the start-up and latency figures
+# Package installs use sudo unless run as root; everything else runs as you.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+BUILD_PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  libfluidsynth-dev fluid-soundfont-gm
+  fonts-wqy-microhei fonts-urw-base35 fonts-dejavu-core
+)
+TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+need_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() { # build DIR [cmake options...]
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja "$@"
+  fi
+  cmake --build "$dir"
+}
+
+run_tests() { # run_tests DIR
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$1" --output-on-failure -j "$(nproc)"
+}
+
+case "${1:-run}" in
+  run)
+    need_packages "${BUILD_PACKAGES[@]}"
+    build build
+    exec ./build/src/app/quorvane
+    ;;
+  test)
+    need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    build build
+    run_tests build
+    echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
+    build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      run_tests build-asan
+    ;;
+  bench)
+    need_packages "${BUILD_PACKAGES[@]}"
+    build build
+    ./build/bench/quorvane_bench
+    ;;
+  *)
+    echo "usage: $0 [run|test|bench]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,28 @@
+#pragma once
+// The window's one MIDI connection, held from start-up to close. After a
+// failed open every later call is a no-op: the program carries on silently.
+
+#include "sound/midioutport.h"
+
+#include <cstdint>
+
+class MidiOut {
+public:
+    explicit MidiOut(MidiOutPort &port) : port_(port) {}
+
+    // Opens the port and returns its result code (0 = open). Showing the
+    // failure to the user is the window's business.
+    int OpenMidiOut();
+    void SendShort(std::uint32_t message);
+    // Silences every sounding note and returns channel 1 to program 0.
+    void ResetSynth();
+    void CloseMidiOut();
+
+    bool isOpen() const { return open_; }
+    int resultCode() const { return result_; }
+
+private:
+    MidiOutPort &port_;
+    bool open_ = false;
+    int result_ = -1; // not opened yet
+};

@@ -1,0 +1,37 @@
+#include "sound/winmmport.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+WinMmPort::~WinMmPort()
+{
+    close();
+}
+
+int WinMmPort::open()
+{
+    HMIDIOUT h = nullptr;
+    const MMRESULT r = midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
+    if (r == MMSYSERR_NOERROR)
+        handle_ = h;
+    return int(r);
+}
+
+void WinMmPort::send(std::uint32_t message)
+{
+    if (handle_)
+        midiOutShortMsg(static_cast<HMIDIOUT>(handle_), message);
+}
+
+void WinMmPort::reset()
+{
+    if (handle_)
+        midiOutReset(static_cast<HMIDIOUT>(handle_));
+}
+
+void WinMmPort::close()
+{
+    if (handle_)
+        midiOutClose(static_cast<HMIDIOUT>(handle_));
+    handle_ = nullptr;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The Windows system MIDI output (the MIDI mapper). Result codes are the
+// system's MMRESULT values.
+
+#include "sound/midioutport.h"
+
+class WinMmPort final : public MidiOutPort {
+public:
+    ~WinMmPort() override;
+    int open() override;
+    void send(std::uint32_t message) override;
+    void reset() override;
+    void close() override;
+
+private:
+    void *handle_ = nullptr; // HMIDIOUT
+};

@@ -1,0 +1,1 @@
+#include "update/versioncheck.h"

@@ -1,0 +1,5 @@
+// The instrument selector.
+
+#include "window/form1.h"
+
+void TForm1::cbYSChange() {}
