@@ -6,9 +6,6 @@
 
 void TForm1::Panel67MouseDown(BevelPanel *, Qt::MouseButton) {}
 void TForm1::Panel67Click() {}
-void TForm1::Panel68Click() {}
-void TForm1::Panel70Click() {}
-void TForm1::Panel71Click() {}
 void TForm1::Panel71MouseUp(BevelPanel *, Qt::MouseButton) {}
 void TForm1::Panel67MouseMove(BevelPanel *) {}
 void TForm1::ShowOnStaffForKey(const QString &) {}
