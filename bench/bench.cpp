@@ -55,6 +55,15 @@ double bootSecondsNow()
     return double(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
+// CPU time the process has used so far: unlike wall time it does not grow
+// when other work shares the machine.
+double cpuMs()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000.0 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000.0;
+}
+
 double peakRssMiB()
 {
     rusage ru{};
@@ -113,9 +122,12 @@ int main(int argc, char *argv[])
     form->show();
     QCoreApplication::processEvents();
     const double startupMs = (bootSecondsNow() - processStartSeconds()) * 1000.0;
+    const double startupCpuMs = cpuMs();
     const bool haveDevice = !deviceSynth.audioDriver().isEmpty();
     std::printf("audio output:                   %s\n", haveDevice ? qPrintable(deviceSynth.audioDriver()) : "none");
     std::printf("start-up to window shown:      %7.1f ms   (target <= 300; /proc start time has 10 ms steps)\n", startupMs);
+    std::printf("  CPU time used by then:       %7.1f ms   (the wall time on an idle machine is close to this)\n",
+                startupCpuMs);
     std::printf("peak RSS after start-up:       %7.1f MiB  (target <= 90)\n", peakRssMiB());
     std::printf("output buffer (audio settings): %6.1f ms   (target <= 12; %d periods x %d frames at %d Hz)\n",
                 FluidSynthPort::outputBufferMs(), FluidSynthPort::kPeriods, FluidSynthPort::kPeriodFrames,

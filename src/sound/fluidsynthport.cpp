@@ -63,10 +63,14 @@ int FluidSynthPort::open()
         return NoSynth;
     }
     const QByteArray path = QFile::encodeName(soundFont_);
-    if (fluid_synth_sfload(synth_, path.constData(), 1) == FLUID_FAILED) {
+    // Presets are not handed to all sixteen channels on loading: that would
+    // read the piano for every channel and the drum kit for channel 10 at
+    // start-up. The program plays on channel 1 only, so it alone gets the piano.
+    if (fluid_synth_sfload(synth_, path.constData(), 0) == FLUID_FAILED) {
         close();
         return SoundFontUnreadable;
     }
+    fluid_synth_program_change(synth_, 0, 0);
 
     if (output_ == Output::AudioDevice) {
         for (const char *name : {"pulseaudio", "alsa"}) {
