@@ -13,6 +13,7 @@ BUILD_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libfluidsynth-dev fluid-soundfont-gm
   fonts-wqy-microhei fonts-urw-base35 fonts-dejavu-core
+  librsvg2-bin
 )
 TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream)
 

@@ -1,6 +1,8 @@
 // QuorVane: a trainer for reading notes on the treble staff.
 // Only this file creates the real outside world; the window receives it.
 
+#include "app/appidentity.h"
+#include "app/commandline.h"
 #include "buildconfig.h"
 #include "window/form1.h"
 #include "window/qtplatform.h"
@@ -16,9 +18,17 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QuorVane"));
-    QApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
+    const CommandLineOutcome commandLine = ParseCommandLine(ArgumentsFromArgv(argc, argv));
+    if (!commandLine.openWindow)
+        return PrintOutcome(commandLine);
+
+    // The toolkit sees the program's name only, so none of its own options
+    // (-style, -platform, -reverse ...) can change how the program looks or works.
+    char fallbackName[] = "quorvane";
+    char *toolkitArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, toolkitArgv);
+    ApplyApplicationIdentity();
 
 #ifdef Q_OS_WIN
     WinMmPort midi;

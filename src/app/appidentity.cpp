@@ -1,0 +1,21 @@
+#include "app/appidentity.h"
+
+#include "buildconfig.h"
+
+#include <QGuiApplication>
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (int size : {QUORVANE_ICON_SIZE_LIST})
+        icon.addFile(QStringLiteral(":/icons/quorvane-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void ApplyApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("QuorVane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));
+    QGuiApplication::setWindowIcon(ApplicationIcon());
+}

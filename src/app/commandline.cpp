@@ -1,0 +1,94 @@
+#include "app/commandline.h"
+
+#include "buildconfig.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace
+{
+
+QString programName(const QStringList &arguments)
+{
+    const QString name = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).fileName();
+    return name.isEmpty() ? QStringLiteral("quorvane") : name;
+}
+
+QString usageLine(const QString &program)
+{
+    return QStringLiteral("用法: %1 [-h | --help] [-v | --version]\n").arg(program);
+}
+
+CommandLineOutcome help(const QString &program)
+{
+    CommandLineOutcome out;
+    out.openWindow = false;
+    out.standardOutput = usageLine(program) + QStringLiteral("QuorVane 识谱练习：在钢琴键盘上找出五线谱上的音符。\n"
+                                                             "不带参数启动时打开练习窗口。\n"
+                                                             "\n"
+                                                             "选项:\n"
+                                                             "  -h, --help     显示本帮助并退出\n"
+                                                             "  -v, --version  显示版本并退出\n");
+    return out;
+}
+
+CommandLineOutcome version()
+{
+    CommandLineOutcome out;
+    out.openWindow = false;
+    out.standardOutput = QStringLiteral("QuorVane " QUORVANE_VERSION "\n");
+    return out;
+}
+
+CommandLineOutcome refuse(const QString &program, const QString &problem)
+{
+    CommandLineOutcome out;
+    out.openWindow = false;
+    out.exitCode = 2;
+    out.standardError = program + QStringLiteral(": ") + problem + QLatin1Char('\n') + usageLine(program) +
+                        QStringLiteral("详细说明请运行 “%1 --help”。\n").arg(program);
+    return out;
+}
+
+} // namespace
+
+CommandLineOutcome ParseCommandLine(const QStringList &arguments)
+{
+    const QString program = programName(arguments);
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (!optionsEnded && arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && (arg == QLatin1String("--help") || arg == QLatin1String("-h"))) {
+            return help(program);
+        } else if (!optionsEnded && (arg == QLatin1String("--version") || arg == QLatin1String("-v"))) {
+            return version();
+        } else if (!optionsEnded && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
+            return refuse(program, QStringLiteral("无法识别的选项 “%1”").arg(arg));
+        } else {
+            return refuse(program, QStringLiteral("多余的参数 “%1”").arg(arg));
+        }
+    }
+    return {};
+}
+
+QStringList ArgumentsFromArgv(int argc, char *argv[])
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
+int PrintOutcome(const CommandLineOutcome &outcome)
+{
+    if (!outcome.standardOutput.isEmpty()) {
+        std::fputs(outcome.standardOutput.toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
+    }
+    if (!outcome.standardError.isEmpty())
+        std::fputs(outcome.standardError.toLocal8Bit().constData(), stderr);
+    return outcome.exitCode;
+}

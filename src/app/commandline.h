@@ -1,0 +1,25 @@
+#pragma once
+// The program's command line. QuorVane has nothing to configure from outside:
+// it answers --help and --version and refuses everything else, including the
+// toolkit's own options (-style, -platform, -reverse ...), so that every start
+// looks the same.
+
+#include <QString>
+#include <QStringList>
+
+struct CommandLineOutcome {
+    bool openWindow = true; // false: print the texts below and exit with exitCode
+    int exitCode = 0;
+    QString standardOutput;
+    QString standardError;
+};
+
+// arguments[0] is the program as it was started; the rest are read left to
+// right, and the first one that answers or fails decides.
+CommandLineOutcome ParseCommandLine(const QStringList &arguments);
+
+// argv as text, before any toolkit object exists.
+QStringList ArgumentsFromArgv(int argc, char *argv[]);
+
+// Writes the outcome's texts to stdout and stderr and returns its exit code.
+int PrintOutcome(const CommandLineOutcome &outcome);
