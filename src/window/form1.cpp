@@ -6,6 +6,7 @@
 #include "window/fonts.h"
 #include "window/infoarea.h"
 #include "window/keyboard.h"
+#include "window/listlook.h"
 #include "window/platform.h"
 #include "window/shape.h"
 #include "window/staffpanel.h"
@@ -179,6 +180,7 @@ void TForm1::buildOptionsGroup()
     Label10->setGeometry(16, 73, 89, 13);
     cbTime = named(new QComboBox(g), "cbTime");
     cbTime->setGeometry(100, 69, 77, 22);
+    ApplyListLook(cbTime);
     cbTime->addItems({QStringLiteral("1分钟"), QStringLiteral("3分钟"), QStringLiteral("5分钟"),
                       QStringLiteral("10分钟"), QStringLiteral("20分钟"), QStringLiteral("1小时"),
                       QStringLiteral("不限")});
@@ -193,6 +195,7 @@ void TForm1::buildOptionsGroup()
     Label11->adjustSize();
     cbYS = named(new QComboBox(g), "cbYS");
     cbYS->setGeometry(76, 111, 213, 22);
+    ApplyListLook(cbYS);
 }
 
 void TForm1::connectHandlers()
