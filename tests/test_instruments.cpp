@@ -338,7 +338,9 @@ class InstrumentsTest : public QObject
         combo->showPopup();
         QAbstractItemView *view = combo->view();
         QTRY_VERIFY(view->isVisible());
-        QVERIFY(view->width() >= combo->width());
+        // At least as wide as the box, and wide enough that no item is cut off.
+        QVERIFY(view->window()->width() >= combo->width());
+        QVERIFY(view->viewport()->width() >= view->sizeHintForColumn(0));
         for (int i = 0; i < std::min(combo->count(), 6); ++i)
             QCOMPARE(view->visualRect(view->model()->index(i, 0)).height(), 16);
         combo->hidePopup();

@@ -102,13 +102,15 @@ class FlatListStyle final : public QProxyStyle
     }
 };
 
-// The open list is at least as wide as the box and as wide as its longest item.
+// The open list is as wide as the box, or wider when its longest item needs it.
 void fitListWidth(QComboBox *combo)
 {
     QAbstractItemView *view = combo->view();
+    const auto *popup = qobject_cast<const QFrame *>(view->parentWidget());
+    const int popupFrame = popup ? 2 * popup->frameWidth() : 0;
     const int content =
         view->sizeHintForColumn(0) + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth();
-    view->setMinimumWidth(std::max(combo->width(), content));
+    view->setMinimumWidth(std::max(combo->width() - popupFrame, content));
 }
 
 } // namespace
