@@ -15,7 +15,8 @@ Q_DECLARE_METATYPE(VersionCheck::Ending)
 Q_DECLARE_METATYPE(PageServer::Mode)
 Q_DECLARE_METATYPE(QList<PageServer::Write>)
 
-namespace {
+namespace
+{
 
 const QByteArray kPage = "<html><body><h1>QuorVane</h1><p>QuorVane V2.0 ist da / is out / 已发布</p></body></html>";
 // "<p>QuorVane V2.0</p>", gzip-compressed.
@@ -37,7 +38,8 @@ quint16 closedPort()
 
 } // namespace
 
-class UpdateTest : public QObject {
+class UpdateTest : public QObject
+{
     Q_OBJECT
 
     // Runs one check and waits for its single report.
@@ -55,7 +57,7 @@ class UpdateTest : public QObject {
         return spy.size() == 1 && spy.at(0).at(0).toBool();
     }
 
-private slots:
+  private slots:
     void decision_data()
     {
         QTest::addColumn<bool>("complete");
@@ -71,8 +73,8 @@ private slots:
         QTest::newRow("empty page") << true << 200 << QByteArray() << false;
         QTest::newRow("other case") << true << 200 << QByteArray("quorvane v2.0") << false;
         QTest::newRow("extra space") << true << 200 << QByteArray("QuorVane  V2.0") << false;
-        QTest::newRow("marker in UTF-16") << true << 200 << QByteArray("Q\0u\0o\0r\0V\0a\0n\0e\0 \0V\0002\0.\0000\0", 26)
-                                          << false;
+        QTest::newRow("marker in UTF-16")
+            << true << 200 << QByteArray("Q\0u\0o\0r\0V\0a\0n\0e\0 \0V\0002\0.\0000\0", 26) << false;
         QTest::newRow("redirect") << true << 301 << kPage << false;
         QTest::newRow("not modified") << true << 304 << kPage << false;
         QTest::newRow("informational") << true << 199 << kPage << false;
@@ -135,8 +137,8 @@ private slots:
         const QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
         const QByteArray gzipHeader = "Content-Encoding: gzip\r\n";
 
-        QTest::newRow("marker in a 200 page") << QList<Write>{{PageServer::response(200, kPage)}} << true << true
-                                             << Ending::Complete;
+        QTest::newRow("marker in a 200 page")
+            << QList<Write>{{PageServer::response(200, kPage)}} << true << true << Ending::Complete;
         QTest::newRow("no marker") << QList<Write>{{PageServer::response(200, kOldPage)}} << true << false
                                    << Ending::Complete;
         const QByteArray split = "<p>QuorVane V2.0</p>";
@@ -145,21 +147,20 @@ private slots:
                             {"ne V", 100},
                             {"2.0</p>", 100}}
             << true << true << Ending::Complete;
-        QTest::newRow("chunked, marker across chunks")
-            << QList<Write>{{chunked + PageServer::chunk("<p>QuorVane V")},
-                            {PageServer::chunk("2.0</p>"), 50},
-                            {"0\r\n\r\n", 50}}
-            << true << true << Ending::Complete;
+        QTest::newRow("chunked, marker across chunks") << QList<Write>{{chunked + PageServer::chunk("<p>QuorVane V")},
+                                                                       {PageServer::chunk("2.0</p>"), 50},
+                                                                       {"0\r\n\r\n", 50}}
+                                                       << true << true << Ending::Complete;
         QTest::newRow("body until close, no length")
             << QList<Write>{{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + kPage}} << true << true
             << Ending::Complete;
-        QTest::newRow("marker in a redirect")
-            << QList<Write>{{PageServer::response(302, kPage, "Location: /v2/\r\n")}} << true << false << Ending::Failed;
+        QTest::newRow("marker in a redirect") << QList<Write>{{PageServer::response(302, kPage, "Location: /v2/\r\n")}}
+                                              << true << false << Ending::Failed;
         QTest::newRow("marker in a moved page")
             << QList<Write>{{PageServer::response(301, kPage, "Location: http://127.0.0.1:9/\r\n")}} << true << false
             << Ending::Failed;
-        QTest::newRow("marker in an error page") << QList<Write>{{PageServer::response(500, kPage)}} << true << false
-                                                << Ending::Failed;
+        QTest::newRow("marker in an error page")
+            << QList<Write>{{PageServer::response(500, kPage)}} << true << false << Ending::Failed;
         QTest::newRow("marker, then the connection is cut")
             << QList<Write>{{head200 + "4096\r\n\r\n" + kPage}} << true << false << Ending::Failed;
         // Qt itself sometimes takes this close for the end of the page; the

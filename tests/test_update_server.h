@@ -16,9 +16,10 @@
 
 #include <atomic>
 
-class PageServer : public QObject {
+class PageServer : public QObject
+{
     Q_OBJECT
-public:
+  public:
     enum class Mode { Script, Silent, Trickle };
     struct Write {
         QByteArray bytes;
@@ -28,8 +29,9 @@ public:
     // A complete response with a length and "Connection: close".
     static QByteArray response(int status, const QByteArray &body, const QByteArray &extraHeaders = {})
     {
-        return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/html\r\nContent-Length: "
-            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+        return "HTTP/1.1 " + QByteArray::number(status) +
+               " X\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
     }
     static QByteArray chunk(const QByteArray &data)
     {
@@ -59,11 +61,11 @@ public:
     }
 
     Mode mode = Mode::Script;
-    QList<QByteArray> requests; // request heads, as received
+    QList<QByteArray> requests;  // request heads, as received
     qint64 bodyBytesWritten = 0; // Trickle: body bytes written so far
     bool peerClosed = false;
 
-private:
+  private:
     void accept()
     {
         while (QTcpSocket *socket = server_.nextPendingConnection()) {
@@ -133,8 +135,9 @@ private:
 // A page without end, served from a thread of its own with blocking writes, so
 // that the server pushes as fast as the client's network code takes data in,
 // however busy the test's own thread is.
-class EndlessPageServer : public QThread {
-public:
+class EndlessPageServer : public QThread
+{
+  public:
     ~EndlessPageServer() override
     {
         stopping = true;
@@ -152,7 +155,7 @@ public:
     std::atomic<qint64> bodyBytesWritten{0};
     std::atomic<bool> finished{false}; // the client went away
 
-protected:
+  protected:
     void run() override
     {
         QTcpServer server;
@@ -171,7 +174,8 @@ protected:
             head += socket->readAll();
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n");
         const QByteArray filler(64 * 1024, 'x');
-        while (!stopping && socket->state() == QAbstractSocket::ConnectedState && bodyBytesWritten < (qint64(1) << 30)) {
+        while (!stopping && socket->state() == QAbstractSocket::ConnectedState &&
+               bodyBytesWritten < (qint64(1) << 30)) {
             if (socket->bytesToWrite() == 0) {
                 socket->write(filler);
                 bodyBytesWritten += filler.size();
@@ -182,7 +186,7 @@ protected:
         delete socket;
     }
 
-private:
+  private:
     std::atomic<quint16> port{0};
     std::atomic<bool> failed{false};
     std::atomic<bool> stopping{false};

@@ -6,7 +6,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 // Host header value as Qt itself would write it: the name in ASCII form, an
 // IPv6 literal in brackets, the port only when the address names one. We set
@@ -28,8 +29,8 @@ QByteArray hostHeader(const QUrl &page)
 bool isWebAddress(const QUrl &page)
 {
     const QString scheme = page.scheme().toLower();
-    return page.isValid() && !page.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return page.isValid() && !page.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 } // namespace
@@ -167,5 +168,6 @@ void VersionCheck::conclude(bool newVersion, Ending why)
     ending_ = why;
     // Reported from the event loop: the receiver may open a modal dialog, which
     // should not run inside the network reply's own signal.
-    QMetaObject::invokeMethod(this, [this, newVersion] { emit finished(newVersion); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, newVersion] { emit finished(newVersion); }, Qt::QueuedConnection);
 }

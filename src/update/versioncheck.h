@@ -34,9 +34,10 @@ bool AnnouncesNewVersion(bool transferComplete, int httpStatus, const QByteArray
 // credentials.
 QNetworkRequest VersionCheckRequest(const QUrl &page);
 
-class VersionCheck : public QObject {
+class VersionCheck : public QObject
+{
     Q_OBJECT
-public:
+  public:
     // How the last check ended.
     enum class Ending {
         None,     // never started, or still running
@@ -67,10 +68,10 @@ public:
     bool isRunning() const { return running_; }
     Ending ending() const { return ending_; }
 
-signals:
+  signals:
     void finished(bool newVersion);
 
-private:
+  private:
     void onHeaders();
     void onReadyRead();
     void onFinished();

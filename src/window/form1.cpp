@@ -1,6 +1,7 @@
 #include "window/form1.h"
 
 #include "sound/instrumentlist.h"
+#include "update/versioncheck.h"
 
 #include "window/bevelpanel.h"
 #include "window/fonts.h"
@@ -78,11 +79,14 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
     tmr1->setInterval(2000);
     tmChkVer = named(new QTimer(this), "tmChkVer");
     tmChkVer->setInterval(3000);
+    wb = named(new VersionCheck(this), "wb");
 
     connectHandlers();
-    FormCreate();
+    // The check's timer runs from the window's creation, so it also fires
+    // while a start-up error box is still open.
     if (env_.updateCheck)
         tmChkVer->start();
+    FormCreate();
 }
 
 TForm1::~TForm1()
@@ -221,6 +225,10 @@ void TForm1::connectHandlers()
     connect(cbYS, &QComboBox::activated, this, &TForm1::cbYSChange);
     connect(tmr1, &QTimer::timeout, this, &TForm1::tmr1Timer);
     connect(tmChkVer, &QTimer::timeout, this, &TForm1::tmChkVerTimer);
+    connect(wb, &VersionCheck::finished, this, [this](bool newVersion) {
+        if (newVersion)
+            OfferNewVersion();
+    });
     connect(info_, &InfoArea::linkClicked, this, &TForm1::Label9Click);
 }
 

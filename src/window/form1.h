@@ -10,7 +10,7 @@
 //              the staff panel (staffpanel.*), the information area (infoarea.*)
 //   practice/  mode, free-practice and drill decisions; handlers in
 //              form1_modes.cpp and form1_drill.cpp apply them to the widgets
-//   update/    the one-time new-version check (form1_update.cpp starts it)
+//   update/    the one-time new-version check (form1_links.cpp starts it)
 //
 // Everything outside the process (MIDI device, message boxes, the desktop's
 // open operation, the download address) comes in through FormEnvironment.
@@ -37,6 +37,7 @@ class QRadioButton;
 class QTimer;
 class Shape;
 class ShellOpener;
+class VersionCheck;
 class StaffPanel;
 
 struct FormEnvironment {
@@ -99,6 +100,7 @@ public:
     // Information area and new-version check.
     void Label9Click();
     void tmChkVerTimer();
+    void OfferNewVersion(); // the check found a newer version: ask, and open the page
 
     int CurrentMode() const { return currentMode_; }
     const QString &CurrentNote() const { return currentNote_; }
@@ -152,4 +154,5 @@ private:
     InfoArea *info_ = nullptr;
     QTimer *tmr1 = nullptr;
     QTimer *tmChkVer = nullptr;
+    VersionCheck *wb = nullptr; // the download page's one-time check
 };

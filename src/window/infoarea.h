@@ -1,25 +1,52 @@
 #pragma once
-// The information area in the window's top-left corner: logo, version,
-// tagline, contact line, download link and credits. Its widgets are children
-// of the window itself; this object places them and reports link clicks.
+// The information area in the window's top-left corner: the QuorVane logo
+// (coloured letters over grey shadows, and a rose), version, tagline, contact
+// line, download link and credits. Its widgets are children of the window
+// itself, created in their drawing order (later ones lie on top); this object
+// places them and reports clicks on the link.
 
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
+class QLabel;
+class QLineEdit;
 class QWidget;
 
-class InfoArea : public QObject {
+// The usage notes shipped with the program.
+inline const QString HelpFileName = QStringLiteral("使用说明.txt");
+
+// Where the help button finds the usage notes: in the folder the program was
+// started from, else the copy installed with the program
+// (<bin>/../share/quorvane), else the copy beside the program (a build tree).
+// When none of them exists the first is returned anyway; opening a missing
+// file is the desktop's business.
+QString FindHelpFile(const QString &startDir, const QString &programDir);
+
+class InfoArea : public QObject
+{
     Q_OBJECT
-public:
+  public:
     InfoArea(QWidget *form, const QUrl &downloadPage);
 
     // Colours and texts the window sets when it starts.
     void applyStartupLooks();
 
-signals:
+    static QString contactLine();
+    static QString creditsLine();
+
+  signals:
     void linkClicked();
 
-private:
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
     QWidget *form_;
     QUrl downloadPage_;
+    QLabel *Label2 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label9 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    bool linkPressed_ = false;
 };

@@ -18,14 +18,15 @@ Dialogs::Answer QtDialogs::confirm(QWidget *parent, const QString &caption, cons
     QPushButton *yes = box.addButton(QMessageBox::Yes);
     QPushButton *no = box.addButton(QMessageBox::No);
     box.setDefaultButton(yes);
-    // Esc answers No; the title-bar close button is told apart below.
+    // Esc clicks No. The title-bar close button also ends up on No as the
+    // clicked button, but without a click: that is how the two are told apart.
     box.setEscapeButton(no);
-    bool escPressed = false;
-    QObject::connect(no, &QPushButton::clicked, &box, [&escPressed] { escPressed = true; });
+    bool noClicked = false;
+    QObject::connect(no, &QPushButton::clicked, &box, [&noClicked] { noClicked = true; });
     box.exec();
     if (box.clickedButton() == yes)
         return Answer::Yes;
-    return escPressed ? Answer::No : Answer::Closed;
+    return noClicked ? Answer::No : Answer::Closed;
 }
 
 void DesktopOpener::open(const QUrl &url)
