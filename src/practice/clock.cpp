@@ -1,0 +1,9 @@
+#include "practice/clock.h"
+
+#include <chrono>
+
+std::int64_t SteadyClock::nowMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}

@@ -1,0 +1,169 @@
+#include "practice/exercisesession.h"
+
+#include "practice/clock.h"
+
+#include <algorithm>
+
+ExerciseSession::ExerciseSession(const ExerciseSettings &settings, RandomSource &random, const Clock &clock)
+    : settings_(settings), clock_(clock), generator_(settings, random)
+{
+}
+
+std::int64_t ExerciseSession::now() const
+{
+    return clock_.nowMs();
+}
+
+ExerciseSession::Event ExerciseSession::start()
+{
+    if (phase_ != Phase::NotStarted)
+        return Event::None;
+    startedAt_ = now();
+    return ask();
+}
+
+ExerciseSession::Event ExerciseSession::ask()
+{
+    question_ = draw(generator_);
+    check_ = AnswerCheck(question_);
+    askedAt_ = now();
+    phase_ = Phase::Asking;
+    return Event::NewQuestion;
+}
+
+ExerciseSession::Event ExerciseSession::press(int midi)
+{
+    if (phase_ != Phase::Asking)
+        return Event::None;
+    if (timeUp(now()))
+        return finish();
+    // A press after the limit ran out, before the window noticed, is late.
+    if (questionLimitMs() > 0 && questionRemainingMs() <= 0)
+        return decide(false, true);
+    switch (check_.press(midi)) {
+    case AnswerCheck::State::Open:
+        return Event::None;
+    case AnswerCheck::State::Right:
+        return decide(true, false);
+    case AnswerCheck::State::Wrong:
+        return decide(false, false);
+    }
+    return Event::None;
+}
+
+ExerciseSession::Event ExerciseSession::decide(bool right, bool timedOut)
+{
+    QuestionResult r;
+    r.question = question_;
+    r.right = right;
+    r.timedOut = timedOut;
+    r.responseMs = now() - askedAt_;
+    r.pressed = check_.pressed();
+    r.limitMs = questionLimitMs();
+    if (right) {
+        ++right_;
+        bestStreak_ = std::max(bestStreak_, ++streak_);
+    } else {
+        streak_ = 0;
+    }
+    results_.push_back(r);
+    onResult(results_.back());
+    feedbackUntil_ = now() + feedbackMs(results_.back());
+    phase_ = Phase::Feedback;
+    return Event::Answered;
+}
+
+ExerciseSession::Event ExerciseSession::poll()
+{
+    if (phase_ == Phase::NotStarted || phase_ == Phase::Finished)
+        return Event::None;
+    const std::int64_t t = now();
+    if (timeUp(t))
+        return finish();
+    if (phase_ == Phase::Asking && questionLimitMs() > 0 && questionRemainingMs() <= 0)
+        return decide(false, true);
+    if (phase_ == Phase::Feedback && t >= feedbackUntil_)
+        return ask();
+    return Event::None;
+}
+
+ExerciseSession::Event ExerciseSession::finish()
+{
+    if (phase_ == Phase::Finished)
+        return Event::None;
+    if (phase_ == Phase::NotStarted)
+        startedAt_ = now();
+    finishedAt_ = now();
+    phase_ = Phase::Finished;
+    return Event::Finished;
+}
+
+double ExerciseSession::accuracy() const
+{
+    return results_.empty() ? 0.0 : double(right_) / double(results_.size());
+}
+
+std::int64_t ExerciseSession::elapsedMs() const
+{
+    if (phase_ == Phase::NotStarted)
+        return 0;
+    return (phase_ == Phase::Finished ? finishedAt_ : now()) - startedAt_;
+}
+
+double ExerciseSession::notesPerMinute() const
+{
+    const std::int64_t ms = elapsedMs();
+    if (ms <= 0)
+        return 0.0;
+    int notes = 0;
+    for (const QuestionResult &r : results_)
+        if (r.right)
+            notes += int(r.question.notes.size());
+    return notes * 60000.0 / double(ms);
+}
+
+std::int64_t ExerciseSession::questionRemainingMs() const
+{
+    if (questionLimitMs() <= 0 || phase_ != Phase::Asking)
+        return 0;
+    return std::max<std::int64_t>(0, askedAt_ + questionLimitMs() - now());
+}
+
+Question TrainingSession::draw(QuestionGenerator &generator)
+{
+    limitForQuestion_ = pacer_.limitMs();
+    return generator.next(&weights_);
+}
+
+int TrainingSession::feedbackMs(const QuestionResult &result) const
+{
+    return result.right ? kRightPauseMs : kWrongPauseMs;
+}
+
+void TrainingSession::onResult(const QuestionResult &result)
+{
+    if (result.right)
+        pacer_.rightInTime();
+    else
+        pacer_.wrongOrLate();
+
+    const bool slow = result.responseMs > result.limitMs * kSlowShare;
+    for (const StaffNote &note : result.question.notes) {
+        if (result.right)
+            weights_.record(note, slow ? MissWeights::Outcome::Slow : MissWeights::Outcome::Quick);
+        else if (!result.notePressed(note))
+            weights_.record(note, MissWeights::Outcome::Missed);
+    }
+}
+
+std::int64_t TestSession::remainingMs() const
+{
+    if (unlimited())
+        return 0;
+    return std::max<std::int64_t>(0, settings().testSeconds * 1000LL - elapsedMs());
+}
+
+bool TestSession::timeUp(std::int64_t) const
+{
+    return !unlimited() && remainingMs() <= 0;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// One run of intensive training or of the comprehensive test, without
+// widgets: the window feeds it key presses and the passing of time and shows
+// what it says.
+//
+// A question is asked, then answered (right or wrong), or, in training, runs
+// out of time; a short feedback pause follows and the next question comes.
+// Presses during the pause only sound.
+
+#include "practice/exercise.h"
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+class Clock;
+class RandomSource;
+
+struct QuestionResult {
+    Question question;
+    bool right = false;
+    bool timedOut = false;
+    std::int64_t responseMs = 0; // from showing the question to deciding it
+    std::set<int> pressed;       // keys pressed while it was open, strays included
+    int limitMs = 0;             // training's limit for it; 0 in the test
+
+    bool notePressed(const StaffNote &note) const { return pressed.contains(note.midi()); }
+};
+
+class ExerciseSession {
+public:
+    enum class Phase { NotStarted, Asking, Feedback, Finished };
+    enum class Event { None, NewQuestion, Answered, Finished };
+
+    ExerciseSession(const ExerciseSettings &settings, RandomSource &random, const Clock &clock);
+    virtual ~ExerciseSession() = default;
+
+    Event start();
+    // A key went down. Answered when it decided the question.
+    Event press(int midi);
+    // Lets time pass: a training question runs out, the feedback pause ends,
+    // the test's time is up.
+    Event poll();
+    // Ends the session now; an open question is dropped, not counted.
+    Event finish();
+
+    Phase phase() const { return phase_; }
+    const Question &question() const { return question_; }
+    const AnswerCheck &check() const { return check_; }
+    const QuestionResult *last() const { return results_.empty() ? nullptr : &results_.back(); }
+    const std::vector<QuestionResult> &results() const { return results_; }
+    const ExerciseSettings &settings() const { return settings_; }
+
+    // Live figures.
+    int questions() const { return int(results_.size()); }
+    int rightCount() const { return right_; }
+    int streak() const { return streak_; }
+    int bestStreak() const { return bestStreak_; }
+    double accuracy() const; // 0..1; 0 before the first answer
+    // Notes of right answers per minute of the session so far.
+    double notesPerMinute() const;
+    std::int64_t elapsedMs() const;
+
+    // This question's time limit (0 = none) and what is left of it.
+    virtual int questionLimitMs() const { return 0; }
+    std::int64_t questionRemainingMs() const;
+
+    // How long the tick or cross stays before the next question.
+    virtual int feedbackMs(const QuestionResult &result) const = 0;
+
+protected:
+    virtual Question draw(QuestionGenerator &generator) { return generator.next(); }
+    virtual void onResult(const QuestionResult &) {}
+    virtual bool timeUp(std::int64_t) const { return false; }
+    std::int64_t now() const;
+
+private:
+    Event ask();
+    Event decide(bool right, bool timedOut);
+
+    ExerciseSettings settings_;
+    const Clock &clock_;
+    QuestionGenerator generator_;
+    Phase phase_ = Phase::NotStarted;
+    Question question_;
+    AnswerCheck check_;
+    std::vector<QuestionResult> results_;
+    std::int64_t startedAt_ = 0;
+    std::int64_t finishedAt_ = 0;
+    std::int64_t askedAt_ = 0;
+    std::int64_t feedbackUntil_ = 0;
+    int right_ = 0;
+    int streak_ = 0;
+    int bestStreak_ = 0;
+};
+
+// "2. 强化训练": each question has a limit that adapts to the answers, and
+// notes missed or answered slowly come back more often.
+class TrainingSession final : public ExerciseSession {
+public:
+    // A right answer that used more than this share of the limit counts as slow.
+    static constexpr double kSlowShare = 0.6;
+    static constexpr int kRightPauseMs = 500;
+    static constexpr int kWrongPauseMs = 1500; // long enough to see the right keys
+
+    using ExerciseSession::ExerciseSession;
+
+    int questionLimitMs() const override { return limitForQuestion_; }
+    int feedbackMs(const QuestionResult &result) const override;
+    const Pacer &pacer() const { return pacer_; }
+    const MissWeights &weights() const { return weights_; }
+
+protected:
+    Question draw(QuestionGenerator &generator) override;
+    void onResult(const QuestionResult &result) override;
+
+private:
+    Pacer pacer_;
+    MissWeights weights_;
+    int limitForQuestion_ = Pacer::kStartMs;
+};
+
+// "4. 综合测试": an even draw over the whole range for a fixed time (or until
+// finished by hand), then the report.
+class TestSession final : public ExerciseSession {
+public:
+    static constexpr int kPauseMs = 400;
+
+    using ExerciseSession::ExerciseSession;
+
+    int feedbackMs(const QuestionResult &) const override { return kPauseMs; }
+    bool unlimited() const { return settings().testSeconds <= 0; }
+    // Time left on the countdown; meaningless when unlimited.
+    std::int64_t remainingMs() const;
+
+protected:
+    bool timeUp(std::int64_t now) const override;
+};

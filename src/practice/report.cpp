@@ -1,0 +1,194 @@
+#include "practice/report.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A region is judged only when it was asked often enough to say something.
+constexpr int kMinNotesForJudgement = 3;
+
+std::int64_t median(std::vector<std::int64_t> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+QString percent(double share)
+{
+    return QString::number(int(std::lround(share * 100))) + QLatin1Char('%');
+}
+
+QString evaluate(const Report &r)
+{
+    if (r.questions == 0)
+        return QStringLiteral("本次测试没有作答，无法评估。");
+
+    int strongest = -1;
+    int weakest = -1;
+    for (int a = 0; a < Report::AreaCount; ++a) {
+        const Tally &t = r.areas[a];
+        if (t.total < kMinNotesForJudgement)
+            continue;
+        if (strongest < 0 || t.accuracy() > r.areas[strongest].accuracy())
+            strongest = a;
+        if (weakest < 0 || t.accuracy() < r.areas[weakest].accuracy())
+            weakest = a;
+    }
+
+    QString s;
+    if (strongest >= 0 && weakest >= 0 && strongest != weakest
+        && r.areas[strongest].accuracy() > r.areas[weakest].accuracy()) {
+        s = QStringLiteral("最擅长%1（正确率%2），最薄弱的是%3（正确率%4）。")
+                .arg(AreaName(Report::Area(strongest)), percent(r.areas[strongest].accuracy()),
+                     AreaName(Report::Area(weakest)), percent(r.areas[weakest].accuracy()));
+    } else if (strongest >= 0) {
+        s = QStringLiteral("各部分水平相当，%1的正确率为%2。")
+                .arg(AreaName(Report::Area(strongest)), percent(r.areas[strongest].accuracy()));
+    } else {
+        s = QStringLiteral("本次题目较少，正确率%1。").arg(percent(r.accuracy));
+    }
+
+    QStringList missed;
+    for (const MissedNote &m : r.mostMissed) {
+        if (missed.size() == 3)
+            break;
+        missed << m.note.name();
+    }
+    if (r.accuracy >= 0.95 && r.medianMsPerNote <= 1500) {
+        s += QStringLiteral("识谱又快又准，可以打开半调或和弦，或换用另一谱号继续提高。");
+    } else if (!missed.isEmpty()) {
+        QString focus = weakest >= 0 && r.areas[weakest].accuracy() < 1.0 ? AreaName(Report::Area(weakest))
+                                                                          : QStringLiteral("出错的音");
+        s += QStringLiteral("建议接下来用“2. 强化训练”多练%1，尤其是 %2。").arg(focus, missed.join(QStringLiteral("、")));
+    } else {
+        s += QStringLiteral("全部答对，接下来可以提高速度。");
+    }
+    if (r.medianMsPerNote > 2500)
+        s += QStringLiteral("反应还不够快，熟练后争取每个音在两秒半内找到。");
+    return s;
+}
+
+} // namespace
+
+Grade GradeFor(int questions, double accuracy, std::int64_t medianMsPerNote)
+{
+    if (questions < kMinGradedQuestions)
+        return Grade::NotGraded;
+    if (accuracy >= 0.95 && medianMsPerNote <= 1500)
+        return Grade::Excellent;
+    if (accuracy >= 0.85 && medianMsPerNote <= 2500)
+        return Grade::Good;
+    if (accuracy >= 0.70)
+        return Grade::Fair;
+    if (accuracy >= 0.60)
+        return Grade::Pass;
+    return Grade::Fail;
+}
+
+QString GradeName(Grade grade)
+{
+    switch (grade) {
+    case Grade::Excellent:
+        return QStringLiteral("优秀");
+    case Grade::Good:
+        return QStringLiteral("良好");
+    case Grade::Fair:
+        return QStringLiteral("中等");
+    case Grade::Pass:
+        return QStringLiteral("及格");
+    case Grade::Fail:
+        return QStringLiteral("不及格");
+    case Grade::NotGraded:
+        break;
+    }
+    return QStringLiteral("题数不足，不评级");
+}
+
+QString AreaName(Report::Area area)
+{
+    switch (area) {
+    case Report::OnStaff:
+        return QStringLiteral("五线谱内的音");
+    case Report::LedgerAbove:
+        return QStringLiteral("上加线的音");
+    case Report::LedgerBelow:
+        return QStringLiteral("下加线的音");
+    case Report::Accidentals:
+        return QStringLiteral("升降号");
+    case Report::Chords:
+        return QStringLiteral("和弦");
+    case Report::AreaCount:
+        break;
+    }
+    return QString();
+}
+
+Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elapsedMs, Clef clef)
+{
+    Report r;
+    r.elapsedMs = elapsedMs;
+    r.questions = int(results.size());
+    std::vector<std::int64_t> times;
+    std::vector<std::int64_t> perNote;
+    std::map<StaffNote, MissedNote> byNote;
+    int rightNotes = 0;
+    for (const QuestionResult &q : results) {
+        if (q.right) {
+            ++r.right;
+            rightNotes += int(q.question.notes.size());
+        }
+        times.push_back(q.responseMs);
+        perNote.push_back(q.responseMs / std::max<std::int64_t>(1, std::int64_t(q.question.notes.size())));
+        if (q.question.isChord())
+            r.areas[Report::Chords].add(q.right);
+        for (const StaffNote &note : q.question.notes) {
+            // A note of a chord answered wrong still counts as known when its
+            // key went down; a single note is right only with the right answer.
+            const bool ok = q.right || (q.question.isChord() && q.notePressed(note));
+            switch (RegionOfPosition(StaffPosition(note, clef))) {
+            case StaffRegion::OnStaff:
+                r.areas[Report::OnStaff].add(ok);
+                break;
+            case StaffRegion::LedgerAbove:
+                r.areas[Report::LedgerAbove].add(ok);
+                break;
+            case StaffRegion::LedgerBelow:
+                r.areas[Report::LedgerBelow].add(ok);
+                break;
+            }
+            MissedNote &m = byNote[note];
+            m.note = note;
+            ++m.asked;
+            if (!ok)
+                ++m.missed;
+            r.keys[note.midi()].add(ok);
+            if (note.accidental != 0)
+                r.areas[Report::Accidentals].add(ok);
+        }
+    }
+    r.wrong = r.questions - r.right;
+    r.accuracy = r.questions ? double(r.right) / r.questions : 0.0;
+    r.notesPerMinute = elapsedMs > 0 ? rightNotes * 60000.0 / double(elapsedMs) : 0.0;
+    r.medianMs = median(times);
+    r.medianMsPerNote = median(perNote);
+    r.grade = GradeFor(r.questions, r.accuracy, r.medianMsPerNote);
+
+    for (const auto &[note, m] : byNote)
+        if (m.missed > 0)
+            r.mostMissed.push_back(m);
+    std::stable_sort(r.mostMissed.begin(), r.mostMissed.end(), [](const MissedNote &a, const MissedNote &b) {
+        if (a.missed != b.missed)
+            return a.missed > b.missed;
+        return double(a.missed) / a.asked > double(b.missed) / b.asked;
+    });
+    if (r.mostMissed.size() > std::size_t(Report::kMostMissed))
+        r.mostMissed.resize(Report::kMostMissed);
+    r.evaluation = evaluate(r);
+    return r;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The comprehensive test's report card (成绩单) as data: the figures, the
+// grade, accuracy by region and by key, the most-missed notes and the
+// evaluation sentence. The window only draws it.
+//
+// Grade rule. A test with fewer than kMinGradedQuestions answers gets no
+// grade. Otherwise, with accuracy = right answers / answers and speed = the
+// median of (response time / notes in the question):
+//   优秀  accuracy >= 95 % and speed <= 1.5 s
+//   良好  accuracy >= 85 % and speed <= 2.5 s
+//   中等  accuracy >= 70 %
+//   及格  accuracy >= 60 %
+//   不及格 below 60 %
+
+#include "practice/exercisesession.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+enum class Grade { NotGraded, Excellent, Good, Fair, Pass, Fail };
+
+constexpr int kMinGradedQuestions = 10;
+
+Grade GradeFor(int questions, double accuracy, std::int64_t medianMsPerNote);
+QString GradeName(Grade grade);
+
+struct Tally {
+    int right = 0;
+    int total = 0;
+    double accuracy() const { return total ? double(right) / total : 0.0; }
+    void add(bool ok)
+    {
+        ++total;
+        if (ok)
+            ++right;
+    }
+};
+
+struct MissedNote {
+    StaffNote note;
+    int missed = 0;
+    int asked = 0;
+};
+
+struct Report {
+    enum Area { OnStaff, LedgerAbove, LedgerBelow, Accidentals, Chords, AreaCount };
+
+    int questions = 0;
+    int right = 0;
+    int wrong = 0;
+    double accuracy = 0.0;        // 0..1
+    double notesPerMinute = 0.0;  // notes of right answers per minute of the test
+    std::int64_t medianMs = 0;    // median response time per question
+    std::int64_t medianMsPerNote = 0;
+    std::int64_t elapsedMs = 0;
+    Grade grade = Grade::NotGraded;
+    // Staff regions, accidentals and chords: every asked note counts in its
+    // staff region (and under accidentals if it carries one), right when its
+    // key went down in an answer that was right; each chord counts once
+    // under chords.
+    Tally areas[AreaCount];
+    std::map<int, Tally> keys;        // MIDI note -> the notes asked on that key
+    std::vector<MissedNote> mostMissed; // at most kMostMissed, most misses first
+    QString evaluation;
+
+    static constexpr int kMostMissed = 5;
+};
+
+QString AreaName(Report::Area area);
+
+Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elapsedMs, Clef clef);

@@ -1,0 +1,49 @@
+#pragma once
+// A written note as the exercises ask it: a line or space on the staff plus an
+// optional sharp or flat. Positions count half line-spaces from the bottom
+// line of the chosen clef (0 = bottom line, 8 = top line), so the same rules
+// serve the treble staff (bottom line E4) and the bass staff (bottom line G2).
+
+#include <QString>
+
+#include <compare>
+
+enum class Clef { Treble, Bass };
+
+// Where on the staff a note sits, for the report's regions.
+enum class StaffRegion { OnStaff, LedgerAbove, LedgerBelow };
+
+struct StaffNote {
+    int step = 0;       // diatonic steps from C0: octave * 7 + letter (C = 0 .. B = 6)
+    int accidental = 0; // -1 flat, 0 natural, +1 sharp
+
+    static StaffNote of(char letter, int octave, int accidental = 0);
+
+    int letter() const { return step % 7; }
+    int octave() const { return step / 7; }
+    int midi() const;
+    // "C4", "F♯4", "B♭3".
+    QString name() const;
+    // The keyboard key that sounds it: "C4", "#F4"; a flat is the black key
+    // named after the white key below it (B♭3 is "#A3").
+    QString keyName() const;
+
+    auto operator<=>(const StaffNote &) const = default;
+};
+
+// The key name of a MIDI note on the keyboard (36..96): "C2", "#C2" .. "C7".
+QString KeyNameOfMidi(int midi);
+
+constexpr int kLowestKeyMidi = 36;  // C2
+constexpr int kHighestKeyMidi = 96; // C7
+// Three ledger lines either side: the lowest note hangs below the third line
+// under the staff, the highest sits above the third line over it.
+constexpr int kLowestPosition = -7;
+constexpr int kHighestPosition = 15;
+
+int BottomLineStep(Clef clef);
+int StaffPosition(const StaffNote &note, Clef clef);
+StaffNote NoteAtPosition(int position, Clef clef, int accidental = 0);
+StaffRegion RegionOfPosition(int position);
+// Ledger lines a note at `position` needs: positive above the staff, negative below.
+int LedgerLinesFor(int position);

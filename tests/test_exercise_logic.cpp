@@ -1,0 +1,509 @@
+// Question drawing, answers, pacing, weighting and the report card's figures
+// of intensive training and the comprehensive test, without any window.
+
+#include "practice/clock.h"
+#include "practice/exercise.h"
+#include "practice/exercisesession.h"
+#include "practice/randomsource.h"
+#include "practice/report.h"
+#include "practice/staffnote.h"
+
+#include "notes/notetable.h"
+
+#include <QTest>
+
+#include <map>
+
+namespace {
+
+StaffNote N(const char *text)
+{
+    // "F#4", "Bb3", "C4"
+    const char letter = text[0];
+    int accidental = 0;
+    int i = 1;
+    if (text[1] == '#') {
+        accidental = 1;
+        ++i;
+    } else if (text[1] == 'b') {
+        accidental = -1;
+        ++i;
+    }
+    return StaffNote::of(letter, text[i] - '0', accidental);
+}
+
+Question Q(std::initializer_list<const char *> notes)
+{
+    Question q;
+    for (const char *n : notes)
+        q.notes.push_back(N(n));
+    return q;
+}
+
+QuestionResult result(const Question &q, bool right, std::int64_t ms, std::initializer_list<const char *> pressed = {})
+{
+    QuestionResult r;
+    r.question = q;
+    r.right = right;
+    r.responseMs = ms;
+    if (right)
+        r.pressed = q.keys();
+    for (const char *p : pressed)
+        r.pressed.insert(N(p).midi());
+    return r;
+}
+
+} // namespace
+
+class ExerciseLogicTest : public QObject {
+    Q_OBJECT
+    NoteTable table;
+
+    int midiOfKey(const QString &keyName) { return table.MidiNoteOfKey(keyName).value_or(-1); }
+
+private slots:
+    void initTestCase() { table.BuildNoteTable(); }
+
+    void staffPositions_data()
+    {
+        QTest::addColumn<bool>("bass");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("ledgerLines");
+        // The bass staff's five lines, then its ledger notes.
+        QTest::newRow("bass G2 bottom line") << true << "G2" << 0 << 0;
+        QTest::newRow("bass B2 line 2") << true << "B2" << 2 << 0;
+        QTest::newRow("bass D3 middle line") << true << "D3" << 4 << 0;
+        QTest::newRow("bass F3 line 4") << true << "F3" << 6 << 0;
+        QTest::newRow("bass A3 top line") << true << "A3" << 8 << 0;
+        QTest::newRow("bass F2 hangs below") << true << "F2" << -1 << 0;
+        QTest::newRow("bass E2 one below") << true << "E2" << -2 << -1;
+        QTest::newRow("bass C2 two below") << true << "C2" << -4 << -2;
+        QTest::newRow("bass B3 above staff") << true << "B3" << 9 << 0;
+        QTest::newRow("bass C4 one above") << true << "C4" << 10 << 1;
+        QTest::newRow("bass E4 two above") << true << "E4" << 12 << 2;
+        QTest::newRow("bass A4 over three") << true << "A4" << 15 << 3;
+        QTest::newRow("treble E4 bottom line") << false << "E4" << 0 << 0;
+        QTest::newRow("treble F5 top line") << false << "F5" << 8 << 0;
+        QTest::newRow("treble C4 one below") << false << "C4" << -2 << -1;
+        QTest::newRow("treble E3 under three") << false << "E3" << -7 << -3;
+        QTest::newRow("treble A5 one above") << false << "A5" << 10 << 1;
+        QTest::newRow("treble F6 over three") << false << "F6" << 15 << 3;
+    }
+    void staffPositions()
+    {
+        QFETCH(bool, bass);
+        QFETCH(QString, note);
+        QFETCH(int, position);
+        QFETCH(int, ledgerLines);
+        const StaffNote n = N(note.toLatin1().constData());
+        const int p = StaffPosition(n, bass ? Clef::Bass : Clef::Treble);
+        QCOMPARE(p, position);
+        QCOMPARE(LedgerLinesFor(p), ledgerLines);
+        QCOMPARE(NoteAtPosition(p, bass ? Clef::Bass : Clef::Treble), n);
+    }
+
+    void accidentalsSoundOnBlackKeys_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("sharp") << "F#4" << "F♯4" << "#F4";
+        QTest::newRow("flat is the black key below's name") << "Bb3" << "B♭3" << "#A3";
+        QTest::newRow("lowest flat") << "Db2" << "D♭2" << "#C2";
+        QTest::newRow("natural") << "C7" << "C7" << "C7";
+    }
+    void accidentalsSoundOnBlackKeys()
+    {
+        QFETCH(QString, note);
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        const StaffNote n = N(note.toLatin1().constData());
+        QCOMPARE(n.name(), name);
+        QCOMPARE(n.keyName(), key);
+        // The key of that name on the keyboard sounds the written note.
+        QCOMPARE(midiOfKey(key), n.midi());
+        Question q{{n}};
+        AnswerCheck check(q);
+        QCOMPARE(check.press(midiOfKey(key)), AnswerCheck::State::Right);
+    }
+
+    void rangeStaysWithinKeyboardAndThreeLedgerLines_data()
+    {
+        QTest::addColumn<bool>("bass");
+        QTest::addColumn<bool>("halfTones");
+        QTest::addColumn<QString>("lowest");
+        QTest::addColumn<QString>("highest");
+        QTest::newRow("treble naturals") << false << false << "E3" << "F6";
+        QTest::newRow("treble half tones") << false << true << "Eb3" << "F#6";
+        QTest::newRow("bass stops at the keyboard's C2") << true << false << "C2" << "A4";
+        QTest::newRow("bass half tones") << true << true << "C2" << "A#4";
+    }
+    void rangeStaysWithinKeyboardAndThreeLedgerLines()
+    {
+        QFETCH(bool, bass);
+        QFETCH(bool, halfTones);
+        QFETCH(QString, lowest);
+        QFETCH(QString, highest);
+        ExerciseSettings s;
+        s.clef = bass ? Clef::Bass : Clef::Treble;
+        s.halfTones = halfTones;
+        SeededRandom random(7);
+        QuestionGenerator generator(s, random);
+        int lo = 999, hi = 0, accidentals = 0;
+        for (const auto &c : generator.candidates()) {
+            const int p = StaffPosition(c.note, s.clef);
+            QVERIFY(p >= kLowestPosition && p <= kHighestPosition);
+            QVERIFY(std::abs(LedgerLinesFor(p)) <= 3);
+            // Every candidate is a key of the keyboard.
+            QCOMPARE(midiOfKey(c.note.keyName()), c.note.midi());
+            lo = std::min(lo, c.note.midi());
+            hi = std::max(hi, c.note.midi());
+            if (c.note.accidental) {
+                ++accidentals;
+                // No E♯, B♯, C♭ or F♭: every accidental is a black key.
+                QVERIFY(c.note.keyName().startsWith(QLatin1Char('#')));
+            }
+        }
+        QCOMPARE(lo, N(lowest.toLatin1().constData()).midi());
+        QCOMPARE(hi, N(highest.toLatin1().constData()).midi());
+        QCOMPARE(accidentals > 0, halfTones);
+
+        // About a third of the drawn notes carry an accidental with half tones on.
+        int drawnAccidentals = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const Question q = generator.next();
+            QCOMPARE(int(q.notes.size()), 1);
+            QVERIFY(generator.isCandidate(q.notes[0]));
+            drawnAccidentals += q.hasAccidental();
+        }
+        if (halfTones)
+            QVERIFY2(drawnAccidentals > 700 && drawnAccidentals < 1400, qPrintable(QString::number(drawnAccidentals)));
+        else
+            QCOMPARE(drawnAccidentals, 0);
+    }
+
+    void chordsAreStackedWithinRange()
+    {
+        for (Clef clef : {Clef::Treble, Clef::Bass}) {
+            ExerciseSettings s;
+            s.clef = clef;
+            s.chords = true;
+            s.halfTones = true;
+            SeededRandom random(11);
+            QuestionGenerator generator(s, random);
+            std::map<int, int> sizes;
+            for (int i = 0; i < 2000; ++i) {
+                const Question q = generator.next();
+                ++sizes[int(q.notes.size())];
+                QVERIFY(q.isChord());
+                QCOMPARE(q.keys().size(), q.notes.size()); // distinct keys
+                for (std::size_t k = 0; k < q.notes.size(); ++k) {
+                    QVERIFY(generator.isCandidate(q.notes[k]));
+                    // No seconds: each head has its own line or space, lowest first.
+                    if (k > 0)
+                        QVERIFY(StaffPosition(q.notes[k], clef) - StaffPosition(q.notes[k - 1], clef) >= 2);
+                }
+            }
+            QVERIFY(sizes[2] > 500);
+            QVERIFY(sizes[3] > 500);
+            QCOMPARE(sizes[2] + sizes[3], 2000);
+        }
+    }
+
+    void chordAnswers_data()
+    {
+        QTest::addColumn<QStringList>("presses");
+        QTest::addColumn<int>("state");
+        using S = AnswerCheck::State;
+        QTest::newRow("in order") << QStringList{"C4", "E4", "G4"} << int(S::Right);
+        QTest::newRow("any order") << QStringList{"G4", "C4", "E4"} << int(S::Right);
+        QTest::newRow("a repeated key is harmless") << QStringList{"E4", "E4", "G4", "C4"} << int(S::Right);
+        QTest::newRow("not all yet") << QStringList{"C4", "G4"} << int(S::Open);
+        QTest::newRow("stray key") << QStringList{"C4", "F4"} << int(S::Wrong);
+        QTest::newRow("stray after complete stays right") << QStringList{"C4", "E4", "G4", "A4"} << int(S::Right);
+        QTest::newRow("black key beside") << QStringList{"C4", "#D4"} << int(S::Wrong);
+    }
+    void chordAnswers()
+    {
+        QFETCH(QStringList, presses);
+        QFETCH(int, state);
+        AnswerCheck check(Q({"C4", "E4", "G4"}));
+        for (const QString &key : presses)
+            check.press(midiOfKey(key));
+        QCOMPARE(int(check.state()), state);
+    }
+
+    void singleNoteIsDecidedByTheFirstKey()
+    {
+        AnswerCheck wrong(Q({"D4"}));
+        QCOMPARE(wrong.press(midiOfKey("E4")), AnswerCheck::State::Wrong);
+        QCOMPARE(wrong.press(midiOfKey("D4")), AnswerCheck::State::Wrong);
+        AnswerCheck right(Q({"D4"}));
+        QCOMPARE(right.press(midiOfKey("D4")), AnswerCheck::State::Right);
+    }
+
+    void pacing_data()
+    {
+        QTest::addColumn<QString>("answers"); // r = right in time, w = wrong or late
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("start") << "" << 5000;
+        QTest::newRow("one right") << "r" << 4500;
+        QTest::newRow("two right") << "rr" << 4050;
+        QTest::newRow("one wrong") << "w" << 6000;
+        QTest::newRow("two wrong") << "ww" << 7200;
+        QTest::newRow("ceiling") << "www" << 8000;
+        QTest::newRow("stays at ceiling") << "wwwwwwww" << 8000;
+        QTest::newRow("down from ceiling") << "wwwr" << 7200;
+        QTest::newRow("floor") << QString(40, QLatin1Char('r')) << 800;
+        QTest::newRow("up from floor") << QString(40, QLatin1Char('r')) + "w" << 960;
+        QTest::newRow("wrong then right") << "wr" << 5400;
+    }
+    void pacing()
+    {
+        QFETCH(QString, answers);
+        QFETCH(int, limitMs);
+        Pacer pacer;
+        for (QChar c : answers)
+            c == QLatin1Char('r') ? pacer.rightInTime() : pacer.wrongOrLate();
+        QCOMPARE(pacer.limitMs(), limitMs);
+    }
+
+    void missedNoteIsAskedMoreOftenUntilAnsweredQuickly()
+    {
+        ExerciseSettings s;
+        const StaffNote weak = N("A3");
+        auto share = [&](const MissWeights &w) {
+            SeededRandom random(42);
+            QuestionGenerator g(s, random);
+            int hits = 0;
+            for (int i = 0; i < 6000; ++i)
+                hits += g.next(&w).notes[0] == weak;
+            return hits;
+        };
+        MissWeights fresh;
+        const int before = share(fresh);
+
+        MissWeights missed;
+        missed.record(weak, MissWeights::Outcome::Missed);
+        missed.record(weak, MissWeights::Outcome::Missed);
+        const int after = share(missed);
+        // 23 equal notes: one in 23 before; with a 7-fold weight about one in four.
+        QVERIFY2(before > 150 && before < 380, qPrintable(QString::number(before)));
+        QVERIFY2(after > 4 * before, qPrintable(QStringLiteral("%1 vs %2").arg(after).arg(before)));
+
+        // A slow right answer keeps it weighted; a quick one clears it.
+        missed.record(weak, MissWeights::Outcome::Slow);
+        QCOMPARE(missed.multiplier(weak), 1 + MissWeights::kMaxPenalty);
+        missed.record(weak, MissWeights::Outcome::Quick);
+        QCOMPARE(missed.multiplier(weak), 1);
+        QCOMPARE(share(missed), before);
+    }
+
+    void trainingRunsOnTheClock()
+    {
+        ManualClock clock;
+        SeededRandom random(3);
+        ExerciseSettings s;
+        TrainingSession t(s, random, clock);
+        QCOMPARE(t.start(), ExerciseSession::Event::NewQuestion);
+        QCOMPARE(t.questionLimitMs(), 5000);
+
+        // Nothing pressed: the limit runs out, the note is missed and the next
+        // limit is longer.
+        const StaffNote first = t.question().notes[0];
+        clock.advance(4999);
+        QCOMPARE(t.poll(), ExerciseSession::Event::None);
+        clock.advance(1);
+        QCOMPARE(t.poll(), ExerciseSession::Event::Answered);
+        QVERIFY(t.last()->timedOut);
+        QVERIFY(!t.last()->right);
+        QCOMPARE(t.pacer().limitMs(), 6000);
+        QVERIFY(t.weights().multiplier(first) > 1);
+
+        // Presses during the pause after the cross are not answers.
+        QCOMPARE(t.press(t.question().notes[0].midi()), ExerciseSession::Event::None);
+        clock.advance(TrainingSession::kWrongPauseMs);
+        QCOMPARE(t.poll(), ExerciseSession::Event::NewQuestion);
+        QCOMPARE(t.questionLimitMs(), 6000);
+
+        // A quick right answer shortens the limit and counts in the figures.
+        clock.advance(1000);
+        QCOMPARE(t.press(t.question().notes[0].midi()), ExerciseSession::Event::Answered);
+        QVERIFY(t.last()->right);
+        QCOMPARE(t.last()->responseMs, 1000);
+        QCOMPARE(t.pacer().limitMs(), 5400);
+        QCOMPARE(t.questions(), 2);
+        QCOMPARE(t.rightCount(), 1);
+        QCOMPARE(t.bestStreak(), 1);
+        QCOMPARE(t.accuracy(), 0.5);
+        // One right note in 7.5 s of training: 8 a minute.
+        QCOMPARE(t.notesPerMinute(), 8.0);
+
+        // A right answer that took most of the limit is slow: the note stays weighted.
+        clock.advance(TrainingSession::kRightPauseMs);
+        QCOMPARE(t.poll(), ExerciseSession::Event::NewQuestion);
+        const StaffNote slowNote = t.question().notes[0];
+        const int before = t.weights().multiplier(slowNote);
+        clock.advance(4000); // limit 5400
+        QCOMPARE(t.press(slowNote.midi()), ExerciseSession::Event::Answered);
+        QVERIFY(t.last()->right);
+        QCOMPARE(t.weights().multiplier(slowNote), std::min(before + MissWeights::kSlowPenalty, 1 + MissWeights::kMaxPenalty));
+    }
+
+    void chordNotesPressedBeforeAStrayAreNotPenalised()
+    {
+        ManualClock clock;
+        SeededRandom random(5);
+        ExerciseSettings s;
+        s.chords = true;
+        TrainingSession t(s, random, clock);
+        t.start();
+        const Question q = t.question();
+        const StaffNote pressedNote = q.notes.front();
+        t.press(pressedNote.midi());
+        // The key just above the chord's top note belongs to no chord note.
+        const int stray = q.notes.back().midi() + 1;
+        QCOMPARE(t.press(stray), ExerciseSession::Event::Answered);
+        QVERIFY(!t.last()->right);
+        QCOMPARE(t.weights().multiplier(pressedNote), 1);
+        for (std::size_t i = 1; i < q.notes.size(); ++i)
+            QCOMPARE(t.weights().multiplier(q.notes[i]), 1 + MissWeights::kMissPenalty);
+    }
+
+    void countdownEndsTheTest()
+    {
+        ManualClock clock;
+        SeededRandom random(9);
+        ExerciseSettings s;
+        s.testSeconds = 60;
+        TestSession t(s, random, clock);
+        t.start();
+        QCOMPARE(t.questionLimitMs(), 0); // no limit per question in the test
+        QCOMPARE(t.remainingMs(), 60000);
+        for (int i = 0; i < 5; ++i) {
+            clock.advance(2000);
+            QCOMPARE(t.press(t.question().notes[0].midi()), ExerciseSession::Event::Answered);
+            clock.advance(TestSession::kPauseMs);
+            QCOMPARE(t.poll(), ExerciseSession::Event::NewQuestion);
+        }
+        QCOMPARE(t.remainingMs(), 60000 - 5 * 2400);
+        clock.set(59999);
+        QCOMPARE(t.poll(), ExerciseSession::Event::None);
+        clock.set(60000);
+        QCOMPARE(t.poll(), ExerciseSession::Event::Finished);
+        QCOMPARE(t.phase(), ExerciseSession::Phase::Finished);
+        // The question open at the end is dropped; presses change nothing.
+        QCOMPARE(t.press(t.question().notes[0].midi()), ExerciseSession::Event::None);
+        QCOMPARE(t.questions(), 5);
+        QCOMPARE(t.elapsedMs(), 60000);
+        clock.advance(10000);
+        QCOMPARE(t.elapsedMs(), 60000);
+    }
+
+    void unlimitedTestRunsUntilFinished()
+    {
+        ManualClock clock;
+        SeededRandom random(9);
+        ExerciseSettings s;
+        s.testSeconds = 0;
+        TestSession t(s, random, clock);
+        t.start();
+        clock.advance(3 * 3600 * 1000);
+        QCOMPARE(t.poll(), ExerciseSession::Event::None);
+        QCOMPARE(t.phase(), ExerciseSession::Phase::Asking);
+        QCOMPARE(t.finish(), ExerciseSession::Event::Finished);
+        QCOMPARE(t.finish(), ExerciseSession::Event::None);
+    }
+
+    void grade_data()
+    {
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<double>("accuracy");
+        QTest::addColumn<int>("medianMs");
+        QTest::addColumn<int>("grade");
+        QTest::newRow("too few answers") << 9 << 1.0 << 500 << int(Grade::NotGraded);
+        QTest::newRow("excellent") << 10 << 0.95 << 1500 << int(Grade::Excellent);
+        QTest::newRow("accurate but not fast enough for excellent") << 20 << 1.0 << 1501 << int(Grade::Good);
+        QTest::newRow("good") << 20 << 0.85 << 2500 << int(Grade::Good);
+        QTest::newRow("accurate but slow") << 20 << 0.99 << 4000 << int(Grade::Fair);
+        QTest::newRow("fair") << 20 << 0.70 << 900 << int(Grade::Fair);
+        QTest::newRow("pass") << 20 << 0.60 << 900 << int(Grade::Pass);
+        QTest::newRow("fail") << 20 << 0.59 << 900 << int(Grade::Fail);
+    }
+    void grade()
+    {
+        QFETCH(int, questions);
+        QFETCH(double, accuracy);
+        QFETCH(int, medianMs);
+        QFETCH(int, grade);
+        QCOMPARE(int(GradeFor(questions, accuracy, medianMs)), grade);
+    }
+
+    void reportOfAScriptedTest()
+    {
+        std::vector<QuestionResult> rs;
+        // On the staff: four right, one wrong (E4 answered with F4).
+        rs.push_back(result(Q({"G4"}), true, 1000));
+        rs.push_back(result(Q({"B4"}), true, 1200));
+        rs.push_back(result(Q({"D5"}), true, 800));
+        rs.push_back(result(Q({"F5"}), true, 1400));
+        rs.push_back(result(Q({"E4"}), false, 3000, {"F4"}));
+        // Above the staff: C6 missed twice, A5 right.
+        rs.push_back(result(Q({"C6"}), false, 4000, {"A5"}));
+        rs.push_back(result(Q({"C6"}), false, 2000, {"E6"}));
+        rs.push_back(result(Q({"A5"}), true, 2000));
+        // Below: A3 and F3 right.
+        rs.push_back(result(Q({"A3"}), true, 1600));
+        rs.push_back(result(Q({"F3"}), true, 1800));
+        // An accidental: F♯4 right.
+        rs.push_back(result(Q({"F#4"}), true, 1000));
+        // A chord: C4 and E4 pressed, then a stray D4.
+        rs.push_back(result(Q({"C4", "E4", "G4"}), false, 3000, {"C4", "E4", "D4"}));
+
+        const Report r = BuildReport(rs, 60000, Clef::Treble);
+        QCOMPARE(r.questions, 12);
+        QCOMPARE(r.right, 8);
+        QCOMPARE(r.wrong, 4);
+        QCOMPARE(qRound(r.accuracy * 1000), 667);
+        // Right notes: eight single notes in one minute.
+        QCOMPARE(r.notesPerMinute, 8.0);
+        // Times sorted: 800 1000 1000 1200 1400 1600 | 1800 2000 2000 3000 3000 4000.
+        QCOMPARE(r.medianMs, 1700);
+        QCOMPARE(r.grade, Grade::Pass);
+
+        auto tally = [&](Report::Area a) { return std::pair(r.areas[a].right, r.areas[a].total); };
+        // Staff: G4 B4 D5 F5 E4 F♯4 from singles, E4 and G4 of the chord.
+        QCOMPARE(tally(Report::OnStaff), std::pair(6, 8));
+        QCOMPARE(tally(Report::LedgerAbove), std::pair(1, 3));
+        // A3 and F3 right; C4 of the chord was pressed.
+        QCOMPARE(tally(Report::LedgerBelow), std::pair(3, 3));
+        QCOMPARE(tally(Report::Accidentals), std::pair(1, 1));
+        QCOMPARE(tally(Report::Chords), std::pair(0, 1));
+
+        QCOMPARE(r.keys.at(N("C6").midi()).total, 2);
+        QCOMPARE(r.keys.at(N("C6").midi()).right, 0);
+        QCOMPARE(r.keys.at(N("F#4").midi()).right, 1);
+        QVERIFY(!r.keys.contains(N("D4").midi())); // the stray key was never asked
+
+        QVERIFY(r.mostMissed.size() >= 3);
+        QCOMPARE(r.mostMissed[0].note, N("C6"));
+        QCOMPARE(r.mostMissed[0].missed, 2);
+        // The evaluation names the strongest and weakest region and the note to practise.
+        QVERIFY2(r.evaluation.contains(QStringLiteral("最擅长下加线的音")), qPrintable(r.evaluation));
+        QVERIFY2(r.evaluation.contains(QStringLiteral("最薄弱的是上加线的音")), qPrintable(r.evaluation));
+        QVERIFY2(r.evaluation.contains(QStringLiteral("C6")), qPrintable(r.evaluation));
+    }
+
+    void emptyReport()
+    {
+        const Report r = BuildReport({}, 5000, Clef::Bass);
+        QCOMPARE(r.questions, 0);
+        QCOMPARE(r.grade, Grade::NotGraded);
+        QCOMPARE(r.notesPerMinute, 0.0);
+        QCOMPARE(r.evaluation, QStringLiteral("本次测试没有作答，无法评估。"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ExerciseLogicTest)
+#include "test_exercise_logic.moc"
