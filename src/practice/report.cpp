@@ -41,15 +41,15 @@ QString evaluate(const Report &r)
             weakest = a;
     }
 
+    const bool contrast = strongest >= 0 && weakest >= 0 && strongest != weakest
+                          && r.areas[strongest].accuracy() > r.areas[weakest].accuracy();
     QString s;
-    if (strongest >= 0 && weakest >= 0 && strongest != weakest
-        && r.areas[strongest].accuracy() > r.areas[weakest].accuracy()) {
+    if (contrast) {
         s = QStringLiteral("最擅长%1（正确率%2），最薄弱的是%3（正确率%4）。")
                 .arg(AreaName(Report::Area(strongest)), percent(r.areas[strongest].accuracy()),
                      AreaName(Report::Area(weakest)), percent(r.areas[weakest].accuracy()));
     } else if (strongest >= 0) {
-        s = QStringLiteral("各部分水平相当，%1的正确率为%2。")
-                .arg(AreaName(Report::Area(strongest)), percent(r.areas[strongest].accuracy()));
+        s = QStringLiteral("各部分水平相当，正确率都在%1左右。").arg(percent(r.areas[strongest].accuracy()));
     } else {
         s = QStringLiteral("本次题目较少，正确率%1。").arg(percent(r.accuracy));
     }
@@ -63,8 +63,7 @@ QString evaluate(const Report &r)
     if (r.accuracy >= 0.95 && r.medianMsPerNote <= 1500) {
         s += QStringLiteral("识谱又快又准，可以打开半调或和弦，或换用另一谱号继续提高。");
     } else if (!missed.isEmpty()) {
-        QString focus = weakest >= 0 && r.areas[weakest].accuracy() < 1.0 ? AreaName(Report::Area(weakest))
-                                                                          : QStringLiteral("出错的音");
+        const QString focus = contrast ? AreaName(Report::Area(weakest)) : QStringLiteral("出错的音");
         s += QStringLiteral("建议接下来用“2. 强化训练”多练%1，尤其是 %2。").arg(focus, missed.join(QStringLiteral("、")));
     } else {
         s += QStringLiteral("全部答对，接下来可以提高速度。");

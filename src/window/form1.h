@@ -26,6 +26,7 @@
 #include <memory>
 
 class BevelPanel;
+class Clock;
 class Dialogs;
 class InfoArea;
 class MidiOutPort;
@@ -35,6 +36,8 @@ class QGroupBox;
 class QLabel;
 class QRadioButton;
 class QTimer;
+class RandomSource;
+class SaveFileChooser;
 class Shape;
 class ShellOpener;
 class VersionCheck;
@@ -46,6 +49,11 @@ struct FormEnvironment {
     ShellOpener &opener;
     QUrl downloadPage;        // shown in the link, opened by it, fetched by the version check
     bool updateCheck = true;  // false: the version-check timer never starts
+    // Intensive training and the comprehensive test: their clock, randomness
+    // and the report card's save dialog. Null: the real ones.
+    const Clock *exerciseClock = nullptr;
+    RandomSource *exerciseRandom = nullptr;
+    SaveFileChooser *saveChooser = nullptr;
 };
 
 class TForm1 : public QWidget {

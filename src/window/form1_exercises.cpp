@@ -1,6 +1,70 @@
-// Intensive training and the comprehensive test, each in a window of its own.
+// Intensive training and the comprehensive test, each in a window of its own
+// that opens modal over this one. The options group's clef, chord, half-tone
+// and duration settings are read when the exercise starts.
 
 #include "window/form1.h"
 
-void TForm1::Panel68Click() {}
-void TForm1::Panel70Click() {}
+#include "practice/clock.h"
+#include "practice/randomsource.h"
+#include "window/filechooser.h"
+#include "window/testwindow.h"
+#include "window/trainingwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+
+namespace {
+
+// The items of "综合测试时长:" in order: 1, 3, 5, 10, 20 minutes, an hour, 不限.
+constexpr int kTestSeconds[] = {60, 180, 300, 600, 1200, 3600, 0};
+
+ExerciseSettings readSettings(const QRadioButton *rbLow, const QRadioButton *rbMix, const QCheckBox *cbHalf,
+                              const QComboBox *cbTime)
+{
+    ExerciseSettings s;
+    s.clef = rbLow->isChecked() ? Clef::Bass : Clef::Treble;
+    s.chords = rbMix->isChecked();
+    s.halfTones = cbHalf->isChecked();
+    const int item = cbTime->currentIndex();
+    s.testSeconds = item >= 0 && item < int(std::size(kTestSeconds)) ? kTestSeconds[item] : kTestSeconds[0];
+    return s;
+}
+
+ExerciseEnvironment exerciseEnvironment(const FormEnvironment &env, MidiOut &midi, const NoteTable &notes,
+                                        bool showKeyNames, bool autoPlay)
+{
+    static const SteadyClock steadyClock;
+    static ClockSeededRandom clockRandom;
+    static QtSaveFileChooser fileDialog;
+    return ExerciseEnvironment{midi,
+                               notes,
+                               env.exerciseClock ? *env.exerciseClock : steadyClock,
+                               env.exerciseRandom ? *env.exerciseRandom : clockRandom,
+                               env.dialogs,
+                               env.saveChooser ? *env.saveChooser : fileDialog,
+                               showKeyNames,
+                               autoPlay};
+}
+
+void openModal(ExerciseWindow *w)
+{
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->open(); // modal over the main window; the main window's keys wait meanwhile
+}
+
+} // namespace
+
+void TForm1::Panel68Click()
+{
+    const ExerciseEnvironment e =
+        exerciseEnvironment(env_, midiOut_, noteTable_, cbShowKey->isChecked(), cbAutoPlay->isChecked());
+    openModal(new TrainingWindow(e, readSettings(rbLow, rbMix, cbHalf, cbTime), this));
+}
+
+void TForm1::Panel70Click()
+{
+    // The test never plays the question: it tests reading, not hearing.
+    const ExerciseEnvironment e = exerciseEnvironment(env_, midiOut_, noteTable_, cbShowKey->isChecked(), false);
+    openModal(new TestWindow(e, readSettings(rbLow, rbMix, cbHalf, cbTime), this));
+}

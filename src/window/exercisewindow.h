@@ -1,0 +1,103 @@
+#pragma once
+// The window shared by intensive training and the comprehensive test: the
+// exercise staff, live figures, a finish button and a 61-key keyboard made
+// like the main window's and sounding through its MIDI output. It opens modal
+// over the main window, so the main window's keys are out of reach meanwhile.
+//
+// The session (practice/exercisesession.h) decides; this window shows what it
+// says and feeds it key presses and the passing of time (`tick`).
+
+#include "practice/exercisesession.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <memory>
+
+class BevelPanel;
+class Clock;
+class Dialogs;
+class ExerciseStaff;
+class MidiOut;
+class NoteTable;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class RandomSource;
+class SaveFileChooser;
+
+struct ExerciseEnvironment {
+    MidiOut &midi;
+    const NoteTable &notes;
+    const Clock &clock;
+    RandomSource &random;
+    Dialogs &dialogs;
+    SaveFileChooser &saveChooser;
+    bool showKeyNames = false; // "显示键名"
+    bool autoPlay = true;      // "自动播放": training plays each question
+};
+
+class ExerciseWindow : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 916;
+    static constexpr int kHeight = 420;
+    static constexpr int kTickMs = 40;
+
+    ~ExerciseWindow() override;
+
+    ExerciseSession &session() { return *session_; }
+    const QList<BevelPanel *> &keys() const { return keys_; }
+    BevelPanel *key(const QString &keyName) const;
+    ExerciseStaff *staff() const { return staff_; }
+    // True once the summary or the report card has replaced the exercise.
+    bool resultShown() const;
+
+    // The tick timer's handler: lets the session see the time.
+    void tick();
+    // The finish button: ends the session and shows the result.
+    void finishClicked();
+    void keyDown(BevelPanel *key, Qt::MouseButton button);
+    void keyUp(BevelPanel *key, Qt::MouseButton button);
+
+protected:
+    ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<ExerciseSession> session, const QString &title,
+                   const QString &finishCaption, QWidget *parent);
+
+    // Called once the exercise page is built, to start the first question.
+    void begin();
+    virtual void updateFigures() = 0;
+    virtual void questionShown() {}
+    virtual void answered(const QuestionResult &result) = 0;
+    // Builds the page shown after the session ended.
+    virtual QWidget *buildResultPage() = 0;
+
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+    QWidget *figuresArea() const { return figures_; }
+    // A caption over a large value in the figures area; returns the value label.
+    QLabel *addFigure(const char *objectName, const QString &caption, QRect place);
+    // A line of smaller text in the figures area.
+    QLabel *addNote(const char *objectName, const QString &text, QRect place);
+    QWidget *exercisePage() const { return exercisePage_; }
+    void showKeysPressed(const std::set<int> &midis);
+    void releaseShownKeys();
+    const ExerciseEnvironment &env() const { return env_; }
+
+private:
+    void apply(ExerciseSession::Event event);
+    void showResult();
+
+    ExerciseEnvironment env_;
+    std::unique_ptr<ExerciseSession> session_;
+    QStackedWidget *pages_ = nullptr;
+    QWidget *exercisePage_ = nullptr;
+    QWidget *figures_ = nullptr;
+    ExerciseStaff *staff_ = nullptr;
+    QPushButton *finish_ = nullptr;
+    QList<BevelPanel *> keys_;
+    QList<BevelPanel *> shownKeys_; // the right keys shown after a wrong answer
+    QTimer *ticker_ = nullptr;
+};

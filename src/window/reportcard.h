@@ -1,0 +1,41 @@
+#pragma once
+// The comprehensive test's report card (成绩单): the overall evaluation with
+// the figures and the grade, accuracy by region, the most-missed notes, a
+// keyboard coloured by accuracy and the evaluation sentence, painted on one
+// fixed-size widget that can be saved as a picture.
+
+#include "practice/exercise.h"
+#include "practice/report.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QWidget>
+
+class ReportCard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 900;
+    static constexpr int kHeight = 372;
+
+    ReportCard(const Report &report, const ExerciseSettings &settings, const QDateTime &takenAt,
+               QWidget *parent = nullptr);
+
+    const Report &report() const { return report_; }
+    // The colour of a key in the keyboard picture: its accuracy from red
+    // (all wrong) through yellow to green (all right), or the key's own
+    // colour when it was never asked.
+    QColor keyColour(int midi) const;
+    static QColor AccuracyColour(double accuracy);
+    // "高音谱号 · 单音符 · 含半调 · 1分钟".
+    static QString SettingsText(const ExerciseSettings &settings);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void paintKeyboard(class QPainter &p, QRect area) const;
+
+    Report report_;
+    ExerciseSettings settings_;
+    QDateTime takenAt_;
+};
