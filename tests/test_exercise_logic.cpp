@@ -1,7 +1,7 @@
 // Question drawing, answers, pacing, weighting and the report card's figures
 // of intensive training and the comprehensive test, without any window.
 
-#include "practice/clock.h"
+#include "practice/timesource.h"
 #include "practice/exercise.h"
 #include "practice/exercisesession.h"
 #include "practice/randomsource.h"
@@ -302,7 +302,7 @@ private slots:
 
     void trainingRunsOnTheClock()
     {
-        ManualClock clock;
+        ManualTimeSource clock;
         SeededRandom random(3);
         ExerciseSettings s;
         TrainingSession t(s, random, clock);
@@ -353,7 +353,7 @@ private slots:
 
     void chordNotesPressedBeforeAStrayAreNotPenalised()
     {
-        ManualClock clock;
+        ManualTimeSource clock;
         SeededRandom random(5);
         ExerciseSettings s;
         s.chords = true;
@@ -373,7 +373,7 @@ private slots:
 
     void countdownEndsTheTest()
     {
-        ManualClock clock;
+        ManualTimeSource clock;
         SeededRandom random(9);
         ExerciseSettings s;
         s.testSeconds = 60;
@@ -403,7 +403,7 @@ private slots:
 
     void unlimitedTestRunsUntilFinished()
     {
-        ManualClock clock;
+        ManualTimeSource clock;
         SeededRandom random(9);
         ExerciseSettings s;
         s.testSeconds = 0;

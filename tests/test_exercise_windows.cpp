@@ -4,7 +4,7 @@
 // or the report card.
 
 #include "fakes.h"
-#include "practice/clock.h"
+#include "practice/timesource.h"
 #include "practice/randomsource.h"
 #include "window/bevelpanel.h"
 #include "window/exercisestaff.h"
@@ -49,7 +49,7 @@ struct FakeChooser final : SaveFileChooser {
 class ExerciseWindowsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<FormFixture> fx;
-    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<ManualTimeSource> clock;
     std::unique_ptr<SeededRandom> random;
     std::unique_ptr<FakeChooser> chooser;
     std::unique_ptr<TForm1> form;
@@ -92,7 +92,7 @@ private slots:
     void init()
     {
         fx = std::make_unique<FormFixture>();
-        clock = std::make_unique<ManualClock>();
+        clock = std::make_unique<ManualTimeSource>();
         random = std::make_unique<SeededRandom>(2024);
         chooser = std::make_unique<FakeChooser>();
         fx->env.exerciseClock = clock.get();

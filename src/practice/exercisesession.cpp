@@ -1,10 +1,10 @@
 #include "practice/exercisesession.h"
 
-#include "practice/clock.h"
+#include "practice/timesource.h"
 
 #include <algorithm>
 
-ExerciseSession::ExerciseSession(const ExerciseSettings &settings, RandomSource &random, const Clock &clock)
+ExerciseSession::ExerciseSession(const ExerciseSettings &settings, RandomSource &random, const TimeSource &clock)
     : settings_(settings), clock_(clock), generator_(settings, random)
 {
 }

@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-class Clock;
+class TimeSource;
 class RandomSource;
 
 struct QuestionResult {
@@ -32,7 +32,7 @@ public:
     enum class Phase { NotStarted, Asking, Feedback, Finished };
     enum class Event { None, NewQuestion, Answered, Finished };
 
-    ExerciseSession(const ExerciseSettings &settings, RandomSource &random, const Clock &clock);
+    ExerciseSession(const ExerciseSettings &settings, RandomSource &random, const TimeSource &clock);
     virtual ~ExerciseSession() = default;
 
     Event start();
@@ -79,7 +79,7 @@ private:
     Event decide(bool right, bool timedOut);
 
     ExerciseSettings settings_;
-    const Clock &clock_;
+    const TimeSource &clock_;
     QuestionGenerator generator_;
     Phase phase_ = Phase::NotStarted;
     Question question_;

@@ -1,7 +1,7 @@
 #include "window/exercisewindow.h"
 
 #include "notes/notetable.h"
-#include "practice/clock.h"
+#include "practice/timesource.h"
 #include "sound/midiout.h"
 #include "window/bevelpanel.h"
 #include "window/exercisestaff.h"

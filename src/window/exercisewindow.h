@@ -15,7 +15,7 @@
 #include <memory>
 
 class BevelPanel;
-class Clock;
+class TimeSource;
 class Dialogs;
 class ExerciseStaff;
 class MidiOut;
@@ -30,7 +30,7 @@ class SaveFileChooser;
 struct ExerciseEnvironment {
     MidiOut &midi;
     const NoteTable &notes;
-    const Clock &clock;
+    const TimeSource &clock;
     RandomSource &random;
     Dialogs &dialogs;
     SaveFileChooser &saveChooser;

@@ -26,7 +26,7 @@
 #include <memory>
 
 class BevelPanel;
-class Clock;
+class TimeSource;
 class Dialogs;
 class InfoArea;
 class MidiOutPort;
@@ -51,7 +51,7 @@ struct FormEnvironment {
     bool updateCheck = true;  // false: the version-check timer never starts
     // Intensive training and the comprehensive test: their clock, randomness
     // and the report card's save dialog. Null: the real ones.
-    const Clock *exerciseClock = nullptr;
+    const TimeSource *exerciseClock = nullptr;
     RandomSource *exerciseRandom = nullptr;
     SaveFileChooser *saveChooser = nullptr;
 };

@@ -4,7 +4,7 @@
 
 #include "window/form1.h"
 
-#include "practice/clock.h"
+#include "practice/timesource.h"
 #include "practice/randomsource.h"
 #include "window/filechooser.h"
 #include "window/testwindow.h"
@@ -34,7 +34,7 @@ ExerciseSettings readSettings(const QRadioButton *rbLow, const QRadioButton *rbM
 ExerciseEnvironment exerciseEnvironment(const FormEnvironment &env, MidiOut &midi, const NoteTable &notes,
                                         bool showKeyNames, bool autoPlay)
 {
-    static const SteadyClock steadyClock;
+    static const SteadyTimeSource steadyClock;
     static ClockSeededRandom clockRandom;
     static QtSaveFileChooser fileDialog;
     return ExerciseEnvironment{midi,

@@ -5,20 +5,20 @@
 
 #include <cstdint>
 
-class Clock {
+class TimeSource {
 public:
-    virtual ~Clock() = default;
+    virtual ~TimeSource() = default;
     // Milliseconds since an arbitrary start; never goes backwards.
     virtual std::int64_t nowMs() const = 0;
 };
 
-class SteadyClock final : public Clock {
+class SteadyTimeSource final : public TimeSource {
 public:
     std::int64_t nowMs() const override;
 };
 
 // A clock that stands still until told to move.
-class ManualClock final : public Clock {
+class ManualTimeSource final : public TimeSource {
 public:
     std::int64_t nowMs() const override { return now_; }
     void advance(std::int64_t ms) { now_ += ms; }
