@@ -202,6 +202,18 @@ private slots:
         QCOMPARE(w->findChild<QLabel *>("lbQuestions")->text(), QStringLiteral("3"));
     }
 
+    void trainingFollowsAutoPlayAndRightKeyOptions()
+    {
+        form->findChild<QCheckBox *>("cbCorrect")->setChecked(false);
+        form->findChild<QCheckBox *>("cbAutoPlay")->setChecked(false);
+        auto *w = open<TrainingWindow>("Panel68");
+        QVERIFY(fx->midi.sent.empty()); // the question is not played
+        const Question q = w->session().question();
+        answer(w, false);
+        QCOMPARE(w->staff()->mark(), std::optional<bool>(false));
+        QVERIFY(w->key(q.notes[0].keyName())->bevel() != BevelPanel::Bevel::Lowered);
+    }
+
     void closingTrainingShowsTheSummaryFirst()
     {
         auto *w = open<TrainingWindow>("Panel68");

@@ -36,6 +36,7 @@ struct ExerciseEnvironment {
     SaveFileChooser &saveChooser;
     bool showKeyNames = false; // "显示键名"
     bool autoPlay = true;      // "自动播放": training plays each question
+    bool showCorrectKeys = true; // "错误后提示正确键位": training shows the right keys after a miss
 };
 
 class ExerciseWindow : public QDialog {

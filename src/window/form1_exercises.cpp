@@ -32,7 +32,7 @@ ExerciseSettings readSettings(const QRadioButton *rbLow, const QRadioButton *rbM
 }
 
 ExerciseEnvironment exerciseEnvironment(const FormEnvironment &env, MidiOut &midi, const NoteTable &notes,
-                                        bool showKeyNames, bool autoPlay)
+                                        bool showKeyNames, bool autoPlay, bool showCorrectKeys)
 {
     static const SteadyTimeSource steadyClock;
     static ClockSeededRandom clockRandom;
@@ -44,7 +44,8 @@ ExerciseEnvironment exerciseEnvironment(const FormEnvironment &env, MidiOut &mid
                                env.dialogs,
                                env.saveChooser ? *env.saveChooser : fileDialog,
                                showKeyNames,
-                               autoPlay};
+                               autoPlay,
+                               showCorrectKeys};
 }
 
 void openModal(ExerciseWindow *w)
@@ -58,13 +59,16 @@ void openModal(ExerciseWindow *w)
 void TForm1::Panel68Click()
 {
     const ExerciseEnvironment e =
-        exerciseEnvironment(env_, midiOut_, noteTable_, cbShowKey->isChecked(), cbAutoPlay->isChecked());
+        exerciseEnvironment(env_, midiOut_, noteTable_, cbShowKey->isChecked(), cbAutoPlay->isChecked(),
+                            cbCorrect->isChecked());
     openModal(new TrainingWindow(e, readSettings(rbLow, rbMix, cbHalf, cbTime), this));
 }
 
 void TForm1::Panel70Click()
 {
-    // The test never plays the question: it tests reading, not hearing.
-    const ExerciseEnvironment e = exerciseEnvironment(env_, midiOut_, noteTable_, cbShowKey->isChecked(), false);
+    // The test never plays the question (it tests reading, not hearing) and
+    // never shows the right keys.
+    const ExerciseEnvironment e =
+        exerciseEnvironment(env_, midiOut_, noteTable_, cbShowKey->isChecked(), false, false);
     openModal(new TestWindow(e, readSettings(rbLow, rbMix, cbHalf, cbTime), this));
 }

@@ -58,7 +58,7 @@ void TrainingWindow::questionShown()
 void TrainingWindow::answered(const QuestionResult &result)
 {
     // After a wrong or late answer the right keys are shown until the next question.
-    if (!result.right)
+    if (!result.right && env().showCorrectKeys)
         showKeysPressed(result.question.keys());
 }
 
