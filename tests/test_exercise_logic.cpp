@@ -1,12 +1,12 @@
 // Question drawing, answers, pacing, weighting and the report card's figures
 // of intensive training and the comprehensive test, without any window.
 
-#include "practice/timesource.h"
 #include "practice/exercise.h"
 #include "practice/exercisesession.h"
 #include "practice/randomsource.h"
 #include "practice/report.h"
 #include "practice/staffnote.h"
+#include "practice/timesource.h"
 
 #include "notes/notetable.h"
 
@@ -14,7 +14,8 @@
 
 #include <map>
 
-namespace {
+namespace
+{
 
 StaffNote N(const char *text)
 {
@@ -55,13 +56,14 @@ QuestionResult result(const Question &q, bool right, std::int64_t ms, std::initi
 
 } // namespace
 
-class ExerciseLogicTest : public QObject {
+class ExerciseLogicTest : public QObject
+{
     Q_OBJECT
     NoteTable table;
 
     int midiOfKey(const QString &keyName) { return table.MidiNoteOfKey(keyName).value_or(-1); }
 
-private slots:
+  private slots:
     void initTestCase() { table.BuildNoteTable(); }
 
     void staffPositions_data()
@@ -108,10 +110,18 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
-        QTest::newRow("sharp") << "F#4" << "F♯4" << "#F4";
-        QTest::newRow("flat is the black key below's name") << "Bb3" << "B♭3" << "#A3";
-        QTest::newRow("lowest flat") << "Db2" << "D♭2" << "#C2";
-        QTest::newRow("natural") << "C7" << "C7" << "C7";
+        QTest::newRow("sharp") << "F#4"
+                               << "F♯4"
+                               << "#F4";
+        QTest::newRow("flat is the black key below's name") << "Bb3"
+                                                            << "B♭3"
+                                                            << "#A3";
+        QTest::newRow("lowest flat") << "Db2"
+                                     << "D♭2"
+                                     << "#C2";
+        QTest::newRow("natural") << "C7"
+                                 << "C7"
+                                 << "C7";
     }
     void accidentalsSoundOnBlackKeys()
     {
@@ -134,10 +144,14 @@ private slots:
         QTest::addColumn<bool>("halfTones");
         QTest::addColumn<QString>("lowest");
         QTest::addColumn<QString>("highest");
-        QTest::newRow("treble naturals") << false << false << "E3" << "F6";
-        QTest::newRow("treble half tones") << false << true << "Eb3" << "F#6";
-        QTest::newRow("bass stops at the keyboard's C2") << true << false << "C2" << "A4";
-        QTest::newRow("bass half tones") << true << true << "C2" << "A#4";
+        QTest::newRow("treble naturals") << false << false << "E3"
+                                         << "F6";
+        QTest::newRow("treble half tones") << false << true << "Eb3"
+                                           << "F#6";
+        QTest::newRow("bass stops at the keyboard's C2") << true << false << "C2"
+                                                         << "A4";
+        QTest::newRow("bass half tones") << true << true << "C2"
+                                         << "A#4";
     }
     void rangeStaysWithinKeyboardAndThreeLedgerLines()
     {
@@ -348,7 +362,8 @@ private slots:
         clock.advance(4000); // limit 5400
         QCOMPARE(t.press(slowNote.midi()), ExerciseSession::Event::Answered);
         QVERIFY(t.last()->right);
-        QCOMPARE(t.weights().multiplier(slowNote), std::min(before + MissWeights::kSlowPenalty, 1 + MissWeights::kMaxPenalty));
+        QCOMPARE(t.weights().multiplier(slowNote),
+                 std::min(before + MissWeights::kSlowPenalty, 1 + MissWeights::kMaxPenalty));
     }
 
     void chordNotesPressedBeforeAStrayAreNotPenalised()

@@ -4,13 +4,13 @@
 // or the report card.
 
 #include "fakes.h"
-#include "practice/timesource.h"
 #include "practice/randomsource.h"
+#include "practice/timesource.h"
 #include "window/bevelpanel.h"
 #include "window/exercisestaff.h"
 #include "window/filechooser.h"
-#include "window/keyboard.h"
 #include "window/form1.h"
+#include "window/keyboard.h"
 #include "window/reportcard.h"
 #include "window/testwindow.h"
 #include "window/trainingwindow.h"
@@ -25,7 +25,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t noteOn(int note)
 {
@@ -46,7 +47,8 @@ struct FakeChooser final : SaveFileChooser {
 
 } // namespace
 
-class ExerciseWindowsTest : public QObject {
+class ExerciseWindowsTest : public QObject
+{
     Q_OBJECT
     std::unique_ptr<FormFixture> fx;
     std::unique_ptr<ManualTimeSource> clock;
@@ -55,8 +57,7 @@ class ExerciseWindowsTest : public QObject {
     std::unique_ptr<TForm1> form;
 
     void click(const char *name) { QTest::mouseClick(form->findChild<QWidget *>(name), Qt::LeftButton); }
-    template <class W>
-    W *open(const char *button)
+    template <class W> W *open(const char *button)
     {
         click(button);
         W *w = form->findChild<W *>();
@@ -88,7 +89,7 @@ class ExerciseWindowsTest : public QObject {
         w->tick();
     }
 
-private slots:
+  private slots:
     void init()
     {
         fx = std::make_unique<FormFixture>();
@@ -243,8 +244,7 @@ private slots:
                 ++accidentals;
                 const auto drawn = w->staff()->drawnNotes();
                 QCOMPARE(drawn.size(), 1);
-                QCOMPARE(drawn[0].accidental,
-                         q.notes[0].accidental > 0 ? QStringLiteral("♯") : QStringLiteral("♭"));
+                QCOMPARE(drawn[0].accidental, q.notes[0].accidental > 0 ? QStringLiteral("♯") : QStringLiteral("♭"));
                 QVERIFY(drawn[0].accidentalCentre.x() < drawn[0].head.x() - 15);
                 QCOMPARE(drawn[0].accidentalCentre.y(), drawn[0].head.y());
                 QVERIFY(q.notes[0].keyName().startsWith(QLatin1Char('#')));
@@ -359,7 +359,7 @@ private slots:
     void bassStaffPositions_data()
     {
         QTest::addColumn<QString>("keyName");
-        QTest::addColumn<int>("line");              // staff line the head sits on, or -1
+        QTest::addColumn<int>("line"); // staff line the head sits on, or -1
         QTest::addColumn<QList<int>>("ledgerPositions");
         QTest::newRow("G2") << "G2" << 0 << QList<int>{};
         QTest::newRow("B2") << "B2" << 1 << QList<int>{};

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // A natural note is asked four times as often as each of its sharp and flat:
 // with half tones on, about a third of the notes carry an accidental.

@@ -28,8 +28,9 @@ struct Question {
 
 // How often a note is asked besides its base share: 1 for a note the learner
 // knows, more for one missed or answered slowly.
-class MissWeights {
-public:
+class MissWeights
+{
+  public:
     enum class Outcome { Quick, Slow, Missed };
     static constexpr int kSlowPenalty = 1;
     static constexpr int kMissPenalty = 3;
@@ -38,14 +39,15 @@ public:
     void record(const StaffNote &note, Outcome outcome);
     int multiplier(const StaffNote &note) const;
 
-private:
+  private:
     std::map<StaffNote, int> penalty_;
 };
 
 // Draws questions within the keyboard and at most three ledger lines either
 // side of the staff for the chosen clef.
-class QuestionGenerator {
-public:
+class QuestionGenerator
+{
+  public:
     QuestionGenerator(const ExerciseSettings &settings, RandomSource &random);
 
     // `weights` (may be null) makes missed and slow notes come back more often.
@@ -59,7 +61,7 @@ public:
     const std::vector<Candidate> &candidates() const { return pool_; }
     bool isCandidate(const StaffNote &note) const;
 
-private:
+  private:
     StaffNote drawNote(const MissWeights *weights);
     Question chordAround(const StaffNote &focus);
     bool spell(int position, int wantedAccidental, StaffNote &out) const;
@@ -72,8 +74,9 @@ private:
 // Decides a question from the keys pressed: a single note by the first key,
 // a chord once all its keys are down, in any order; any key outside the
 // question makes the answer wrong at once.
-class AnswerCheck {
-public:
+class AnswerCheck
+{
+  public:
     enum class State { Open, Right, Wrong };
 
     AnswerCheck() = default;
@@ -83,7 +86,7 @@ public:
     State state() const { return state_; }
     const std::set<int> &pressed() const { return pressed_; }
 
-private:
+  private:
     std::set<int> wanted_;
     std::set<int> pressed_;
     State state_ = State::Open;
@@ -91,8 +94,9 @@ private:
 
 // The training's time limit per question: shorter after a right answer in
 // time, longer after a wrong or late one, within fixed bounds.
-class Pacer {
-public:
+class Pacer
+{
+  public:
     static constexpr int kStartMs = 5000;
     static constexpr int kFloorMs = 800;
     static constexpr int kCeilingMs = 8000;
@@ -103,6 +107,6 @@ public:
     void rightInTime();
     void wrongOrLate();
 
-private:
+  private:
     int limitMs_ = kStartMs;
 };

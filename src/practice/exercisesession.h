@@ -27,8 +27,9 @@ struct QuestionResult {
     bool notePressed(const StaffNote &note) const { return pressed.contains(note.midi()); }
 };
 
-class ExerciseSession {
-public:
+class ExerciseSession
+{
+  public:
     enum class Phase { NotStarted, Asking, Feedback, Finished };
     enum class Event { None, NewQuestion, Answered, Finished };
 
@@ -68,13 +69,13 @@ public:
     // How long the tick or cross stays before the next question.
     virtual int feedbackMs(const QuestionResult &result) const = 0;
 
-protected:
+  protected:
     virtual Question draw(QuestionGenerator &generator) { return generator.next(); }
     virtual void onResult(const QuestionResult &) {}
     virtual bool timeUp(std::int64_t) const { return false; }
     std::int64_t now() const;
 
-private:
+  private:
     Event ask();
     Event decide(bool right, bool timedOut);
 
@@ -96,8 +97,9 @@ private:
 
 // "2. 强化训练": each question has a limit that adapts to the answers, and
 // notes missed or answered slowly come back more often.
-class TrainingSession final : public ExerciseSession {
-public:
+class TrainingSession final : public ExerciseSession
+{
+  public:
     // A right answer that used more than this share of the limit counts as slow.
     static constexpr double kSlowShare = 0.6;
     static constexpr int kRightPauseMs = 500;
@@ -110,11 +112,11 @@ public:
     const Pacer &pacer() const { return pacer_; }
     const MissWeights &weights() const { return weights_; }
 
-protected:
+  protected:
     Question draw(QuestionGenerator &generator) override;
     void onResult(const QuestionResult &result) override;
 
-private:
+  private:
     Pacer pacer_;
     MissWeights weights_;
     int limitForQuestion_ = Pacer::kStartMs;
@@ -122,8 +124,9 @@ private:
 
 // "4. 综合测试": an even draw over the whole range for a fixed time (or until
 // finished by hand), then the report.
-class TestSession final : public ExerciseSession {
-public:
+class TestSession final : public ExerciseSession
+{
+  public:
     static constexpr int kPauseMs = 400;
 
     using ExerciseSession::ExerciseSession;
@@ -133,6 +136,6 @@ public:
     // Time left on the countdown; meaningless when unlimited.
     std::int64_t remainingMs() const;
 
-protected:
+  protected:
     bool timeUp(std::int64_t now) const override;
 };

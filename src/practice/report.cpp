@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // A region is judged only when it was asked often enough to say something.
 constexpr int kMinNotesForJudgement = 3;
@@ -41,8 +42,8 @@ QString evaluate(const Report &r)
             weakest = a;
     }
 
-    const bool contrast = strongest >= 0 && weakest >= 0 && strongest != weakest
-                          && r.areas[strongest].accuracy() > r.areas[weakest].accuracy();
+    const bool contrast = strongest >= 0 && weakest >= 0 && strongest != weakest &&
+                          r.areas[strongest].accuracy() > r.areas[weakest].accuracy();
     QString s;
     if (contrast) {
         s = QStringLiteral("最擅长%1（正确率%2），最薄弱的是%3（正确率%4）。")
@@ -64,7 +65,8 @@ QString evaluate(const Report &r)
         s += QStringLiteral("识谱又快又准，可以打开半调或和弦，或换用另一谱号继续提高。");
     } else if (!missed.isEmpty()) {
         const QString focus = contrast ? AreaName(Report::Area(weakest)) : QStringLiteral("出错的音");
-        s += QStringLiteral("建议接下来用“2. 强化训练”多练%1，尤其是 %2。").arg(focus, missed.join(QStringLiteral("、")));
+        s += QStringLiteral("建议接下来用“2. 强化训练”多练%1，尤其是 %2。")
+                 .arg(focus, missed.join(QStringLiteral("、")));
     } else {
         s += QStringLiteral("全部答对，接下来可以提高速度。");
     }

@@ -51,18 +51,18 @@ struct Report {
     int questions = 0;
     int right = 0;
     int wrong = 0;
-    double accuracy = 0.0;        // 0..1
-    double notesPerMinute = 0.0;  // notes of right answers per minute of the test
-    std::int64_t medianMs = 0;    // median response time per question
+    double accuracy = 0.0;       // 0..1
+    double notesPerMinute = 0.0; // notes of right answers per minute of the test
+    std::int64_t medianMs = 0;   // median response time per question
     std::int64_t medianMsPerNote = 0;
     std::int64_t elapsedMs = 0;
     Grade grade = Grade::NotGraded;
     // Staff regions, accidentals and chords: every asked note counts in its
-    // staff region (and under accidentals if it carries one), right when its
-    // key went down in an answer that was right; each chord counts once
-    // under chords.
+    // staff region (and under accidentals if it carries one): right when the
+    // answer was right, or, for a chord note, when its key went down before
+    // the answer was decided. Each chord counts once under chords.
     Tally areas[AreaCount];
-    std::map<int, Tally> keys;        // MIDI note -> the notes asked on that key
+    std::map<int, Tally> keys;          // MIDI note -> the notes asked on that key
     std::vector<MissedNote> mostMissed; // at most kMostMissed, most misses first
     QString evaluation;
 

@@ -1,6 +1,7 @@
 #include "practice/staffnote.h"
 
-namespace {
+namespace
+{
 
 constexpr char kLetters[] = "CDEFGAB";
 constexpr int kSemitones[] = {0, 2, 4, 5, 7, 9, 11};

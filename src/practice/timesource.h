@@ -5,25 +5,28 @@
 
 #include <cstdint>
 
-class TimeSource {
-public:
+class TimeSource
+{
+  public:
     virtual ~TimeSource() = default;
     // Milliseconds since an arbitrary start; never goes backwards.
     virtual std::int64_t nowMs() const = 0;
 };
 
-class SteadyTimeSource final : public TimeSource {
-public:
+class SteadyTimeSource final : public TimeSource
+{
+  public:
     std::int64_t nowMs() const override;
 };
 
 // A clock that stands still until told to move.
-class ManualTimeSource final : public TimeSource {
-public:
+class ManualTimeSource final : public TimeSource
+{
+  public:
     std::int64_t nowMs() const override { return now_; }
     void advance(std::int64_t ms) { now_ += ms; }
     void set(std::int64_t ms) { now_ = ms; }
 
-private:
+  private:
     std::int64_t now_ = 0;
 };

@@ -12,16 +12,17 @@
 
 #include <optional>
 
-class ExerciseStaff : public QWidget {
+class ExerciseStaff : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 230;
-    static constexpr double kSpace = 18.0;   // distance between two staff lines
+    static constexpr double kSpace = 18.0; // distance between two staff lines
     static constexpr double kStaffLeft = 16;
     static constexpr double kStaffRight = kWidth - 16;
     static constexpr double kBottomLineY = 156;
-    static constexpr double kNoteX = 230;    // centre of the note heads
+    static constexpr double kNoteX = 230;     // centre of the note heads
     static constexpr double kLedgerHalf = 19; // ledger lines reach this far either side of a head
 
     explicit ExerciseStaff(QWidget *parent = nullptr);
@@ -42,17 +43,17 @@ public:
 
     struct DrawnNote {
         StaffNote note;
-        QPointF head;     // centre of the head
+        QPointF head;       // centre of the head
         QString accidental; // "♯", "♭" or empty
         QPointF accidentalCentre;
     };
     QList<DrawnNote> drawnNotes() const;
     QList<double> ledgerLineYs() const; // every ledger line the question needs
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     void paintClef(class QPainter &p) const;
     void paintMark(class QPainter &p) const;
 
@@ -62,16 +63,17 @@ private:
 };
 
 // The bar that runs down while a training question is open.
-class TimeBar : public QWidget {
+class TimeBar : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit TimeBar(QWidget *parent = nullptr);
     void setFraction(double remaining); // 1 = full, 0 = empty
     double fraction() const { return fraction_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     double fraction_ = 1.0;
 };

@@ -34,14 +34,15 @@ struct ExerciseEnvironment {
     RandomSource &random;
     Dialogs &dialogs;
     SaveFileChooser &saveChooser;
-    bool showKeyNames = false; // "显示键名"
-    bool autoPlay = true;      // "自动播放": training plays each question
+    bool showKeyNames = false;   // "显示键名"
+    bool autoPlay = true;        // "自动播放": training plays each question
     bool showCorrectKeys = true; // "错误后提示正确键位": training shows the right keys after a miss
 };
 
-class ExerciseWindow : public QDialog {
+class ExerciseWindow : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     static constexpr int kWidth = 916;
     static constexpr int kHeight = 420;
     static constexpr int kTickMs = 40;
@@ -62,7 +63,7 @@ public:
     void keyDown(BevelPanel *key, Qt::MouseButton button);
     void keyUp(BevelPanel *key, Qt::MouseButton button);
 
-protected:
+  protected:
     ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<ExerciseSession> session, const QString &title,
                    const QString &finishCaption, QWidget *parent);
 
@@ -87,7 +88,7 @@ protected:
     void releaseShownKeys();
     const ExerciseEnvironment &env() const { return env_; }
 
-private:
+  private:
     void apply(ExerciseSession::Event event);
     void showResult();
 

@@ -6,16 +6,18 @@
 
 class QWidget;
 
-class SaveFileChooser {
-public:
+class SaveFileChooser
+{
+  public:
     virtual ~SaveFileChooser() = default;
     // The path chosen, or empty when the learner cancelled.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
                                  const QString &filter) = 0;
 };
 
-class QtSaveFileChooser final : public SaveFileChooser {
-public:
+class QtSaveFileChooser final : public SaveFileChooser
+{
+  public:
     QString saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
                          const QString &filter) override;
 };

@@ -4,8 +4,8 @@
 
 #include "window/form1.h"
 
-#include "practice/timesource.h"
 #include "practice/randomsource.h"
+#include "practice/timesource.h"
 #include "window/filechooser.h"
 #include "window/testwindow.h"
 #include "window/trainingwindow.h"
@@ -14,7 +14,8 @@
 #include <QComboBox>
 #include <QRadioButton>
 
-namespace {
+namespace
+{
 
 // The items of "综合测试时长:" in order: 1, 3, 5, 10, 20 minutes, an hour, 不限.
 constexpr int kTestSeconds[] = {60, 180, 300, 600, 1200, 3600, 0};
@@ -58,9 +59,8 @@ void openModal(ExerciseWindow *w)
 
 void TForm1::Panel68Click()
 {
-    const ExerciseEnvironment e =
-        exerciseEnvironment(env_, midiOut_, noteTable_, cbShowKey->isChecked(), cbAutoPlay->isChecked(),
-                            cbCorrect->isChecked());
+    const ExerciseEnvironment e = exerciseEnvironment(env_, midiOut_, noteTable_, cbShowKey->isChecked(),
+                                                      cbAutoPlay->isChecked(), cbCorrect->isChecked());
     openModal(new TrainingWindow(e, readSettings(rbLow, rbMix, cbHalf, cbTime), this));
 }
 
@@ -68,7 +68,6 @@ void TForm1::Panel70Click()
 {
     // The test never plays the question (it tests reading, not hearing) and
     // never shows the right keys.
-    const ExerciseEnvironment e =
-        exerciseEnvironment(env_, midiOut_, noteTable_, cbShowKey->isChecked(), false, false);
+    const ExerciseEnvironment e = exerciseEnvironment(env_, midiOut_, noteTable_, cbShowKey->isChecked(), false, false);
     openModal(new TestWindow(e, readSettings(rbLow, rbMix, cbHalf, cbTime), this));
 }

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 const QColor kInk(40, 40, 40);
 const QColor kMuted(110, 110, 110);
@@ -89,9 +90,9 @@ QString ReportCard::SettingsText(const ExerciseSettings &s)
     else
         duration = QStringLiteral("%1分钟").arg(s.testSeconds / 60);
     const QString sep = QStringLiteral(" · ");
-    return (s.clef == Clef::Treble ? QStringLiteral("高音谱号") : QStringLiteral("低音谱号")) + sep
-         + (s.chords ? QStringLiteral("和弦") : QStringLiteral("单音符")) + sep
-         + (s.halfTones ? QStringLiteral("含升降号") : QStringLiteral("仅自然音")) + sep + duration;
+    return (s.clef == Clef::Treble ? QStringLiteral("高音谱号") : QStringLiteral("低音谱号")) + sep +
+           (s.chords ? QStringLiteral("和弦") : QStringLiteral("单音符")) + sep +
+           (s.halfTones ? QStringLiteral("含升降号") : QStringLiteral("仅自然音")) + sep + duration;
 }
 
 void ReportCard::paintEvent(QPaintEvent *)

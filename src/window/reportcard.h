@@ -11,9 +11,10 @@
 #include <QDateTime>
 #include <QWidget>
 
-class ReportCard : public QWidget {
+class ReportCard : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     static constexpr int kWidth = 900;
     static constexpr int kHeight = 372;
 
@@ -29,10 +30,10 @@ public:
     // "高音谱号 · 单音符 · 含半调 · 1分钟".
     static QString SettingsText(const ExerciseSettings &settings);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     void paintKeyboard(class QPainter &p, QRect area) const;
 
     Report report_;

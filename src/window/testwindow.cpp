@@ -14,7 +14,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 
 QString minutesSeconds(std::int64_t ms)
 {
@@ -31,14 +32,15 @@ QString QtSaveFileChooser::saveFileName(QWidget *parent, const QString &caption,
 }
 
 TestWindow::TestWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent)
-    : ExerciseWindow(env, std::make_unique<TestSession>(settings, env.random, env.clock),
-                     QStringLiteral("4. 综合测试"), QStringLiteral("交卷"), parent),
+    : ExerciseWindow(env, std::make_unique<TestSession>(settings, env.random, env.clock), QStringLiteral("4. 综合测试"),
+                     QStringLiteral("交卷"), parent),
       startedAt_(QDateTime::currentDateTime())
 {
     setObjectName(QStringLiteral("TestWindow"));
     const bool unlimited = settings.testSeconds <= 0;
-    lbCountdown_ = addFigure("lbCountdown", unlimited ? QStringLiteral("已用时间（不限时）") : QStringLiteral("剩余时间"),
-                             QRect(0, 0, 234, 72));
+    lbCountdown_ =
+        addFigure("lbCountdown", unlimited ? QStringLiteral("已用时间（不限时）") : QStringLiteral("剩余时间"),
+                  QRect(0, 0, 234, 72));
     lbAnswered_ = addFigure("lbAnswered", QStringLiteral("已答题数"), QRect(246, 0, 234, 72));
     timeBar_ = new TimeBar(figuresArea());
     timeBar_->setObjectName(QStringLiteral("timeBar"));
@@ -46,8 +48,8 @@ TestWindow::TestWindow(const ExerciseEnvironment &env, const ExerciseSettings &s
     timeBar_->setVisible(!unlimited);
     addNote("lbHint",
             QStringLiteral("在下方键盘上按出谱上的%1。测试中不提示正确答案，时间到或按“交卷”后显示成绩单。")
-                    .arg(settings.chords ? QStringLiteral("和弦的每一个音（顺序不限）") : QStringLiteral("音"))
-                + (unlimited ? QStringLiteral("本次测试不限时间，答完后请按“交卷”。") : QString()),
+                    .arg(settings.chords ? QStringLiteral("和弦的每一个音（顺序不限）") : QStringLiteral("音")) +
+                (unlimited ? QStringLiteral("本次测试不限时间，答完后请按“交卷”。") : QString()),
             QRect(0, 110, 480, 60));
     begin();
 }
@@ -69,8 +71,8 @@ QWidget *TestWindow::buildResultPage()
     TestSession &t = test();
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("reportPage"));
-    reportCard_ = new ReportCard(BuildReport(t.results(), t.elapsedMs(), t.settings().clef), t.settings(), startedAt_,
-                                 page);
+    reportCard_ =
+        new ReportCard(BuildReport(t.results(), t.elapsedMs(), t.settings().clef), t.settings(), startedAt_, page);
     reportCard_->setObjectName(QStringLiteral("reportCard"));
     reportCard_->move(8, 6);
 
@@ -109,7 +111,8 @@ void TestWindow::saveReport()
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".png");
     if (!reportCard_->grab().save(path, "PNG")) {
-        env().dialogs.error(this, QStringLiteral("错误"), QStringLiteral("无法保存成绩单图片：") + QDir::toNativeSeparators(path));
+        env().dialogs.error(this, QStringLiteral("错误"),
+                            QStringLiteral("无法保存成绩单图片：") + QDir::toNativeSeparators(path));
         return;
     }
     lbSaved_->setText(QStringLiteral("成绩单已保存到 ") + QDir::toNativeSeparators(path));

@@ -11,9 +11,10 @@ class QLabel;
 class ReportCard;
 class TimeBar;
 
-class TestWindow final : public ExerciseWindow {
+class TestWindow final : public ExerciseWindow
+{
     Q_OBJECT
-public:
+  public:
     TestWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent = nullptr);
 
     TestSession &test() { return static_cast<TestSession &>(session()); }
@@ -21,12 +22,12 @@ public:
     // The report card's save button: asks for a file name and writes the PNG.
     void saveReport();
 
-protected:
+  protected:
     void updateFigures() override;
     void answered(const QuestionResult &) override {}
     QWidget *buildResultPage() override;
 
-private:
+  private:
     QLabel *lbCountdown_ = nullptr;
     QLabel *lbAnswered_ = nullptr;
     TimeBar *timeBar_ = nullptr;

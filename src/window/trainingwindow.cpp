@@ -12,7 +12,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 QString seconds(std::int64_t ms)
 {
@@ -41,8 +42,10 @@ TrainingWindow::TrainingWindow(const ExerciseEnvironment &env, const ExerciseSet
     timeBar_->setObjectName(QStringLiteral("timeBar"));
     timeBar_->setGeometry(0, 106, 480, 18);
     addNote("lbHint",
-            settings.chords ? QStringLiteral("在下方键盘上按出谱上和弦的每一个音，顺序不限；按错一个键即算错。答对会加快出题，答错或超时会放慢，错过的音会多出几次。")
-                            : QStringLiteral("在下方键盘上按出谱上的音。答对会加快出题，答错或超时会放慢，错过或答得慢的音会多出几次，直到又快又准为止。"),
+            settings.chords ? QStringLiteral("在下方键盘上按出谱上和弦的每一个音，顺序不限；按错一个键即算错。答对会加"
+                                             "快出题，答错或超时会放慢，错过的音会多出几次。")
+                            : QStringLiteral("在下方键盘上按出谱上的音。答对会加快出题，答错或超时会放慢，错过或答得慢"
+                                             "的音会多出几次，直到又快又准为止。"),
             QRect(0, 132, 480, 58));
     begin();
 }
@@ -69,7 +72,8 @@ void TrainingWindow::updateFigures()
     lbAccuracy_->setText(t.questions() ? percent(t.accuracy()) : QStringLiteral("—"));
     lbPace_->setText(QString::number(int(std::lround(t.notesPerMinute()))));
     lbBestStreak_->setText(QString::number(t.bestStreak()));
-    lbLimit_->setText(QStringLiteral("本题限时 %1，下一题 %2").arg(seconds(t.questionLimitMs()), seconds(t.pacer().limitMs())));
+    lbLimit_->setText(
+        QStringLiteral("本题限时 %1，下一题 %2").arg(seconds(t.questionLimitMs()), seconds(t.pacer().limitMs())));
     const bool asking = t.phase() == ExerciseSession::Phase::Asking;
     timeBar_->setFraction(asking ? double(t.questionRemainingMs()) / t.questionLimitMs() : 0.0);
 }
@@ -101,7 +105,8 @@ QWidget *TrainingWindow::buildResultPage()
     row(QStringLiteral("每分钟识谱"), QStringLiteral("%1 个音").arg(QString::number(r.notesPerMinute, 'f', 1)));
     row(QStringLiteral("最佳连对"), QString::number(t.bestStreak()));
     row(QStringLiteral("最后的限时"), seconds(t.pacer().limitMs()));
-    row(QStringLiteral("需要多练的音"), missed.isEmpty() ? QStringLiteral("没有，全部答对") : missed.join(QStringLiteral("、")));
+    row(QStringLiteral("需要多练的音"),
+        missed.isEmpty() ? QStringLiteral("没有，全部答对") : missed.join(QStringLiteral("、")));
     text += QStringLiteral("</table>");
     auto *summary = new QLabel(text, page);
     summary->setObjectName(QStringLiteral("lbSummary"));

@@ -7,21 +7,22 @@
 class QLabel;
 class TimeBar;
 
-class TrainingWindow final : public ExerciseWindow {
+class TrainingWindow final : public ExerciseWindow
+{
     Q_OBJECT
-public:
+  public:
     TrainingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent = nullptr);
 
     TrainingSession &training() { return static_cast<TrainingSession &>(session()); }
     TimeBar *timeBar() const { return timeBar_; }
 
-protected:
+  protected:
     void updateFigures() override;
     void questionShown() override;
     void answered(const QuestionResult &result) override;
     QWidget *buildResultPage() override;
 
-private:
+  private:
     QLabel *lbQuestions_ = nullptr;
     QLabel *lbAccuracy_ = nullptr;
     QLabel *lbPace_ = nullptr;
