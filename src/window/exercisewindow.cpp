@@ -42,6 +42,7 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<E
     finish_->setObjectName(QStringLiteral("btnFinish"));
     finish_->setGeometry(kWidth - 8 - 140, 204, 140, 32);
     finish_->setAutoDefault(false);
+    finish_->setFocusPolicy(Qt::NoFocus); // a stray Space must not end the exercise
     connect(finish_, &QPushButton::clicked, this, &ExerciseWindow::finishClicked);
 
     keys_ = CreateKeyboard(exercisePage_, QPoint(8, 250));
