@@ -12,7 +12,7 @@ BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libfluidsynth-dev fluid-soundfont-gm
-  fonts-wqy-microhei fonts-urw-base35 fonts-dejavu-core
+  fonts-wqy-microhei fonts-urw-base35 fonts-dejavu-core fonts-freefont-otf
   librsvg2-bin
 )
 TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream)

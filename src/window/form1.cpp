@@ -1,11 +1,13 @@
 #include "window/form1.h"
 
+#include "practice/randomsource.h"
 #include "sound/instrumentlist.h"
 #include "update/versioncheck.h"
 
 #include "window/bevelpanel.h"
 #include "window/fonts.h"
 #include "window/infoarea.h"
+#include "window/inputwaiter.h"
 #include "window/keyboard.h"
 #include "window/listlook.h"
 #include "window/platform.h"
@@ -69,6 +71,12 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       env_(env), midiOut_(env.midi)
 {
+    if (!env_.random)
+        ownRandom_ = std::make_unique<ClockSeededRandom>();
+    random_ = env_.random ? env_.random : ownRandom_.get();
+    if (!env_.waiter)
+        ownWaiter_ = std::make_unique<InputSwallowingWaiter>();
+    waiter_ = env_.waiter ? env_.waiter : ownWaiter_.get();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QuorVane V1.0"));
     setFixedSize(kClientWidth, kClientHeight);

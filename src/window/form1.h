@@ -42,6 +42,7 @@ class Shape;
 class ShellOpener;
 class VersionCheck;
 class StaffPanel;
+class Waiter;
 
 struct FormEnvironment {
     MidiOutPort &midi;
@@ -54,6 +55,8 @@ struct FormEnvironment {
     const TimeSource *exerciseClock = nullptr;
     RandomSource *exerciseRandom = nullptr;
     SaveFileChooser *saveChooser = nullptr;
+    RandomSource *random = nullptr; // the drill's questions; nullptr: seeded from the clock
+    Waiter *waiter = nullptr;       // the wait while the right key is shown; nullptr: a real one
 };
 
 class TForm1 : public QWidget {
@@ -136,6 +139,10 @@ private:
     int currentMode_ = 0;
     QString currentNote_;
     bool centred_ = false;
+    std::unique_ptr<RandomSource> ownRandom_;
+    std::unique_ptr<Waiter> ownWaiter_;
+    RandomSource *random_ = nullptr;
+    Waiter *waiter_ = nullptr;
 
     // Widgets, named as in the window's design.
     QList<BevelPanel *> keys_;

@@ -1,0 +1,17 @@
+#include "practice/modes.h"
+
+QString ModeHoverText(int mode)
+{
+    switch (mode) {
+    case kDrillMode:
+        return QStringLiteral("进行基本的音符助记练习");
+    case kIntensiveMode:
+        return QStringLiteral("按照正确率智能改变出题速度,这种训练方式非常有效！");
+    case kFreePracticeMode:
+        return QStringLiteral("通过演奏查看对应音符");
+    case kTestMode:
+        return QStringLiteral("对整体水平进行完整测试，有综合评估和成绩单");
+    default:
+        return QString();
+    }
+}
