@@ -12,7 +12,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 constexpr int kRevealMs = 2000;
 

@@ -7,7 +7,8 @@
 
 #include <QLabel>
 
-namespace {
+namespace
+{
 
 const QColor kSelectedButton(190, 190, 190);
 

@@ -7,10 +7,10 @@
 
 #include <QList>
 
-namespace {
+namespace
+{
 
-template <class W>
-W *named(W *w, const char *name)
+template <class W> W *named(W *w, const char *name)
 {
     w->setObjectName(QLatin1String(name));
     return w;

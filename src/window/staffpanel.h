@@ -15,9 +15,10 @@ class Shape;
 class SpeakerNoteIcon;
 class StaffPicture;
 
-class StaffPanel : public BevelPanel {
+class StaffPanel : public BevelPanel
+{
     Q_OBJECT
-public:
+  public:
     StaffPanel(const NoteTable &notes, QWidget *parent = nullptr);
 
     // Moves the note head to the note's place; notes the staff cannot show go
@@ -33,16 +34,16 @@ public:
     void HideMark();
     QChar MarkChar() const;
 
-private:
+  private:
     // ::Shape: QFrame has an enum of the same name.
     const NoteTable &notes_;
     ::Shape *Shape2 = nullptr;
     StaffPicture *Image1 = nullptr;
     NoteHeadLabel *lbS = nullptr;
-    ::Shape *sp1 = nullptr; // A5
-    ::Shape *sp2 = nullptr; // C6
-    ::Shape *sp4 = nullptr; // G6
-    ::Shape *sp3 = nullptr; // E6
+    ::Shape *sp1 = nullptr;  // A5
+    ::Shape *sp2 = nullptr;  // C6
+    ::Shape *sp4 = nullptr;  // G6
+    ::Shape *sp3 = nullptr;  // E6
     ::Shape *spd1 = nullptr; // C4
     ::Shape *spd2 = nullptr; // A3
     ::Shape *spd3 = nullptr; // F3

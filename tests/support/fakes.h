@@ -1,14 +1,17 @@
 #pragma once
 // Stand-ins for the outside world: they record what the program asked for.
 
+#include "practice/randomsource.h"
 #include "sound/midioutport.h"
 #include "window/form1.h"
+#include "window/inputwaiter.h"
 #include "window/platform.h"
 
 #include <QList>
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct RecordingMidiOut final : MidiOutPort {
@@ -18,7 +21,11 @@ struct RecordingMidiOut final : MidiOutPort {
     int closes = 0;
     std::vector<std::uint32_t> sent; // resets appear as kResetMarker
 
-    int open() override { ++opens; return openResult; }
+    int open() override
+    {
+        ++opens;
+        return openResult;
+    }
     void send(std::uint32_t message) override { sent.push_back(message); }
     void reset() override { sent.push_back(kResetMarker); }
     void close() override { ++closes; }
@@ -46,11 +53,28 @@ struct RecordingOpener final : ShellOpener {
     void open(const QUrl &url) override { opened.append(url); }
 };
 
+// Returns at once, noting how long it was asked to wait; `during` stands for
+// whatever happens in the meantime.
+struct RecordingWaiter final : Waiter {
+    QList<int> waits;
+    std::function<void()> during;
+    void wait(int ms) override
+    {
+        waits.append(ms);
+        if (during)
+            during();
+    }
+};
+
 // A window wired to recorders, its download address on a closed loopback port
-// and the version check off: nothing leaves the machine.
+// and the version check off: nothing leaves the machine. Questions come from a
+// fixed seed and the reveal's wait returns at once.
 struct FormFixture {
     RecordingMidiOut midi;
     RecordingDialogs dialogs;
     RecordingOpener opener;
-    FormEnvironment env{midi, dialogs, opener, QUrl(QStringLiteral("http://127.0.0.1:9/download/")), false};
+    SeededRandom random{20261213};
+    RecordingWaiter waiter;
+    FormEnvironment env{midi,  dialogs, opener, QUrl(QStringLiteral("http://127.0.0.1:9/download/")),
+                        false, &random, &waiter};
 };
