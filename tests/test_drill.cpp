@@ -15,8 +15,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 
 constexpr std::uint32_t kReset = RecordingMidiOut::kResetMarker;
 constexpr std::uint32_t kProgramZero = 0xC0; // a reset also returns to program 0
@@ -40,8 +39,7 @@ struct PaintWatcher : QObject {
 
 } // namespace
 
-class DrillTest : public QObject
-{
+class DrillTest : public QObject {
     Q_OBJECT
     std::unique_ptr<FormFixture> fx;
     std::unique_ptr<TForm1> form;
@@ -81,7 +79,7 @@ class DrillTest : public QObject
                                  [](std::uint32_t m) { return m != kReset && (m & 0xF0) == 0x90; }));
     }
 
-  private slots:
+private slots:
     void init()
     {
         fx = std::make_unique<FormFixture>();

@@ -11,8 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-namespace
-{
+namespace {
 
 void postClick(QWidget *w)
 {
@@ -41,12 +40,11 @@ struct PaintCounter : QObject {
 
 } // namespace
 
-class DrillInputTest : public QObject
-{
+class DrillInputTest : public QObject {
     Q_OBJECT
     QPushButton *button = nullptr;
 
-  private slots:
+private slots:
     void init()
     {
         button = new QPushButton(QStringLiteral("button"));

@@ -9,8 +9,7 @@
 
 Q_DECLARE_METATYPE(FeedbackStep)
 
-namespace
-{
+namespace {
 
 // Counts reseeds and draws, so a test can see that every question reseeds.
 struct CountingRandom final : RandomSource {
@@ -27,10 +26,9 @@ struct CountingRandom final : RandomSource {
 
 } // namespace
 
-class DrillLogicTest : public QObject
-{
+class DrillLogicTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     // Over many draws every index of the range comes up, none outside it, and
     // no index is grossly over- or under-drawn.
     void rangesAreCoveredUniformly_data()

@@ -11,8 +11,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 
 constexpr std::uint32_t kReset = RecordingMidiOut::kResetMarker;
 constexpr std::uint32_t kProgramZero = 0xC0; // a reset also returns to program 0
@@ -26,8 +25,7 @@ const QPoint kOutside(-40, 10);
 
 } // namespace
 
-class ModesTest : public QObject
-{
+class ModesTest : public QObject {
     Q_OBJECT
     std::unique_ptr<FormFixture> fx;
     std::unique_ptr<TForm1> form;
@@ -66,7 +64,7 @@ class ModesTest : public QObject
         }
     }
 
-  private slots:
+private slots:
     void init()
     {
         fx = std::make_unique<FormFixture>();

@@ -13,8 +13,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 
 bool dark(QRgb pixel)
 {
@@ -45,8 +44,7 @@ InkBox difference(const QImage &with, const QImage &without)
 
 } // namespace
 
-class StaffTest : public QObject
-{
+class StaffTest : public QObject {
     Q_OBJECT
     std::unique_ptr<FormFixture> fx;
     std::unique_ptr<TForm1> form;
@@ -65,7 +63,7 @@ class StaffTest : public QObject
         return shown;
     }
 
-  private slots:
+private slots:
     void init()
     {
         fx = std::make_unique<FormFixture>();

@@ -12,8 +12,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-namespace
-{
+namespace {
 
 constexpr int kRevealMs = 2000;
 

@@ -7,8 +7,7 @@
 
 #include <QLabel>
 
-namespace
-{
+namespace {
 
 const QColor kSelectedButton(190, 190, 190);
 

@@ -5,9 +5,8 @@
 
 #include <QObject>
 
-class Waiter
-{
-  public:
+class Waiter {
+public:
     virtual ~Waiter() = default;
     // Returns after `ms` milliseconds. Mouse and keyboard input to the
     // program's windows arriving meanwhile has no effect.
@@ -17,24 +16,22 @@ class Waiter
 // Runs a local event loop so the window keeps painting, timers keep running
 // and the window manager can still move, minimise or close the window; only
 // mouse and keyboard input is swallowed.
-class InputSwallowingWaiter final : public Waiter
-{
-  public:
+class InputSwallowingWaiter final : public Waiter {
+public:
     void wait(int ms) override;
 };
 
 // While alive, every mouse, wheel, key, touch and tablet event sent to any of
 // the program's windows or widgets is dropped. Frame, paint, timer and window
 // events pass.
-class InputSwallower final : public QObject
-{
-  public:
+class InputSwallower final : public QObject {
+public:
     InputSwallower();
     ~InputSwallower() override;
 
     static bool isUserInput(const QEvent *event);
 
-  protected:
+protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 

@@ -5,8 +5,7 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 
-namespace
-{
+namespace {
 
 constexpr char32_t kGClef = 0x1D11E;
 

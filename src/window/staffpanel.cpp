@@ -7,8 +7,7 @@
 
 #include <QList>
 
-namespace
-{
+namespace {
 
 template <class W> W *named(W *w, const char *name)
 {

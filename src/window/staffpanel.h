@@ -15,10 +15,9 @@ class Shape;
 class SpeakerNoteIcon;
 class StaffPicture;
 
-class StaffPanel : public BevelPanel
-{
+class StaffPanel : public BevelPanel {
     Q_OBJECT
-  public:
+public:
     StaffPanel(const NoteTable &notes, QWidget *parent = nullptr);
 
     // Moves the note head to the note's place; notes the staff cannot show go
@@ -34,7 +33,7 @@ class StaffPanel : public BevelPanel
     void HideMark();
     QChar MarkChar() const;
 
-  private:
+private:
     // ::Shape: QFrame has an enum of the same name.
     const NoteTable &notes_;
     ::Shape *Shape2 = nullptr;

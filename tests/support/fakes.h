@@ -21,11 +21,7 @@ struct RecordingMidiOut final : MidiOutPort {
     int closes = 0;
     std::vector<std::uint32_t> sent; // resets appear as kResetMarker
 
-    int open() override
-    {
-        ++opens;
-        return openResult;
-    }
+    int open() override { ++opens; return openResult; }
     void send(std::uint32_t message) override { sent.push_back(message); }
     void reset() override { sent.push_back(kResetMarker); }
     void close() override { ++closes; }
@@ -75,6 +71,6 @@ struct FormFixture {
     RecordingOpener opener;
     SeededRandom random{20261213};
     RecordingWaiter waiter;
-    FormEnvironment env{midi,  dialogs, opener, QUrl(QStringLiteral("http://127.0.0.1:9/download/")),
-                        false, &random, &waiter};
+    FormEnvironment env{midi, dialogs, opener, QUrl(QStringLiteral("http://127.0.0.1:9/download/")), false,
+                        &random, &waiter};
 };
