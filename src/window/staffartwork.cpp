@@ -164,12 +164,12 @@ void CornerOrnament::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 0.9, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
-    // A sweep along the corner that ends in a small curl.
-    QPainterPath curve(QPointF(2.5, 1.0));
-    curve.cubicTo(QPointF(2.5, 8.5), QPointF(6.0, 12.5), QPointF(14.0, 12.5));
-    curve.moveTo(2.5, 1.0);
-    curve.cubicTo(QPointF(2.5, -0.5), QPointF(5.5, 0.0), QPointF(5.0, 2.5));
-    curve.cubicTo(QPointF(4.6, 4.0), QPointF(3.2, 3.4), QPointF(3.6, 2.4));
+    // A sweep inside the rounded corner that starts in a small curl.
+    QPainterPath curve(QPointF(4.5, 3.0));
+    curve.cubicTo(QPointF(4.5, 8.0), QPointF(7.0, 10.5), QPointF(13.5, 10.5));
+    curve.moveTo(4.5, 3.0);
+    curve.cubicTo(QPointF(4.5, 0.8), QPointF(7.8, 0.8), QPointF(7.6, 3.2));
+    curve.cubicTo(QPointF(7.4, 5.0), QPointF(5.6, 4.8), QPointF(5.9, 3.6));
     p.drawPath(curve);
 }
 
