@@ -71,12 +71,15 @@ QPainterPath drawnClef()
     stroke.cubicTo(at(0.6, -4.4), at(0.65, -3.3), at(0.1, -2.8));
     stroke.cubicTo(at(-0.1, -2.5), at(0.15, 1.0), at(0.3, 2.2));
     stroke.cubicTo(at(0.4, 2.85), at(-0.5, 3.05), at(-0.65, 2.5));
+    // Stroked at about its final size, so the curves are flattened finely.
+    QTransform toPixels;
+    toPixels.scale(kSpace, kSpace);
     QPainterPathStroker pen;
-    pen.setWidth(0.22);
+    pen.setWidth(0.22 * kSpace);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
-    QPainterPath clef = pen.createStroke(stroke);
-    clef.addEllipse(at(-0.45, 2.4), 0.32, 0.32);
+    QPainterPath clef = pen.createStroke(toPixels.map(stroke));
+    clef.addEllipse(toPixels.map(at(-0.45, 2.4)), 0.32 * kSpace, 0.32 * kSpace);
     return fitted(clef.simplified());
 }
 
