@@ -306,6 +306,27 @@ private slots:
         QCOMPARE(fx->midi.sent.back(), noteOn(36));
     }
 
+    // A key still held when the reveal begins loses its release to the wait;
+    // once the button is up it does not stay looking pressed.
+    void keyHeldIntoTheReveal()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        startDrill();
+        BevelPanel *held = key(wrongKey());
+        QTest::mousePress(held, Qt::LeftButton);
+        QCOMPARE(form->MarkChar(), QLatin1Char('O'));
+        fx->waiter.during = [&] {
+            InputSwallower swallow;
+            QTest::mouseRelease(held, Qt::LeftButton);
+            QCOMPARE(held->bevel(), BevelPanel::Bevel::Lowered); // the release did not arrive
+        };
+        form->tmr1Timer();
+        QCOMPARE(fx->waiter.waits.size(), 1);
+        QCOMPARE(held->bevel(), BevelPanel::Bevel::Raised);
+        QCOMPARE(held->color(), QColor(255, 255, 255));
+    }
+
     // Listening practice: played, not shown, from every white key but C7;
     // auto-play ticked and greyed out meanwhile.
     void listeningPractice()

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 namespace {
@@ -86,6 +87,13 @@ void TForm1::RevealCorrectKey()
     waiter_->wait(kRevealMs);
     FlushUserInput();
     ShowKeyReleased(key, keyNamesShown());
+    // A key held down when the wait began lost its release to the wait; once
+    // the button is up, let it up too rather than leave it looking pressed.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        for (BevelPanel *k : keys_)
+            if (k->bevel() == BevelPanel::Bevel::Lowered)
+                ShowKeyReleased(k, keyNamesShown());
+    }
     catchUp();
 }
 
