@@ -28,6 +28,9 @@
 namespace
 {
 
+// What pressing a mode button sends: a reset and a return to program 0.
+const std::vector<std::uint32_t> kModePressOnly{RecordingMidiOut::kResetMarker, 0xC0};
+
 constexpr std::uint32_t noteOn(int note)
 {
     return 0x00400090u | (unsigned(note) << 8);
@@ -163,9 +166,11 @@ class ExerciseWindowsTest : public QObject
     void trainingAnswersOnItsOwnKeyboard()
     {
         auto *w = open<TrainingWindow>("Panel68");
-        // Auto-play is on: the question sounds when it appears.
+        // The button's press resets the synthesizer; auto-play is on, so the
+        // question then sounds when it appears.
         const Question first = w->session().question();
-        QCOMPARE(fx->midi.sent, std::vector<std::uint32_t>{noteOn(first.notes[0].midi())});
+        const std::vector<std::uint32_t> expected{RecordingMidiOut::kResetMarker, 0xC0, noteOn(first.notes[0].midi())};
+        QCOMPARE(fx->midi.sent, expected);
 
         fx->midi.sent.clear();
         after(w, 1200);
@@ -208,7 +213,7 @@ class ExerciseWindowsTest : public QObject
         form->findChild<QCheckBox *>("cbCorrect")->setChecked(false);
         form->findChild<QCheckBox *>("cbAutoPlay")->setChecked(false);
         auto *w = open<TrainingWindow>("Panel68");
-        QVERIFY(fx->midi.sent.empty()); // the question is not played
+        QCOMPARE(fx->midi.sent, kModePressOnly); // the question is not played
         const Question q = w->session().question();
         answer(w, false);
         QCOMPARE(w->staff()->mark(), std::optional<bool>(false));
@@ -286,7 +291,7 @@ class ExerciseWindowsTest : public QObject
     {
         auto *w = open<TestWindow>("Panel70");
         // The test does not play its questions.
-        QVERIFY(fx->midi.sent.empty());
+        QCOMPARE(fx->midi.sent, kModePressOnly);
         QCOMPARE(w->findChild<QLabel *>("lbCountdown")->text(), QStringLiteral("01:00"));
         for (int i = 0; i < 12; ++i) {
             after(w, 1000);

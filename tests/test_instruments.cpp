@@ -274,6 +274,20 @@ class InstrumentsTest : public QObject
         QVERIFY(sent().empty());
     }
 
+    // A mode button puts the synthesizer back on the piano; the list and the
+    // title keep showing the instrument that was chosen.
+    void modeButtonReturnsToPiano()
+    {
+        for (int i = 0; i < 14; ++i) // "9 Glockenspiel"
+            QTest::keyClick(cbYS, Qt::Key_Down);
+        sent().clear();
+        QTest::mouseClick(form->findChild<QWidget *>(QStringLiteral("Panel69")), Qt::LeftButton);
+        const std::vector<std::uint32_t> expected{RecordingMidiOut::kResetMarker, ProgramChangeMessage(0)};
+        QCOMPARE(sent(), expected);
+        QCOMPARE(cbYS->currentIndex(), 14);
+        QCOMPARE(form->windowTitle(), QStringLiteral("9"));
+    }
+
     // A choice with the mouse in the open list reaches the handler; a
     // selection made by the program does not.
     void mouseChoiceInTheOpenList()

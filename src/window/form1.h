@@ -50,13 +50,13 @@ struct FormEnvironment {
     ShellOpener &opener;
     QUrl downloadPage;        // shown in the link, opened by it, fetched by the version check
     bool updateCheck = true;  // false: the version-check timer never starts
+    RandomSource *random = nullptr; // the drill's questions; nullptr: seeded from the clock
+    Waiter *waiter = nullptr;       // the wait while the right key is shown; nullptr: a real one
     // Intensive training and the comprehensive test: their clock, randomness
     // and the report card's save dialog. Null: the real ones.
     const TimeSource *exerciseClock = nullptr;
     RandomSource *exerciseRandom = nullptr;
     SaveFileChooser *saveChooser = nullptr;
-    RandomSource *random = nullptr; // the drill's questions; nullptr: seeded from the clock
-    Waiter *waiter = nullptr;       // the wait while the right key is shown; nullptr: a real one
 };
 
 class TForm1 : public QWidget {
