@@ -31,8 +31,9 @@ Shape *ledgerBar(QWidget *parent, const char *name, int top)
 
 StaffPanel::StaffPanel(const NoteTable &notes, QWidget *parent) : BevelPanel(parent), notes_(notes)
 {
+    // The panel itself is the window's colour: only the rounded card on it is
+    // white, so its corners show the window behind them.
     setBevel(Bevel::None);
-    setColor(Qt::white);
 
     Shape2 = named(new ::Shape(::Shape::Kind::RoundRect, Qt::white, Qt::black, this), "Shape2");
     Shape2->setGeometry(0, 0, 172, 141);
