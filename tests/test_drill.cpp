@@ -44,14 +44,8 @@ class DrillTest : public QObject {
     std::unique_ptr<FormFixture> fx;
     std::unique_ptr<TForm1> form;
 
-    BevelPanel *button(int tag) { return form->findChild<BevelPanel *>(QStringLiteral("Panel%1").arg(66 + tag)); }
-    BevelPanel *key(const QString &name)
-    {
-        for (BevelPanel *k : form->keys())
-            if (k->hint() == name)
-                return k;
-        return nullptr;
-    }
+    BevelPanel *button(int tag) { return ModeButton(*form, tag); }
+    BevelPanel *key(const QString &name) { return KeyNamed(*form, name); }
     QCheckBox *check(const char *name) { return form->findChild<QCheckBox *>(name); }
     QTimer *timer() { return form->findChild<QTimer *>("tmr1"); }
     QWidget *staff(const char *name) { return form->findChild<QWidget *>("panWord")->findChild<QWidget *>(name); }

@@ -27,13 +27,7 @@ class KeyboardTest : public QObject {
     std::unique_ptr<FormFixture> fx;
     std::unique_ptr<TForm1> form;
 
-    BevelPanel *key(const QString &name)
-    {
-        for (BevelPanel *k : form->keys())
-            if (k->hint() == name)
-                return k;
-        return nullptr;
-    }
+    BevelPanel *key(const QString &name) { return KeyNamed(*form, name); }
     void clickCheckBox(const char *name) { QTest::mouseClick(form->findChild<QCheckBox *>(name), Qt::LeftButton); }
 
 private slots:
@@ -336,10 +330,7 @@ private slots:
         QCOMPARE(silent.dialogs.errors.size(), 1);
         QCOMPARE(silent.dialogs.errors[0].caption, QStringLiteral("错误"));
         QCOMPARE(silent.dialogs.errors[0].text, QStringLiteral("初始化声卡失败，错误号:2"));
-        BevelPanel *k = nullptr;
-        for (BevelPanel *candidate : quiet.keys())
-            if (candidate->hint() == QLatin1String("C4"))
-                k = candidate;
+        BevelPanel *k = KeyNamed(quiet, QStringLiteral("C4"));
         QVERIFY(k);
         QTest::mousePress(k, Qt::LeftButton);
         QCOMPARE(k->bevel(), BevelPanel::Bevel::Lowered);

@@ -30,14 +30,8 @@ class ModesTest : public QObject {
     std::unique_ptr<FormFixture> fx;
     std::unique_ptr<TForm1> form;
 
-    BevelPanel *button(int tag) { return form->findChild<BevelPanel *>(QStringLiteral("Panel%1").arg(66 + tag)); }
-    BevelPanel *key(const QString &name)
-    {
-        for (BevelPanel *k : form->keys())
-            if (k->hint() == name)
-                return k;
-        return nullptr;
-    }
+    BevelPanel *button(int tag) { return ModeButton(*form, tag); }
+    BevelPanel *key(const QString &name) { return KeyNamed(*form, name); }
     QWidget *staff(const char *name) { return form->findChild<QWidget *>("panWord")->findChild<QWidget *>(name); }
     QWidget *head() { return staff("lbS"); }
     QString status() { return form->findChild<QLabel *>("st")->text(); }

@@ -3,6 +3,7 @@
 
 #include "practice/randomsource.h"
 #include "sound/midioutport.h"
+#include "window/bevelpanel.h"
 #include "window/form1.h"
 #include "window/inputwaiter.h"
 #include "window/platform.h"
@@ -74,3 +75,18 @@ struct FormFixture {
     FormEnvironment env{midi, dialogs, opener, QUrl(QStringLiteral("http://127.0.0.1:9/download/")), false,
                         &random, &waiter};
 };
+
+// The window's key named `name` ("C4", "#F4"), or null.
+inline BevelPanel *KeyNamed(const TForm1 &form, const QString &name)
+{
+    for (BevelPanel *k : form.keys())
+        if (k->hint() == name)
+            return k;
+    return nullptr;
+}
+
+// Mode button 1..5 ("Panel67".."Panel71").
+inline BevelPanel *ModeButton(const TForm1 &form, int tag)
+{
+    return form.findChild<BevelPanel *>(QStringLiteral("Panel%1").arg(66 + tag));
+}
