@@ -129,9 +129,10 @@ int main(int argc, char *argv[])
     std::printf("  CPU time used by then:       %7.1f ms   (the wall time on an idle machine is close to this)\n",
                 startupCpuMs);
     std::printf("peak RSS after start-up:       %7.1f MiB  (target <= 90)\n", peakRssMiB());
-    std::printf("output buffer (audio settings): %6.1f ms   (target <= 12; %d periods x %d frames at %d Hz)\n",
-                FluidSynthPort::outputBufferMs(), FluidSynthPort::kPeriods, FluidSynthPort::kPeriodFrames,
-                FluidSynthPort::kSampleRate);
+    std::printf("output buffer (audio settings): %6.1f ms PulseAudio (one %d-frame period), %.1f ms ALSA (%d x %d "
+                "frames), at %d Hz   (target <= 12)\n",
+                FluidSynthPort::pulseBufferMs(), FluidSynthPort::kPulsePeriodFrames, FluidSynthPort::alsaBufferMs(),
+                FluidSynthPort::kAlsaPeriods, FluidSynthPort::kAlsaPeriodFrames, FluidSynthPort::kSampleRate);
     {
         FluidSynthPort offline(soundFont, FluidSynthPort::Output::Offline);
         const auto before = Clock::now();

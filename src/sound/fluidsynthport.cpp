@@ -54,8 +54,6 @@ int FluidSynthPort::open()
     // Samples are read from the SoundFont when a program first needs them:
     // start-up takes a tenth of the time and a quarter of the memory.
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(settings_, "audio.period-size", kPeriodFrames);
-    fluid_settings_setint(settings_, "audio.periods", kPeriods);
 
     synth_ = new_fluid_synth(settings_);
     if (!synth_) {
@@ -73,11 +71,19 @@ int FluidSynthPort::open()
     fluid_synth_program_change(synth_, 0, 0);
 
     if (output_ == Output::AudioDevice) {
-        for (const char *name : {"pulseaudio", "alsa"}) {
-            fluid_settings_setstr(settings_, "audio.driver", name);
+        struct Driver {
+            const char *name;
+            int periodFrames;
+            int periods; // PulseAudio ignores it
+        };
+        const Driver drivers[] = {{"pulseaudio", kPulsePeriodFrames, 2}, {"alsa", kAlsaPeriodFrames, kAlsaPeriods}};
+        for (const Driver &d : drivers) {
+            fluid_settings_setstr(settings_, "audio.driver", d.name);
+            fluid_settings_setint(settings_, "audio.period-size", d.periodFrames);
+            fluid_settings_setint(settings_, "audio.periods", d.periods);
             driver_ = new_fluid_audio_driver(settings_, synth_);
             if (driver_) {
-                driverName_ = QString::fromLatin1(name);
+                driverName_ = QString::fromLatin1(d.name);
                 break;
             }
         }

@@ -25,9 +25,14 @@ public:
     enum class Output { AudioDevice, Offline };
     enum Error { NoSoundFont = 1, SoundFontUnreadable = 2, NoAudioOutput = 3, NoSynth = 4 };
 
+    // About 11 ms of output buffering with either audio system. PulseAudio
+    // buffers one period in all (FluidSynth asks it for exactly that much), so
+    // its period is twice ALSA's, where two periods are buffered. A 256-frame
+    // PulseAudio buffer (5 ms) underruns on an ordinary desktop.
     static constexpr int kSampleRate = 48000;
-    static constexpr int kPeriodFrames = 256;
-    static constexpr int kPeriods = 2;
+    static constexpr int kPulsePeriodFrames = 512;
+    static constexpr int kAlsaPeriodFrames = 256;
+    static constexpr int kAlsaPeriods = 2;
 
     explicit FluidSynthPort(QString soundFontPath, Output output = Output::AudioDevice);
     ~FluidSynthPort() override;
@@ -47,7 +52,8 @@ public:
     // The audio driver that was started ("pulseaudio", "alsa"), empty otherwise.
     const QString &audioDriver() const { return driverName_; }
     // Output buffering the audio settings ask for, in milliseconds.
-    static double outputBufferMs() { return 1000.0 * kPeriods * kPeriodFrames / kSampleRate; }
+    static double pulseBufferMs() { return 1000.0 * kPulsePeriodFrames / kSampleRate; }
+    static double alsaBufferMs() { return 1000.0 * kAlsaPeriods * kAlsaPeriodFrames / kSampleRate; }
 
 private:
     QString soundFont_;
