@@ -32,16 +32,18 @@ ExerciseSettings readSettings(const QRadioButton *rbLow, const QRadioButton *rbM
     return s;
 }
 
+// Without injected ones, the exercises use the steady clock, the window's own
+// random source and the desktop's save dialog.
 ExerciseEnvironment exerciseEnvironment(const FormEnvironment &env, MidiOut &midi, const NoteTable &notes,
-                                        bool showKeyNames, bool autoPlay, bool showCorrectKeys)
+                                        RandomSource &windowRandom, bool showKeyNames, bool autoPlay,
+                                        bool showCorrectKeys)
 {
     static const SteadyTimeSource steadyClock;
-    static ClockSeededRandom clockRandom;
     static QtSaveFileChooser fileDialog;
     return ExerciseEnvironment{midi,
                                notes,
                                env.exerciseClock ? *env.exerciseClock : steadyClock,
-                               env.exerciseRandom ? *env.exerciseRandom : clockRandom,
+                               env.exerciseRandom ? *env.exerciseRandom : windowRandom,
                                env.dialogs,
                                env.saveChooser ? *env.saveChooser : fileDialog,
                                showKeyNames,
@@ -59,7 +61,7 @@ void openModal(ExerciseWindow *w)
 
 void TForm1::Panel68Click()
 {
-    const ExerciseEnvironment e = exerciseEnvironment(env_, midiOut_, noteTable_, cbShowKey->isChecked(),
+    const ExerciseEnvironment e = exerciseEnvironment(env_, midiOut_, noteTable_, *random_, cbShowKey->isChecked(),
                                                       cbAutoPlay->isChecked(), cbCorrect->isChecked());
     openModal(new TrainingWindow(e, readSettings(rbLow, rbMix, cbHalf, cbTime), this));
 }
@@ -68,6 +70,7 @@ void TForm1::Panel70Click()
 {
     // The test never plays the question (it tests reading, not hearing) and
     // never shows the right keys.
-    const ExerciseEnvironment e = exerciseEnvironment(env_, midiOut_, noteTable_, cbShowKey->isChecked(), false, false);
+    const ExerciseEnvironment e =
+        exerciseEnvironment(env_, midiOut_, noteTable_, *random_, cbShowKey->isChecked(), false, false);
     openModal(new TestWindow(e, readSettings(rbLow, rbMix, cbHalf, cbTime), this));
 }
