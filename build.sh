@@ -15,7 +15,7 @@ BUILD_PACKAGES=(
   fonts-wqy-microhei fonts-urw-base35 fonts-dejavu-core fonts-freefont-otf
   librsvg2-bin
 )
-TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream)
+TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream clang-format)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

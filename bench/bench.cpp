@@ -7,12 +7,12 @@
 //   program change: the slowest first use of each General MIDI program
 
 #include "buildconfig.h"
+#include "mainwindow/form1.h"
 #include "notes/midimessage.h"
+#include "platform/platform.h"
 #include "sound/fluidsynthport.h"
 #include "sound/soundfont.h"
-#include "window/bevelpanel.h"
-#include "window/form1.h"
-#include "window/platform.h"
+#include "widgets/bevelpanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,7 +29,8 @@
 #include <sstream>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -125,7 +126,8 @@ int main(int argc, char *argv[])
     const double startupCpuMs = cpuMs();
     const bool haveDevice = !deviceSynth.audioDriver().isEmpty();
     std::printf("audio output:                   %s\n", haveDevice ? qPrintable(deviceSynth.audioDriver()) : "none");
-    std::printf("start-up to window shown:      %7.1f ms   (target <= 300; /proc start time has 10 ms steps)\n", startupMs);
+    std::printf("start-up to window shown:      %7.1f ms   (target <= 300; /proc start time has 10 ms steps)\n",
+                startupMs);
     std::printf("  CPU time used by then:       %7.1f ms   (the wall time on an idle machine is close to this)\n",
                 startupCpuMs);
     std::printf("peak RSS after start-up:       %7.1f MiB  (target <= 90)\n", peakRssMiB());

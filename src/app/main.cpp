@@ -4,8 +4,8 @@
 #include "app/appidentity.h"
 #include "app/commandline.h"
 #include "buildconfig.h"
-#include "window/form1.h"
-#include "window/qtplatform.h"
+#include "mainwindow/form1.h"
+#include "platform/qtplatform.h"
 
 #ifdef Q_OS_WIN
 #include "sound/winmmport.h"

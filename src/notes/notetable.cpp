@@ -4,7 +4,8 @@
 
 #include <cassert>
 
-namespace {
+namespace
+{
 
 struct Literal {
     const char *name;
@@ -14,12 +15,11 @@ struct Literal {
 // Staff tops are measured against the staff picture, not computed: the steps
 // between neighbours alternate between 4, 5 and 6 pixels.
 constexpr Literal kRows[NoteTable::kLast] = {
-    {"B6", -100}, {"A6", -4},   {"G6", 1},    {"F6", 5},    {"E6", 10},   {"D6", 14},
-    {"C6", 19},   {"B5", 23},   {"A5", 28},   {"G5", 32},   {"F5", 37},   {"E5", 41},
-    {"D5", 46},   {"C5", 51},   {"B4", 56},   {"A4", 60},   {"G4", 65},   {"F4", 70},
-    {"E4", 75},   {"D4", 80},   {"C4", 86},   {"B3", 90},   {"A3", 95},   {"G3", 99},
-    {"F3", 104},  {"E3", 109},  {"D3", -100}, {"C3", -100}, {"B2", -100}, {"A2", -100},
-    {"G2", -100}, {"F2", -100}, {"E2", -100}, {"D2", -100}, {"C2", -100}, {"C7", -100},
+    {"B6", -100}, {"A6", -4},   {"G6", 1},    {"F6", 5},    {"E6", 10},   {"D6", 14},   {"C6", 19},   {"B5", 23},
+    {"A5", 28},   {"G5", 32},   {"F5", 37},   {"E5", 41},   {"D5", 46},   {"C5", 51},   {"B4", 56},   {"A4", 60},
+    {"G4", 65},   {"F4", 70},   {"E4", 75},   {"D4", 80},   {"C4", 86},   {"B3", 90},   {"A3", 95},   {"G3", 99},
+    {"F3", 104},  {"E3", 109},  {"D3", -100}, {"C3", -100}, {"B2", -100}, {"A2", -100}, {"G2", -100}, {"F2", -100},
+    {"E2", -100}, {"D2", -100}, {"C2", -100}, {"C7", -100},
 };
 
 // Semitones from one natural note to the next, starting at C: C-D, D-E, E-F, F-G, G-A, A-B, B-C.

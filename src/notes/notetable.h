@@ -16,8 +16,9 @@ struct NoteEntry {
     int midi = 0;     // MIDI 1.0 note number, C4 = 60
 };
 
-class NoteTable {
-public:
+class NoteTable
+{
+  public:
     static constexpr int kFirst = 1;
     static constexpr int kLast = 36;
     static constexpr int kOffStaff = -100;
@@ -39,6 +40,6 @@ public:
     // The MIDI note a key name sounds, if the name is a key's.
     std::optional<int> MidiNoteOfKey(const QString &keyName) const;
 
-private:
+  private:
     std::array<NoteEntry, kLast + 1> rows_{}; // row 0 is never used
 };

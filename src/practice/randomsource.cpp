@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-namespace {
+namespace
+{
 
 int draw(std::mt19937_64 &engine, int lo, int hi)
 {

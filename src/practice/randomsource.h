@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <random>
 
-class RandomSource {
-public:
+class RandomSource
+{
+  public:
     virtual ~RandomSource() = default;
     // Seeds afresh from the high-resolution clock.
     virtual void reseed() = 0;
@@ -14,23 +15,25 @@ public:
     virtual int uniform(int lo, int hi) = 0;
 };
 
-class ClockSeededRandom final : public RandomSource {
-public:
+class ClockSeededRandom final : public RandomSource
+{
+  public:
     ClockSeededRandom();
     void reseed() override;
     int uniform(int lo, int hi) override;
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 
 // A fixed seed that reseed() does not change: the same run every time.
-class SeededRandom final : public RandomSource {
-public:
+class SeededRandom final : public RandomSource
+{
+  public:
     explicit SeededRandom(std::uint64_t seed) : engine_(seed) {}
     void reseed() override {}
     int uniform(int lo, int hi) override;
 
-private:
+  private:
     std::mt19937_64 engine_;
 };

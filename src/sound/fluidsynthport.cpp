@@ -6,7 +6,8 @@
 
 #include <fluidsynth.h>
 
-namespace {
+namespace
+{
 
 // A single piano note peaks near -35 dBFS at FluidSynth's default gain of 0.2,
 // too quiet beside other programs; this brings it to about -21 dBFS and leaves

@@ -20,8 +20,9 @@ struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 struct _fluid_audio_driver_t;
 
-class FluidSynthPort final : public MidiOutPort {
-public:
+class FluidSynthPort final : public MidiOutPort
+{
+  public:
     enum class Output { AudioDevice, Offline };
     enum Error { NoSoundFont = 1, SoundFontUnreadable = 2, NoAudioOutput = 3, NoSynth = 4 };
 
@@ -55,7 +56,7 @@ public:
     static double pulseBufferMs() { return 1000.0 * kPulsePeriodFrames / kSampleRate; }
     static double alsaBufferMs() { return 1000.0 * kAlsaPeriods * kAlsaPeriodFrames / kSampleRate; }
 
-private:
+  private:
     QString soundFont_;
     Output output_;
     QString driverName_;

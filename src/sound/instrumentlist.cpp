@@ -4,7 +4,8 @@
 #include <array>
 #include <iterator>
 
-namespace {
+namespace
+{
 
 struct Program {
     const char *english;

@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-class MidiOut {
-public:
+class MidiOut
+{
+  public:
     explicit MidiOut(MidiOutPort &port) : port_(port) {}
 
     // Opens the port and returns its result code (0 = open). Showing the
@@ -21,7 +22,7 @@ public:
     bool isOpen() const { return open_; }
     int resultCode() const { return result_; }
 
-private:
+  private:
     MidiOutPort &port_;
     bool open_ = false;
     int result_ = -1; // not opened yet

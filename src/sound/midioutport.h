@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-class MidiOutPort {
-public:
+class MidiOutPort
+{
+  public:
     virtual ~MidiOutPort() = default;
 
     // 0 on success; otherwise a small number saying why (each implementation

@@ -1,7 +1,7 @@
 #include "sound/winmmport.h"
 
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 WinMmPort::~WinMmPort()
 {

@@ -4,14 +4,15 @@
 
 #include "sound/midioutport.h"
 
-class WinMmPort final : public MidiOutPort {
-public:
+class WinMmPort final : public MidiOutPort
+{
+  public:
     ~WinMmPort() override;
     int open() override;
     void send(std::uint32_t message) override;
     void reset() override;
     void close() override;
 
-private:
+  private:
     void *handle_ = nullptr; // HMIDIOUT
 };

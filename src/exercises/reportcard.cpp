@@ -1,0 +1,237 @@
+#include "exercises/reportcard.h"
+
+#include "widgets/fonts.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace
+{
+
+const QColor kInk(40, 40, 40);
+const QColor kMuted(110, 110, 110);
+const QColor kAccent(150, 60, 150); // the mode buttons' violet, a shade darker
+const QColor kPaper(255, 253, 246);
+
+QString percent(double share)
+{
+    return QString::number(int(std::lround(share * 100))) + QLatin1Char('%');
+}
+
+QString clock(std::int64_t ms)
+{
+    const std::int64_t s = ms / 1000;
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QColor gradeColour(Grade g)
+{
+    switch (g) {
+    case Grade::Excellent:
+    case Grade::Good:
+        return QColor(40, 140, 60);
+    case Grade::Fair:
+    case Grade::Pass:
+        return QColor(200, 130, 20);
+    case Grade::Fail:
+        return QColor(200, 40, 30);
+    case Grade::NotGraded:
+        break;
+    }
+    return kMuted;
+}
+
+void heading(QPainter &p, int x, int y, const QString &text)
+{
+    p.setFont(TahomaFont(15, true));
+    p.setPen(kAccent);
+    p.drawText(QPoint(x, y), text);
+}
+
+} // namespace
+
+ReportCard::ReportCard(const Report &report, const ExerciseSettings &settings, const QDateTime &takenAt,
+                       QWidget *parent)
+    : QWidget(parent), report_(report), settings_(settings), takenAt_(takenAt)
+{
+    setFixedSize(kWidth, kHeight);
+}
+
+QColor ReportCard::AccuracyColour(double accuracy)
+{
+    // Red (0) to yellow (0.5) to green (1).
+    const QColor red(215, 50, 40), yellow(240, 200, 40), green(60, 170, 70);
+    const bool low = accuracy < 0.5;
+    const QColor &a = low ? red : yellow;
+    const QColor &b = low ? yellow : green;
+    const double t = low ? accuracy / 0.5 : (accuracy - 0.5) / 0.5;
+    return QColor(int(a.red() + (b.red() - a.red()) * t), int(a.green() + (b.green() - a.green()) * t),
+                  int(a.blue() + (b.blue() - a.blue()) * t));
+}
+
+QColor ReportCard::keyColour(int midi) const
+{
+    const auto it = report_.keys.find(midi);
+    if (it != report_.keys.end() && it->second.total > 0)
+        return AccuracyColour(it->second.accuracy());
+    const int pc = midi % 12;
+    const bool black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+    return black ? QColor(50, 50, 50) : QColor(255, 255, 255);
+}
+
+QString ReportCard::SettingsText(const ExerciseSettings &s)
+{
+    QString duration;
+    if (s.testSeconds <= 0)
+        duration = QStringLiteral("不限时");
+    else if (s.testSeconds % 3600 == 0)
+        duration = QStringLiteral("%1小时").arg(s.testSeconds / 3600);
+    else
+        duration = QStringLiteral("%1分钟").arg(s.testSeconds / 60);
+    const QString sep = QStringLiteral(" · ");
+    return (s.clef == Clef::Treble ? QStringLiteral("高音谱号") : QStringLiteral("低音谱号")) + sep +
+           (s.chords ? QStringLiteral("和弦") : QStringLiteral("单音符")) + sep +
+           (s.halfTones ? QStringLiteral("含升降号") : QStringLiteral("仅自然音")) + sep + duration;
+}
+
+void ReportCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), kPaper);
+    p.setPen(QPen(kAccent, 2));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+
+    // Title band.
+    p.setFont(TahomaFont(24, true));
+    p.setPen(kInk);
+    p.drawText(QRect(18, 8, 300, 36), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("成绩单"));
+    p.setFont(TahomaFont(13));
+    p.setPen(kMuted);
+    p.drawText(QRect(300, 8, kWidth - 318, 36), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("综合测试 · %1 · %2")
+                   .arg(SettingsText(settings_), takenAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    p.setPen(QPen(QColor(220, 200, 220), 1));
+    p.drawLine(14, 48, kWidth - 14, 48);
+
+    // 综合评估: grade and figures.
+    heading(p, 18, 72, QStringLiteral("综合评估"));
+    p.setFont(TahomaFont(report_.grade == Grade::NotGraded ? 16 : 34, true));
+    p.setPen(gradeColour(report_.grade));
+    p.drawText(QRect(18, 78, 270, 44), Qt::AlignLeft | Qt::AlignVCenter, GradeName(report_.grade));
+    const std::pair<QString, QString> figures[] = {
+        {QStringLiteral("题数"), QString::number(report_.questions)},
+        {QStringLiteral("正确率"), report_.questions ? percent(report_.accuracy) : QStringLiteral("—")},
+        {QStringLiteral("答对"), QString::number(report_.right)},
+        {QStringLiteral("每分钟"), QStringLiteral("%1 个音").arg(QString::number(report_.notesPerMinute, 'f', 1))},
+        {QStringLiteral("答错"), QString::number(report_.wrong)},
+        {QStringLiteral("反应中位"), QStringLiteral("%1 秒").arg(QString::number(report_.medianMs / 1000.0, 'f', 1))},
+        {QStringLiteral("用时"), clock(report_.elapsedMs)},
+    };
+    int i = 0;
+    for (const auto &[label, value] : figures) {
+        const int x = 18 + (i % 2) * 138;
+        const int y = 128 + (i / 2) * 22;
+        p.setFont(TahomaFont(13));
+        p.setPen(kMuted);
+        p.drawText(QRect(x, y, 60, 20), Qt::AlignLeft | Qt::AlignVCenter, label);
+        p.setFont(TahomaFont(13, true));
+        p.setPen(kInk);
+        p.drawText(QRect(x + 58, y, 78, 20), Qt::AlignLeft | Qt::AlignVCenter, value);
+        ++i;
+    }
+
+    // Accuracy by region.
+    heading(p, 310, 72, QStringLiteral("分区正确率"));
+    for (int a = 0; a < Report::AreaCount; ++a) {
+        const Tally &t = report_.areas[a];
+        const int y = 84 + a * 24;
+        p.setFont(TahomaFont(13));
+        p.setPen(kInk);
+        p.drawText(QRect(310, y, 96, 20), Qt::AlignLeft | Qt::AlignVCenter, AreaName(Report::Area(a)));
+        const QRect bar(408, y + 4, 100, 12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(232, 232, 232));
+        p.drawRect(bar);
+        QString value = QStringLiteral("未出题");
+        if (t.total > 0) {
+            p.setBrush(AccuracyColour(t.accuracy()));
+            p.drawRect(QRect(bar.left(), bar.top(), int(bar.width() * t.accuracy()), bar.height()));
+            value = QStringLiteral("%1  %2/%3").arg(percent(t.accuracy())).arg(t.right).arg(t.total);
+        }
+        p.setPen(t.total > 0 ? kInk : kMuted);
+        p.drawText(QRect(514, y, 90, 20), Qt::AlignLeft | Qt::AlignVCenter, value);
+    }
+
+    // Most-missed notes.
+    heading(p, 624, 72, QStringLiteral("最常错的音"));
+    p.setFont(TahomaFont(13));
+    if (report_.mostMissed.empty()) {
+        p.setPen(kMuted);
+        p.drawText(QRect(624, 84, 260, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("没有答错的音"));
+    }
+    int row = 0;
+    for (const MissedNote &m : report_.mostMissed) {
+        const int y = 84 + row++ * 24;
+        p.setPen(kInk);
+        p.setFont(TahomaFont(14, true));
+        p.drawText(QRect(624, y, 70, 20), Qt::AlignLeft | Qt::AlignVCenter, m.note.name());
+        p.setFont(TahomaFont(13));
+        p.setPen(kMuted);
+        p.drawText(QRect(690, y, 190, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("错 %1 次 / 共 %2 次").arg(m.missed).arg(m.asked));
+    }
+
+    // The keyboard coloured by accuracy, with its legend.
+    heading(p, 18, 236, QStringLiteral("键盘正确率"));
+    p.setFont(TahomaFont(12));
+    int lx = 130;
+    const std::pair<QColor, QString> legend[] = {{AccuracyColour(1.0), QStringLiteral("熟练")},
+                                                 {AccuracyColour(0.5), QStringLiteral("一般")},
+                                                 {AccuracyColour(0.0), QStringLiteral("薄弱")},
+                                                 {QColor(255, 255, 255), QStringLiteral("未出题")}};
+    for (const auto &[colour, text] : legend) {
+        p.setPen(QColor(150, 150, 150));
+        p.setBrush(colour);
+        p.drawRect(QRect(lx, 226, 14, 12));
+        p.setPen(kMuted);
+        p.drawText(QRect(lx + 18, 222, 50, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
+        lx += 72;
+    }
+    paintKeyboard(p, QRect(18, 246, 864, 62));
+
+    // The evaluation sentence.
+    p.setFont(TahomaFont(14));
+    p.setPen(kInk);
+    p.drawText(QRect(18, 314, kWidth - 36, 52), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+               QStringLiteral("评语：") + report_.evaluation);
+}
+
+void ReportCard::paintKeyboard(QPainter &p, QRect area) const
+{
+    static const int semitone[] = {0, 2, 4, 5, 7, 9, 11};
+    const int whites = 36;
+    const double w = double(area.width()) / whites;
+    p.setPen(QPen(QColor(120, 120, 120), 1));
+    for (int k = 0; k < whites; ++k) {
+        const int midi = 36 + 12 * (k / 7) + semitone[k % 7];
+        p.setBrush(keyColour(midi));
+        p.drawRect(QRectF(area.left() + k * w, area.top(), w, area.height()));
+    }
+    for (int k = 0; k < whites - 1; ++k) {
+        const int letter = k % 7;
+        if (letter == 2 || letter == 6)
+            continue; // no black key after E and B
+        const int midi = 36 + 12 * (k / 7) + semitone[letter] + 1;
+        p.setBrush(keyColour(midi));
+        p.drawRect(QRectF(area.left() + (k + 1) * w - w * 0.3, area.top(), w * 0.6, area.height() * 0.6));
+    }
+    // Octave names under each C, so the picture can be read without the keys.
+    p.setFont(TahomaFont(10));
+    p.setPen(kMuted);
+    for (int octave = 0; octave <= 5; ++octave) {
+        const double x = area.left() + octave * 7 * w;
+        p.drawText(QRectF(x, area.bottom() - 14, w, 14), Qt::AlignCenter, QStringLiteral("C%1").arg(octave + 2));
+    }
+}

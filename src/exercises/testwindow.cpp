@@ -1,0 +1,113 @@
+#include "exercises/testwindow.h"
+
+#include "exercises/exercisestaff.h"
+#include "exercises/reportcard.h"
+#include "platform/filechooser.h"
+#include "platform/platform.h"
+#include "widgets/fonts.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace
+{
+
+QString minutesSeconds(std::int64_t ms)
+{
+    const std::int64_t s = (ms + 999) / 1000; // a countdown shows 0:00 only at the very end
+    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TestWindow::TestWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent)
+    : ExerciseWindow(env, std::make_unique<TestSession>(settings, env.random, env.clock), QStringLiteral("4. 综合测试"),
+                     QStringLiteral("交卷"), parent),
+      startedAt_(QDateTime::currentDateTime())
+{
+    setObjectName(QStringLiteral("TestWindow"));
+    const bool unlimited = settings.testSeconds <= 0;
+    lbCountdown_ =
+        addFigure("lbCountdown", unlimited ? QStringLiteral("已用时间（不限时）") : QStringLiteral("剩余时间"),
+                  QRect(0, 0, 234, 72));
+    lbAnswered_ = addFigure("lbAnswered", QStringLiteral("已答题数"), QRect(246, 0, 234, 72));
+    timeBar_ = new TimeBar(figuresArea());
+    timeBar_->setObjectName(QStringLiteral("timeBar"));
+    timeBar_->setGeometry(0, 84, 480, 18);
+    timeBar_->setVisible(!unlimited);
+    addNote("lbHint",
+            QStringLiteral("在下方键盘上按出谱上的%1。测试中不提示正确答案，时间到或按“交卷”后显示成绩单。")
+                    .arg(settings.chords ? QStringLiteral("和弦的每一个音（顺序不限）") : QStringLiteral("音")) +
+                (unlimited ? QStringLiteral("本次测试不限时间，答完后请按“交卷”。") : QString()),
+            QRect(0, 110, 480, 60));
+    begin();
+}
+
+void TestWindow::updateFigures()
+{
+    TestSession &t = test();
+    if (t.unlimited()) {
+        lbCountdown_->setText(minutesSeconds(t.elapsedMs()));
+    } else {
+        lbCountdown_->setText(minutesSeconds(t.remainingMs()));
+        timeBar_->setFraction(double(t.remainingMs()) / (t.settings().testSeconds * 1000.0));
+    }
+    lbAnswered_->setText(QString::number(t.questions()));
+}
+
+QWidget *TestWindow::buildResultPage()
+{
+    TestSession &t = test();
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("reportPage"));
+    reportCard_ =
+        new ReportCard(BuildReport(t.results(), t.elapsedMs(), t.settings().clef), t.settings(), startedAt_, page);
+    reportCard_->setObjectName(QStringLiteral("reportCard"));
+    reportCard_->move(8, 6);
+
+    lbSaved_ = new QLabel(page);
+    lbSaved_->setObjectName(QStringLiteral("lbSaved"));
+    lbSaved_->setGeometry(8, kHeight - 36, kWidth - 340, 28);
+    lbSaved_->setFont(TahomaFont(12));
+
+    auto *save = new QPushButton(QStringLiteral("保存为图片…"), page);
+    save->setObjectName(QStringLiteral("btnSave"));
+    save->setGeometry(kWidth - 8 - 140 - 12 - 150, kHeight - 38, 150, 30);
+    save->setAutoDefault(false);
+    connect(save, &QPushButton::clicked, this, &TestWindow::saveReport);
+
+    auto *close = new QPushButton(QStringLiteral("关闭"), page);
+    close->setObjectName(QStringLiteral("btnClose"));
+    close->setGeometry(kWidth - 8 - 140, kHeight - 38, 140, 30);
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    return page;
+}
+
+void TestWindow::saveReport()
+{
+    if (!reportCard_)
+        return;
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (dir.isEmpty() || !QDir(dir).exists())
+        dir = QDir::homePath();
+    const QString suggested =
+        QDir(dir).filePath(QStringLiteral("成绩单-%1.png").arg(startedAt_.toString(QStringLiteral("yyyyMMdd-HHmm"))));
+    QString path = env().saveChooser.saveFileName(this, QStringLiteral("保存成绩单"), suggested,
+                                                  QStringLiteral("PNG 图片 (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".png");
+    if (!reportCard_->grab().save(path, "PNG")) {
+        env().dialogs.error(this, QStringLiteral("错误"),
+                            QStringLiteral("无法保存成绩单图片：") + QDir::toNativeSeparators(path));
+        return;
+    }
+    lbSaved_->setText(QStringLiteral("成绩单已保存到 ") + QDir::toNativeSeparators(path));
+}

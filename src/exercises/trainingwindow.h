@@ -1,0 +1,32 @@
+#pragma once
+// "2. 强化训练": questions against a time limit that follows the learner's
+// answers, the live figures, and a short summary when it ends.
+
+#include "exercises/exercisewindow.h"
+
+class QLabel;
+class TimeBar;
+
+class TrainingWindow final : public ExerciseWindow
+{
+    Q_OBJECT
+  public:
+    TrainingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent = nullptr);
+
+    TrainingSession &training() { return static_cast<TrainingSession &>(session()); }
+    TimeBar *timeBar() const { return timeBar_; }
+
+  protected:
+    void updateFigures() override;
+    void questionShown() override;
+    void answered(const QuestionResult &result) override;
+    QWidget *buildResultPage() override;
+
+  private:
+    QLabel *lbQuestions_ = nullptr;
+    QLabel *lbAccuracy_ = nullptr;
+    QLabel *lbPace_ = nullptr;
+    QLabel *lbBestStreak_ = nullptr;
+    QLabel *lbLimit_ = nullptr;
+    TimeBar *timeBar_ = nullptr;
+};

@@ -1,0 +1,174 @@
+#pragma once
+// TForm1, the main window. It owns every widget, the practice state, the note
+// table and the MIDI connection for the whole run; its handlers carry the
+// program's behaviour and delegate the thinking to plain classes:
+//
+//   notes/     NoteTable, MIDI message packing
+//   sound/     MidiOut over a MidiOutPort (FluidSynth, Windows MIDI, fakes),
+//              the instrument list
+//   mainwindow/ this window: layout and keyboard (form1.cpp, form1_keys.cpp),
+//              the staff panel (staffpanel.*), the information area (infoarea.*)
+//   practice/  mode, free-practice and drill decisions; handlers in
+//              form1_modes.cpp and form1_drill.cpp apply them to the widgets
+//   update/    the one-time new-version check (form1_links.cpp starts it)
+//
+// Everything outside the process (MIDI device, message boxes, the desktop's
+// open operation, the download address) comes in through FormEnvironment.
+
+#include "notes/notetable.h"
+#include "sound/midiout.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+class BevelPanel;
+class TimeSource;
+class Dialogs;
+class InfoArea;
+class MidiOutPort;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class QTimer;
+class RandomSource;
+class SaveFileChooser;
+class Shape;
+class ShellOpener;
+class VersionCheck;
+class StaffPanel;
+class Waiter;
+
+struct FormEnvironment {
+    MidiOutPort &midi;
+    Dialogs &dialogs;
+    ShellOpener &opener;
+    QUrl downloadPage;              // shown in the link, opened by it, fetched by the version check
+    bool updateCheck = true;        // false: the version-check timer never starts
+    RandomSource *random = nullptr; // the drill's questions; nullptr: seeded from the clock
+    Waiter *waiter = nullptr;       // the wait while the right key is shown; nullptr: a real one
+    // Intensive training and the comprehensive test: their clock, randomness
+    // and the report card's save dialog. Null: the real ones.
+    const TimeSource *exerciseClock = nullptr;
+    RandomSource *exerciseRandom = nullptr;
+    SaveFileChooser *saveChooser = nullptr;
+};
+
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+  public:
+    static constexpr int kClientWidth = 915;
+    static constexpr int kClientHeight = 341;
+
+    explicit TForm1(const FormEnvironment &env, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Start-up and close.
+    void FormCreate();
+    void FormClose();
+    void OpenMidiOut();
+
+    // Keyboard.
+    void Panel1MouseDown(BevelPanel *key, Qt::MouseButton button);
+    void Panel1MouseUp(BevelPanel *key, Qt::MouseButton button);
+    void cbShowKeyClick();
+
+    // Staff panel.
+    void PlaceNoteHead(int index);
+    void SetNoteHeadVisible(bool visible);
+    void ShowNoteHead();
+    void ShowLedgerLines(int index);
+    void ShowMark(QChar ch);
+    void HideMark();
+    QChar MarkChar() const;
+
+    // Mode buttons and free practice.
+    void Panel67MouseDown(BevelPanel *button, Qt::MouseButton mouseButton);
+    void Panel67Click();
+    void Panel68Click();
+    void Panel70Click();
+    void Panel71Click();
+    void Panel71MouseUp(BevelPanel *button, Qt::MouseButton mouseButton);
+    void Panel67MouseMove(BevelPanel *button);
+    void ShowOnStaffForKey(const QString &name);
+
+    // Note-reading drill.
+    void NextQuestion();
+    void Answer(const QString &name);
+    void tmr1Timer();
+    void RevealCorrectKey();
+    void FlushUserInput();
+    void cbListenClick();
+
+    // Instrument selector.
+    void cbYSChange();
+
+    // Information area and new-version check.
+    void Label9Click();
+    void tmChkVerTimer();
+    void OfferNewVersion(); // the check found a newer version: ask, and open the page
+
+    int CurrentMode() const { return currentMode_; }
+    const QString &CurrentNote() const { return currentNote_; }
+    const QString &StartDir() const { return startDir_; }
+    const QUrl &DownloadPageUrl() const { return env_.downloadPage; }
+    const NoteTable &noteTable() const { return noteTable_; }
+    MidiOut &midiOut() { return midiOut_; }
+    const QList<BevelPanel *> &keys() const { return keys_; }
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+  private:
+    void buildLayout();
+    void buildOptionsGroup();
+    void buildModeButtons();
+    void connectHandlers();
+    bool keyNamesShown() const;
+
+    FormEnvironment env_;
+    NoteTable noteTable_;
+    MidiOut midiOut_;
+    QString startDir_;
+    int currentMode_ = 0;
+    QString currentNote_;
+    bool centred_ = false;
+    std::unique_ptr<RandomSource> ownRandom_;
+    std::unique_ptr<Waiter> ownWaiter_;
+    RandomSource *random_ = nullptr;
+    Waiter *waiter_ = nullptr;
+
+    // Widgets, named as in the window's design.
+    QList<BevelPanel *> keys_;
+    Shape *Shape1 = nullptr;
+    Shape *Shape3 = nullptr;
+    StaffPanel *panWord = nullptr;
+    QList<BevelPanel *> modeButtons_; // Panel67 .. Panel71
+    QGroupBox *GroupBox1 = nullptr;
+    QRadioButton *rbHigh = nullptr;
+    QRadioButton *rbLow = nullptr;
+    QWidget *Panel11 = nullptr;
+    QRadioButton *rbSingle = nullptr;
+    QRadioButton *rbMix = nullptr;
+    QCheckBox *cbHalf = nullptr;
+    QCheckBox *cbListen = nullptr;
+    QCheckBox *cbAutoPlay = nullptr;
+    QCheckBox *cbShowKey = nullptr;
+    QLabel *Label10 = nullptr;
+    QComboBox *cbTime = nullptr;
+    QCheckBox *cbCorrect = nullptr;
+    QLabel *Label11 = nullptr;
+    QComboBox *cbYS = nullptr;
+    QLabel *st = nullptr;
+    InfoArea *info_ = nullptr;
+    QTimer *tmr1 = nullptr;
+    QTimer *tmChkVer = nullptr;
+    VersionCheck *wb = nullptr; // the download page's one-time check
+};

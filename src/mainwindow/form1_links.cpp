@@ -1,0 +1,36 @@
+// The help file, the download link and the new-version check.
+
+#include "mainwindow/form1.h"
+
+#include "mainwindow/infoarea.h"
+#include "platform/platform.h"
+#include "update/versioncheck.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+void TForm1::Panel71Click()
+{
+    const QString path = FindHelpFile(StartDir(), QCoreApplication::applicationDirPath());
+    env_.opener.open(QUrl::fromLocalFile(path));
+}
+
+void TForm1::Label9Click()
+{
+    env_.opener.open(DownloadPageUrl());
+}
+
+void TForm1::tmChkVerTimer()
+{
+    tmChkVer->stop(); // once per run
+    wb->start(DownloadPageUrl());
+}
+
+void TForm1::OfferNewVersion()
+{
+    // Only an explicit No (or Esc) declines; closing the question opens the page.
+    const Dialogs::Answer answer =
+        env_.dialogs.confirm(nullptr, QStringLiteral("Confirm"), QStringLiteral("发现新版本，是否下载？"));
+    if (answer != Dialogs::Answer::No)
+        env_.opener.open(DownloadPageUrl());
+}

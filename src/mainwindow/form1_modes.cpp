@@ -1,0 +1,62 @@
+// The five mode buttons, the status line and free practice.
+
+#include "mainwindow/form1.h"
+
+#include "practice/modes.h"
+#include "widgets/bevelpanel.h"
+
+#include <QLabel>
+
+namespace
+{
+
+const QColor kSelectedButton(190, 190, 190);
+
+} // namespace
+
+// Any button of the mouse selects: the chosen button stays lowered until
+// another mode button is pressed, and every press silences the synthesizer.
+void TForm1::Panel67MouseDown(BevelPanel *button, Qt::MouseButton)
+{
+    const QColor face = palette().color(QPalette::Button);
+    for (BevelPanel *b : modeButtons_) {
+        b->setColor(face);
+        b->setBevel(BevelPanel::Bevel::Raised);
+    }
+    currentMode_ = button->tag();
+    button->setBevel(BevelPanel::Bevel::Lowered);
+    button->setColor(kSelectedButton);
+    midiOut_.ResetSynth();
+}
+
+void TForm1::Panel67Click()
+{
+    NextQuestion();
+}
+
+// The help button only stays down while held: after it no mode is selected.
+void TForm1::Panel71MouseUp(BevelPanel *button, Qt::MouseButton)
+{
+    button->setColor(palette().color(QPalette::Button));
+    button->setBevel(BevelPanel::Bevel::Raised);
+    currentMode_ = kNoMode;
+}
+
+// The text stays after the pointer leaves.
+void TForm1::Panel67MouseMove(BevelPanel *button)
+{
+    const QString text = ModeHoverText(button->tag());
+    if (!text.isEmpty())
+        st->setText(text);
+}
+
+// Free practice: a white key moves the head to its note; a black key's name is
+// in no row of the note table, so the head shows where it last was.
+void TForm1::ShowOnStaffForKey(const QString &name)
+{
+    if (const std::optional<int> index = noteTable_.FindNote(name)) {
+        ShowLedgerLines(*index);
+        PlaceNoteHead(*index);
+    }
+    ShowNoteHead();
+}

@@ -1,0 +1,43 @@
+// The staff panel as the practice handlers drive it.
+
+#include "mainwindow/form1.h"
+
+#include "mainwindow/staffpanel.h"
+
+#include <QRadioButton>
+
+void TForm1::PlaceNoteHead(int index)
+{
+    panWord->PlaceNoteHead(index);
+}
+
+void TForm1::SetNoteHeadVisible(bool visible)
+{
+    panWord->SetNoteHeadVisible(visible);
+}
+
+void TForm1::ShowNoteHead()
+{
+    panWord->SetNoteHeadVisible(true);
+}
+
+void TForm1::ShowLedgerLines(int index)
+{
+    // Ledger lines belong to the treble staff only.
+    panWord->ShowLedgerLines(index, rbHigh->isChecked());
+}
+
+void TForm1::ShowMark(QChar ch)
+{
+    panWord->ShowMark(ch);
+}
+
+void TForm1::HideMark()
+{
+    panWord->HideMark();
+}
+
+QChar TForm1::MarkChar() const
+{
+    return panWord->MarkChar();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The staff panel: a treble staff with one movable note head, seven ledger-line
+// bars and the answer mark. Every element is a child widget that is moved,
+// shown or hidden; later children lie on top of earlier ones.
+
+#include "widgets/bevelpanel.h"
+
+#include <QChar>
+
+class CornerOrnament;
+class MarkLabel;
+class NoteHeadLabel;
+class NoteTable;
+class Shape;
+class SpeakerNoteIcon;
+class StaffPicture;
+
+class StaffPanel : public BevelPanel
+{
+    Q_OBJECT
+  public:
+    StaffPanel(const NoteTable &notes, QWidget *parent = nullptr);
+
+    // Moves the note head to the note's place; notes the staff cannot show go
+    // above the panel, out of sight. Visibility is left alone.
+    void PlaceNoteHead(int index);
+    void SetNoteHeadVisible(bool visible);
+    // Hides every ledger line, then, with the treble clef selected, shows the
+    // ones the note at `index` needs.
+    void ShowLedgerLines(int index, bool trebleClef);
+    // "P" shows a tick, "O" a cross; the character stays the mark's state
+    // while it is hidden.
+    void ShowMark(QChar ch);
+    void HideMark();
+    QChar MarkChar() const;
+
+  private:
+    // ::Shape: QFrame has an enum of the same name.
+    const NoteTable &notes_;
+    ::Shape *Shape2 = nullptr;
+    StaffPicture *Image1 = nullptr;
+    NoteHeadLabel *lbS = nullptr;
+    ::Shape *sp1 = nullptr;  // A5
+    ::Shape *sp2 = nullptr;  // C6
+    ::Shape *sp4 = nullptr;  // G6
+    ::Shape *sp3 = nullptr;  // E6
+    ::Shape *spd1 = nullptr; // C4
+    ::Shape *spd2 = nullptr; // A3
+    ::Shape *spd3 = nullptr; // F3
+    SpeakerNoteIcon *Image2 = nullptr;
+    MarkLabel *lbRes = nullptr;
+    CornerOrnament *Image3 = nullptr;
+};

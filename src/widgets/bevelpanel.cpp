@@ -1,0 +1,109 @@
+#include "widgets/bevelpanel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+BevelPanel::BevelPanel(QWidget *parent)
+    : QFrame(parent), color_(palette().color(QPalette::Button)), fontColor_(palette().color(QPalette::WindowText))
+{
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true); // hover texts of the mode buttons
+}
+
+void BevelPanel::setCaption(const QString &text)
+{
+    if (caption_ == text)
+        return;
+    caption_ = text;
+    update();
+}
+
+void BevelPanel::setColor(const QColor &c)
+{
+    if (color_ == c)
+        return;
+    color_ = c;
+    update();
+}
+
+void BevelPanel::setFontColor(const QColor &c)
+{
+    if (fontColor_ == c)
+        return;
+    fontColor_ = c;
+    update();
+}
+
+void BevelPanel::setBevel(Bevel b)
+{
+    if (bevel_ == b)
+        return;
+    bevel_ = b;
+    update();
+}
+
+void BevelPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    p.fillRect(r, color_);
+    if (bevel_ != Bevel::None) {
+        const QColor light = palette().color(QPalette::Light);
+        const QColor dark = palette().color(QPalette::Dark);
+        const QColor topLeft = bevel_ == Bevel::Raised ? light : dark;
+        const QColor bottomRight = bevel_ == Bevel::Raised ? dark : light;
+        p.setPen(topLeft);
+        p.drawLine(r.left(), r.top(), r.right(), r.top());
+        p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+        p.setPen(bottomRight);
+        p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    }
+    if (!caption_.isEmpty()) {
+        p.setPen(fontColor_);
+        p.setFont(font());
+        p.drawText(r, Qt::AlignCenter, caption_);
+    }
+}
+
+void BevelPanel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        leftPressed_ = true;
+        clickAllowed_ = true;
+    }
+    emit mouseDown(this, event->button());
+}
+
+void BevelPanel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is a press like any other, but it
+    // completes no click.
+    if (event->button() == Qt::LeftButton) {
+        leftPressed_ = true;
+        clickAllowed_ = false;
+    }
+    emit mouseDown(this, event->button());
+}
+
+void BevelPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    const Qt::MouseButton button = event->button();
+    const bool over = rect().contains(event->position().toPoint());
+    if (button != Qt::LeftButton && !over)
+        return;
+    if (button == Qt::LeftButton) {
+        const bool click = leftPressed_ && clickAllowed_ && over;
+        leftPressed_ = false;
+        clickAllowed_ = false;
+        if (click)
+            emit clicked(this);
+    }
+    emit mouseUp(this, button);
+}
+
+void BevelPanel::mouseMoveEvent(QMouseEvent *event)
+{
+    if (rect().contains(event->position().toPoint()))
+        emit mouseMoved(this);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A flat panel with a one-pixel bevel, a centred caption, a numeric tag and a
+// hint text that is never shown as a tooltip. The keys and the mode buttons
+// are made of it.
+//
+// Mouse rules shared by keys and buttons:
+// - every press, including the second press of a double click, is reported;
+// - while the left button is held the panel keeps the mouse: its release is
+//   reported here wherever the pointer is, and no other panel sees presses or
+//   releases meanwhile (Qt's implicit grab);
+// - a right or middle release is reported only when it happens over the panel;
+// - clicked() fires on a left release over the panel that follows a left
+//   press, before mouseUp(), and never for the second press of a double click.
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+class BevelPanel : public QFrame
+{
+    Q_OBJECT
+  public:
+    enum class Bevel { None, Raised, Lowered };
+
+    explicit BevelPanel(QWidget *parent = nullptr);
+
+    QString caption() const { return caption_; }
+    void setCaption(const QString &text);
+    QColor color() const { return color_; }
+    void setColor(const QColor &c);
+    QColor fontColor() const { return fontColor_; }
+    void setFontColor(const QColor &c);
+    Bevel bevel() const { return bevel_; }
+    void setBevel(Bevel b);
+    int tag() const { return tag_; }
+    void setTag(int t) { tag_ = t; }
+    QString hint() const { return hint_; }
+    void setHint(const QString &h) { hint_ = h; }
+
+  signals:
+    void mouseDown(BevelPanel *panel, Qt::MouseButton button);
+    void mouseUp(BevelPanel *panel, Qt::MouseButton button);
+    void clicked(BevelPanel *panel);
+    void mouseMoved(BevelPanel *panel);
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+  private:
+    QString caption_;
+    QColor color_;
+    QColor fontColor_;
+    Bevel bevel_ = Bevel::Raised;
+    int tag_ = 0;
+    QString hint_;
+    bool leftPressed_ = false;  // a left press is waiting for its release
+    bool clickAllowed_ = false; // false after the second press of a double click
+};

@@ -1,0 +1,186 @@
+// The entry point: what the command line answers, that the toolkit never sees
+// an option, and the icon the running program shows.
+
+#include "app/appidentity.h"
+#include "app/commandline.h"
+#include "buildconfig.h"
+#include "formfixture.h"
+#include "mainwindow/form1.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+class AppTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("openWindow");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("inStdout"); // empty: nothing may be printed there
+        QTest::addColumn<QString>("inStderr");
+
+        const QString usage = QStringLiteral("用法: quorvane");
+        const QString version = QStringLiteral("QuorVane " QUORVANE_VERSION "\n");
+        QTest::newRow("no arguments") << QStringList{} << true << 0 << QString() << QString();
+        QTest::newRow("--help") << QStringList{"--help"} << false << 0 << usage << QString();
+        QTest::newRow("-h") << QStringList{"-h"} << false << 0 << usage << QString();
+        QTest::newRow("--version") << QStringList{"--version"} << false << 0 << version << QString();
+        QTest::newRow("-v") << QStringList{"-v"} << false << 0 << version << QString();
+        QTest::newRow("first answer wins") << QStringList{"--version", "--help"} << false << 0 << version << QString();
+        QTest::newRow("help before a bad option")
+            << QStringList{"--help", "--bogus"} << false << 0 << usage << QString();
+        QTest::newRow("bad option before help")
+            << QStringList{"--bogus", "--help"} << false << 2 << QString() << QStringLiteral("“--bogus”");
+        QTest::newRow("unknown long option") << QStringList{"--fullscreen"} << false << 2 << QString()
+                                             << QStringLiteral("无法识别的选项 “--fullscreen”");
+        QTest::newRow("option with a value")
+            << QStringList{"--help=all"} << false << 2 << QString() << QStringLiteral("“--help=all”");
+        QTest::newRow("toolkit: -platform")
+            << QStringList{"-platform", "offscreen"} << false << 2 << QString() << QStringLiteral("“-platform”");
+        QTest::newRow("toolkit: -style") << QStringList{"-style=fusion"} << false << 2 << QString()
+                                         << QStringLiteral("“-style=fusion”");
+        QTest::newRow("toolkit: -reverse") << QStringList{"-reverse"} << false << 2 << QString() << usage;
+        QTest::newRow("a file") << QStringList{"使用说明.txt"} << false << 2 << QString()
+                                << QStringLiteral("多余的参数 “使用说明.txt”");
+        QTest::newRow("lone dash") << QStringList{"-"} << false << 2 << QString() << QStringLiteral("“-”");
+        QTest::newRow("empty argument") << QStringList{""} << false << 2 << QString() << usage;
+        QTest::newRow("end of options") << QStringList{"--"} << true << 0 << QString() << QString();
+        QTest::newRow("help after end of options")
+            << QStringList{"--", "--help"} << false << 2 << QString() << QStringLiteral("多余的参数 “--help”");
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, openWindow);
+        QFETCH(int, exitCode);
+        QFETCH(QString, inStdout);
+        QFETCH(QString, inStderr);
+
+        // Started by its full path, the program names itself by its file name.
+        const CommandLineOutcome out = ParseCommandLine(QStringList{"/usr/local/bin/quorvane"} + args);
+        QCOMPARE(out.openWindow, openWindow);
+        QCOMPARE(out.exitCode, exitCode);
+        if (inStdout.isEmpty())
+            QCOMPARE(out.standardOutput, QString());
+        else
+            QVERIFY2(out.standardOutput.contains(inStdout), qPrintable(out.standardOutput));
+        if (inStderr.isEmpty())
+            QCOMPARE(out.standardError, QString());
+        else
+            QVERIFY2(out.standardError.contains(inStderr), qPrintable(out.standardError));
+        QVERIFY(!out.standardOutput.contains(QLatin1String("/usr/local/bin")));
+        QVERIFY(!out.standardError.contains(QLatin1String("/usr/local/bin")));
+    }
+
+    void helpNamesEveryOption()
+    {
+        const QString text = ParseCommandLine({"quorvane", "--help"}).standardOutput;
+        for (const char *option : {"-h,", "--help", "-v,", "--version"})
+            QVERIFY2(text.contains(QLatin1String(option)), option);
+        QVERIFY(text.endsWith(QLatin1Char('\n')));
+    }
+
+    void startedWithoutAName()
+    {
+        // execve() allows an empty argv; the usage then names the program plainly.
+        const CommandLineOutcome out = ParseCommandLine({});
+        QVERIFY(out.openWindow);
+        char *none[] = {nullptr};
+        QCOMPARE(ArgumentsFromArgv(0, none), QStringList());
+        QVERIFY(ParseCommandLine({QString(), "-x"}).standardError.startsWith(QLatin1String("quorvane: ")));
+    }
+
+    void versionMatchesWindowTitle()
+    {
+        const QString printed = ParseCommandLine({"quorvane", "--version"}).standardOutput.trimmed();
+        QVERIFY2(QRegularExpression(QStringLiteral("^QuorVane \\d+\\.\\d+(\\.\\d+)?$")).match(printed).hasMatch(),
+                 qPrintable(printed));
+        FormFixture fx;
+        TForm1 form(fx.env);
+        QCOMPARE(form.windowTitle(), QStringLiteral("QuorVane V") + printed.section(QLatin1Char(' '), 1));
+    }
+
+    // The real program: with a platform plugin that does not exist, creating
+    // the toolkit's application object would abort, so a clean exit shows that
+    // answering never reaches the window or the sound.
+    void executable_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << QStringLiteral("用法: quorvane") << QString();
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << QStringLiteral("QuorVane " QUORVANE_VERSION "\n")
+                                   << QString();
+        QTest::newRow("toolkit option") << QStringList{"-platform", "offscreen"} << 2 << QString()
+                                        << QStringLiteral("无法识别的选项 “-platform”");
+        QTest::newRow("unknown option") << QStringList{"--nosound"} << 2 << QString()
+                                        << QStringLiteral("用法: quorvane");
+    }
+
+    void executable()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+
+        QTemporaryDir home; // started from the desktop menu: the working directory is the home folder
+        QVERIFY(home.isValid());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(home.path());
+        p.start(QStringLiteral(QUORVANE_EXECUTABLE), args);
+        QVERIFY(p.waitForFinished(30000));
+        const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
+        const QString stderrText = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exitCode);
+        if (out.isEmpty())
+            QCOMPARE(stdoutText, QString());
+        else
+            QVERIFY2(stdoutText.contains(out), qPrintable(stdoutText));
+        if (err.isEmpty())
+            QCOMPARE(stderrText, QString());
+        else
+            QVERIFY2(stderrText.contains(err), qPrintable(stderrText));
+        QVERIFY(QDir(home.path()).isEmpty()); // nothing written where it was started
+    }
+
+    void iconAtEverySize()
+    {
+        const QList<QSize> sizes = ApplicationIcon().availableSizes();
+        for (int s : {QUORVANE_ICON_SIZE_LIST}) {
+            QVERIFY2(sizes.contains(QSize(s, s)), qPrintable(QString::number(s)));
+            const QPixmap pm = ApplicationIcon().pixmap(QSize(s, s), 1.0);
+            QCOMPARE(pm.size(), QSize(s, s));
+            // Transparent corners, an opaque middle: the artwork, not an empty or failed image.
+            const QImage img = pm.toImage();
+            QCOMPARE(qAlpha(img.pixel(0, 0)), 0);
+            QCOMPARE(qAlpha(img.pixel(s / 2, s / 2)), 255);
+        }
+    }
+
+    void windowShowsTheIcon()
+    {
+        ApplyApplicationIdentity();
+        FormFixture fx;
+        TForm1 form(fx.env);
+        const QImage shown = form.windowIcon().pixmap(QSize(48, 48), 1.0).toImage();
+        QCOMPARE(shown, ApplicationIcon().pixmap(QSize(48, 48), 1.0).toImage());
+    }
+};
+
+QTEST_MAIN(AppTest)
+#include "test_app.moc"

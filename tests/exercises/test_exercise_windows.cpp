@@ -1,0 +1,405 @@
+// The intensive-training and comprehensive-test windows as a learner meets
+// them: opened from the main window's buttons with its settings, answered on
+// their own keyboard, timed by a clock the test moves, ended with a summary
+// or the report card.
+
+#include "exercises/exercisestaff.h"
+#include "exercises/reportcard.h"
+#include "exercises/testwindow.h"
+#include "exercises/trainingwindow.h"
+#include "formfixture.h"
+#include "mainwindow/form1.h"
+#include "platform/filechooser.h"
+#include "practice/randomsource.h"
+#include "practice/timesource.h"
+#include "widgets/bevelpanel.h"
+#include "widgets/keyboard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+
+// What pressing a mode button sends: a reset and a return to program 0.
+const std::vector<std::uint32_t> kModePressOnly{RecordingMidiOut::kResetMarker, 0xC0};
+
+constexpr std::uint32_t noteOn(int note)
+{
+    return 0x00400090u | (unsigned(note) << 8);
+}
+
+struct FakeChooser final : SaveFileChooser {
+    QString answer;
+    int asked = 0;
+    QString suggested;
+    QString saveFileName(QWidget *, const QString &, const QString &suggestedPath, const QString &) override
+    {
+        ++asked;
+        suggested = suggestedPath;
+        return answer;
+    }
+};
+
+} // namespace
+
+class ExerciseWindowsTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<FormFixture> fx;
+    std::unique_ptr<ManualTimeSource> clock;
+    std::unique_ptr<SeededRandom> random;
+    std::unique_ptr<FakeChooser> chooser;
+    std::unique_ptr<TForm1> form;
+
+    void click(const char *name) { QTest::mouseClick(form->findChild<QWidget *>(name), Qt::LeftButton); }
+    template <class W> W *open(const char *button)
+    {
+        click(button);
+        W *w = form->findChild<W *>();
+        if (w)
+            w->show();
+        return w;
+    }
+    void press(ExerciseWindow *w, const QString &keyName)
+    {
+        BevelPanel *k = w->key(keyName);
+        QVERIFY2(k, qPrintable(keyName));
+        QTest::mouseClick(k, Qt::LeftButton);
+    }
+    void answer(ExerciseWindow *w, bool right)
+    {
+        const Question q = w->session().question();
+        if (right) {
+            for (const StaffNote &n : q.notes)
+                press(w, n.keyName());
+        } else {
+            // The key just above the top note belongs to no note of the question.
+            press(w, KeyNameOfMidi(q.notes.back().midi() + 1));
+        }
+    }
+    // Moves the clock on and lets the window see it.
+    void after(ExerciseWindow *w, int ms)
+    {
+        clock->advance(ms);
+        w->tick();
+    }
+
+  private slots:
+    void init()
+    {
+        fx = std::make_unique<FormFixture>();
+        clock = std::make_unique<ManualTimeSource>();
+        random = std::make_unique<SeededRandom>(2024);
+        chooser = std::make_unique<FakeChooser>();
+        fx->env.exerciseClock = clock.get();
+        fx->env.exerciseRandom = random.get();
+        fx->env.saveChooser = chooser.get();
+        form = std::make_unique<TForm1>(fx->env);
+        form->show();
+        fx->midi.sent.clear();
+    }
+    void cleanup()
+    {
+        form.reset();
+        chooser.reset();
+        random.reset();
+        clock.reset();
+        fx.reset();
+    }
+
+    void buttonsOpenModalWindowsWithTheSettings()
+    {
+        form->findChild<QRadioButton *>("rbLow")->setChecked(true);
+        form->findChild<QRadioButton *>("rbMix")->setChecked(true);
+        form->findChild<QCheckBox *>("cbHalf")->setChecked(true);
+        form->findChild<QComboBox *>("cbTime")->setCurrentIndex(3); // 10分钟
+
+        auto *training = open<TrainingWindow>("Panel68");
+        QVERIFY(training);
+        QVERIFY(training->isModal());
+        QCOMPARE(training->windowTitle(), QStringLiteral("2. 强化训练"));
+        QCOMPARE(training->staff()->clef(), Clef::Bass);
+        QVERIFY(training->session().question().isChord());
+        QCOMPARE(training->keys().size(), 61);
+        training->close(); // nothing answered: closes at once
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!form->findChild<TrainingWindow *>());
+
+        auto *test = open<TestWindow>("Panel70");
+        QVERIFY(test);
+        QVERIFY(test->isModal());
+        QCOMPARE(test->windowTitle(), QStringLiteral("4. 综合测试"));
+        QCOMPARE(test->test().settings().testSeconds, 600);
+        QVERIFY(test->test().settings().halfTones);
+        QCOMPARE(test->findChild<QLabel *>("lbCountdown")->text(), QStringLiteral("10:00"));
+    }
+
+    void durationItems_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("1分钟") << 0 << 60;
+        QTest::newRow("3分钟") << 1 << 180;
+        QTest::newRow("5分钟") << 2 << 300;
+        QTest::newRow("20分钟") << 4 << 1200;
+        QTest::newRow("1小时") << 5 << 3600;
+        QTest::newRow("不限") << 6 << 0;
+    }
+    void durationItems()
+    {
+        QFETCH(int, item);
+        QFETCH(int, seconds);
+        form->findChild<QComboBox *>("cbTime")->setCurrentIndex(item);
+        auto *test = open<TestWindow>("Panel70");
+        QCOMPARE(test->test().settings().testSeconds, seconds);
+    }
+
+    void trainingAnswersOnItsOwnKeyboard()
+    {
+        auto *w = open<TrainingWindow>("Panel68");
+        // The button's press resets the synthesizer; auto-play is on, so the
+        // question then sounds when it appears.
+        const Question first = w->session().question();
+        const std::vector<std::uint32_t> expected{RecordingMidiOut::kResetMarker, 0xC0, noteOn(first.notes[0].midi())};
+        QCOMPARE(fx->midi.sent, expected);
+
+        fx->midi.sent.clear();
+        after(w, 1200);
+        answer(w, true);
+        // The key sounded through the main window's MIDI output, the tick shows.
+        QCOMPARE(fx->midi.sent.front(), noteOn(first.notes[0].midi()));
+        QCOMPARE(w->staff()->mark(), std::optional<bool>(true));
+        QCOMPARE(w->findChild<QLabel *>("lbQuestions")->text(), QStringLiteral("1"));
+        QCOMPARE(w->findChild<QLabel *>("lbAccuracy")->text(), QStringLiteral("100%"));
+        QCOMPARE(w->findChild<QLabel *>("lbBestStreak")->text(), QStringLiteral("1"));
+
+        after(w, TrainingSession::kRightPauseMs);
+        QVERIFY(!w->staff()->mark());
+        const Question second = w->session().question();
+        QCOMPARE(w->staff()->question().notes, second.notes);
+        QCOMPARE(w->training().questionLimitMs(), 4500);
+
+        // A wrong answer: the cross, and the right key shown pressed until the next question.
+        answer(w, false);
+        QCOMPARE(w->staff()->mark(), std::optional<bool>(false));
+        BevelPanel *rightKey = w->key(second.notes[0].keyName());
+        QCOMPARE(rightKey->bevel(), BevelPanel::Bevel::Lowered);
+        QCOMPARE(w->findChild<QLabel *>("lbAccuracy")->text(), QStringLiteral("50%"));
+        after(w, TrainingSession::kWrongPauseMs);
+        QVERIFY(rightKey->bevel() != BevelPanel::Bevel::Lowered);
+        QCOMPARE(w->training().questionLimitMs(), 5400);
+
+        // Left alone, the bar runs down and the question counts as late.
+        auto *bar = w->timeBar();
+        after(w, 2700);
+        QCOMPARE(qRound(bar->fraction() * 100), 50);
+        after(w, 2700);
+        QCOMPARE(w->staff()->mark(), std::optional<bool>(false));
+        QVERIFY(w->session().last()->timedOut);
+        QCOMPARE(w->findChild<QLabel *>("lbQuestions")->text(), QStringLiteral("3"));
+    }
+
+    void trainingFollowsAutoPlayAndRightKeyOptions()
+    {
+        form->findChild<QCheckBox *>("cbCorrect")->setChecked(false);
+        form->findChild<QCheckBox *>("cbAutoPlay")->setChecked(false);
+        auto *w = open<TrainingWindow>("Panel68");
+        QCOMPARE(fx->midi.sent, kModePressOnly); // the question is not played
+        const Question q = w->session().question();
+        answer(w, false);
+        QCOMPARE(w->staff()->mark(), std::optional<bool>(false));
+        QVERIFY(w->key(q.notes[0].keyName())->bevel() != BevelPanel::Bevel::Lowered);
+    }
+
+    void closingTrainingShowsTheSummaryFirst()
+    {
+        auto *w = open<TrainingWindow>("Panel68");
+        answer(w, true);
+        after(w, TrainingSession::kRightPauseMs);
+        answer(w, false);
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->resultShown());
+        const QString summary = w->findChild<QLabel *>("lbSummary")->text();
+        QVERIFY2(summary.contains(QStringLiteral("训练时间")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("1 / 1")), qPrintable(summary));
+        // The clock no longer matters once it ended.
+        after(w, 60000);
+        QCOMPARE(w->session().questions(), 2);
+        QVERIFY(w->close());
+    }
+
+    void accidentalsAreDrawnAndAnsweredWithBlackKeys()
+    {
+        form->findChild<QCheckBox *>("cbHalf")->setChecked(true);
+        auto *w = open<TrainingWindow>("Panel68");
+        int accidentals = 0;
+        for (int i = 0; i < 40 && accidentals < 3; ++i) {
+            const Question q = w->session().question();
+            if (q.hasAccidental()) {
+                ++accidentals;
+                const auto drawn = w->staff()->drawnNotes();
+                QCOMPARE(drawn.size(), 1);
+                QCOMPARE(drawn[0].accidental, q.notes[0].accidental > 0 ? QStringLiteral("♯") : QStringLiteral("♭"));
+                QVERIFY(drawn[0].accidentalCentre.x() < drawn[0].head.x() - 15);
+                QCOMPARE(drawn[0].accidentalCentre.y(), drawn[0].head.y());
+                QVERIFY(q.notes[0].keyName().startsWith(QLatin1Char('#')));
+                QVERIFY(!IsWhiteKey(w->key(q.notes[0].keyName())));
+            }
+            answer(w, true);
+            QCOMPARE(w->staff()->mark(), std::optional<bool>(true));
+            after(w, TrainingSession::kRightPauseMs);
+        }
+        QCOMPARE(accidentals, 3);
+    }
+
+    void chordsInAnyOrderAndWrongOnAStrayKey()
+    {
+        form->findChild<QRadioButton *>("rbMix")->setChecked(true);
+        auto *w = open<TestWindow>("Panel70");
+        const Question q = w->session().question();
+        QVERIFY(q.isChord());
+        QCOMPARE(w->staff()->drawnNotes().size(), qsizetype(q.notes.size()));
+        // Highest first: no mark until the last key is down.
+        for (auto it = q.notes.rbegin(); it != q.notes.rend(); ++it) {
+            QVERIFY(!w->staff()->mark());
+            press(w, it->keyName());
+        }
+        QCOMPARE(w->staff()->mark(), std::optional<bool>(true));
+
+        after(w, TestSession::kPauseMs);
+        const Question next = w->session().question();
+        press(w, next.notes.front().keyName());
+        press(w, KeyNameOfMidi(next.notes.back().midi() + 1));
+        QCOMPARE(w->staff()->mark(), std::optional<bool>(false));
+        // The test shows no right keys after a wrong answer.
+        for (const StaffNote &n : next.notes)
+            if (n.keyName() != next.notes.front().keyName())
+                QVERIFY(w->key(n.keyName())->bevel() != BevelPanel::Bevel::Lowered);
+    }
+
+    void countdownEndsTheTestWithTheReportCard()
+    {
+        auto *w = open<TestWindow>("Panel70");
+        // The test does not play its questions.
+        QCOMPARE(fx->midi.sent, kModePressOnly);
+        QCOMPARE(w->findChild<QLabel *>("lbCountdown")->text(), QStringLiteral("01:00"));
+        for (int i = 0; i < 12; ++i) {
+            after(w, 1000);
+            answer(w, i % 4 != 3);
+            after(w, TestSession::kPauseMs);
+        }
+        QCOMPARE(w->findChild<QLabel *>("lbAnswered")->text(), QStringLiteral("12"));
+        // 43.2 s left, shown rounded up as a countdown does.
+        QCOMPARE(w->findChild<QLabel *>("lbCountdown")->text(), QStringLiteral("00:44"));
+        QVERIFY(!w->resultShown());
+        after(w, 60000 - 16800 - 1);
+        QVERIFY(!w->resultShown());
+        after(w, 1);
+        QVERIFY(w->resultShown());
+        ReportCard *card = w->reportCard();
+        QVERIFY(card);
+        QCOMPARE(card->report().questions, 12);
+        QCOMPARE(card->report().right, 9);
+        // 75 % right at one second a note: below 85 %, so 中等.
+        QCOMPARE(card->report().grade, Grade::Fair);
+    }
+
+    void unlimitedTestEndsWithTheFinishButton()
+    {
+        form->findChild<QComboBox *>("cbTime")->setCurrentIndex(6);
+        auto *w = open<TestWindow>("Panel70");
+        after(w, 2 * 3600 * 1000);
+        QVERIFY(!w->resultShown());
+        QCOMPARE(w->findChild<QLabel *>("lbCountdown")->text(), QStringLiteral("120:00"));
+        answer(w, true);
+        QTest::mouseClick(w->findChild<QWidget *>("btnFinish"), Qt::LeftButton);
+        QVERIFY(w->resultShown());
+        QCOMPARE(w->reportCard()->report().questions, 1);
+        QCOMPARE(w->reportCard()->report().grade, Grade::NotGraded);
+    }
+
+    void reportCardIsSavedAsPng()
+    {
+        auto *w = open<TestWindow>("Panel70");
+        answer(w, false);
+        QTest::mouseClick(w->findChild<QWidget *>("btnFinish"), Qt::LeftButton);
+        ReportCard *card = w->reportCard();
+        const int missed = w->session().results().front().question.notes[0].midi();
+        QCOMPARE(card->keyColour(missed), ReportCard::AccuracyColour(0.0));
+        QCOMPARE(card->keyColour(missed == 60 ? 62 : 60), QColor(255, 255, 255)); // never asked
+
+        QTemporaryDir dir;
+        // Cancelled: nothing written, nothing shown.
+        chooser->answer.clear();
+        w->saveReport();
+        QCOMPARE(chooser->asked, 1);
+        QVERIFY(chooser->suggested.endsWith(QStringLiteral(".png")));
+        QVERIFY(QDir(dir.path()).isEmpty());
+
+        // A name without an extension gets ".png".
+        chooser->answer = dir.filePath(QStringLiteral("成绩单"));
+        QTest::mouseClick(w->findChild<QWidget *>("btnSave"), Qt::LeftButton);
+        const QImage saved(dir.filePath(QStringLiteral("成绩单.png")));
+        QCOMPARE(saved.size(), QSize(ReportCard::kWidth, ReportCard::kHeight));
+        QVERIFY(w->findChild<QLabel *>("lbSaved")->text().contains(QStringLiteral("成绩单.png")));
+        QVERIFY(fx->dialogs.errors.isEmpty());
+
+        // A place that cannot be written is reported, not passed over.
+        chooser->answer = dir.filePath(QStringLiteral("no-such-folder/card.png"));
+        w->saveReport();
+        QCOMPARE(fx->dialogs.errors.size(), 1);
+        QCOMPARE(fx->dialogs.errors[0].caption, QStringLiteral("错误"));
+    }
+
+    void bassStaffPositions_data()
+    {
+        QTest::addColumn<QString>("keyName");
+        QTest::addColumn<int>("line"); // staff line the head sits on, or -1
+        QTest::addColumn<QList<int>>("ledgerPositions");
+        QTest::newRow("G2") << "G2" << 0 << QList<int>{};
+        QTest::newRow("B2") << "B2" << 1 << QList<int>{};
+        QTest::newRow("D3") << "D3" << 2 << QList<int>{};
+        QTest::newRow("F3") << "F3" << 3 << QList<int>{};
+        QTest::newRow("A3") << "A3" << 4 << QList<int>{};
+        QTest::newRow("E2 on one ledger line") << "E2" << -1 << QList<int>{-2};
+        QTest::newRow("C2 on the second") << "C2" << -1 << QList<int>{-2, -4};
+        QTest::newRow("C4 above") << "C4" << -1 << QList<int>{10};
+        QTest::newRow("A4 over three") << "A4" << -1 << QList<int>{10, 12, 14};
+    }
+    void bassStaffPositions()
+    {
+        QFETCH(QString, keyName);
+        QFETCH(int, line);
+        QFETCH(QList<int>, ledgerPositions);
+        ExerciseStaff staff;
+        staff.setClef(Clef::Bass);
+        const StaffNote note = StaffNote::of(keyName.at(0).toLatin1(), keyName.at(1).digitValue());
+        staff.showQuestion(Question{{note}});
+        const auto drawn = staff.drawnNotes();
+        QCOMPARE(drawn.size(), 1);
+        if (line >= 0)
+            QCOMPARE(drawn[0].head.y(), ExerciseStaff::lineY(line));
+        QList<double> expected;
+        for (int p : ledgerPositions)
+            expected << ExerciseStaff::yOfPosition(p);
+        QCOMPARE(staff.ledgerLineYs(), expected);
+        // Ledger lines are a whole space apart, like the staff's own lines.
+        for (int i = 1; i < expected.size(); ++i)
+            QCOMPARE(std::abs(expected[i] - expected[i - 1]), ExerciseStaff::kSpace);
+        // The lowest note's head stays inside the painted area.
+        QVERIFY(drawn[0].head.y() + 9 < ExerciseStaff::kHeight && drawn[0].head.y() - 9 > 0);
+    }
+};
+
+QTEST_MAIN(ExerciseWindowsTest)
+#include "test_exercise_windows.moc"

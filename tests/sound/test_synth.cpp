@@ -1,0 +1,144 @@
+// The real synthesizer with the real SoundFont, rendered offline: what a
+// listener would hear when keys are pressed.
+
+#include "notes/notetable.h"
+#include "pitch.h"
+#include "sound/fluidsynthport.h"
+#include "sound/midiout.h"
+#include "sound/soundfont.h"
+
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <cmath>
+
+namespace
+{
+
+constexpr int kRate = FluidSynthPort::kSampleRate;
+
+std::vector<float> renderSeconds(FluidSynthPort &synth, double seconds)
+{
+    const int frames = int(seconds * kRate);
+    std::vector<float> left(frames), right(frames);
+    if (!synth.render(left.data(), right.data(), frames))
+        return {};
+    for (int i = 0; i < frames; ++i)
+        left[i] = 0.5f * (left[i] + right[i]);
+    return left;
+}
+
+float peak(const std::vector<float> &s, size_t from = 0)
+{
+    float p = 0;
+    for (size_t i = from; i < s.size(); ++i)
+        p = std::max(p, std::fabs(s[i]));
+    return p;
+}
+
+double dbfs(float amplitude)
+{
+    return 20.0 * std::log10(std::max(amplitude, 1e-9f));
+}
+
+} // namespace
+
+class SynthTest : public QObject
+{
+    Q_OBJECT
+    NoteTable table;
+    QString soundFont;
+
+  private slots:
+    void initTestCase()
+    {
+        table.BuildNoteTable();
+        soundFont = FindSoundFont(QString());
+        QVERIFY2(!soundFont.isEmpty(), "a General MIDI SoundFont must be installed (fluid-soundfont-gm)");
+    }
+
+    void keysSoundAtTheirPitch_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("C4") << "C4";
+        QTest::newRow("A4") << "A4";
+        QTest::newRow("C6") << "C6";
+        QTest::newRow("#F3") << "#F3";
+    }
+    void keysSoundAtTheirPitch()
+    {
+        QFETCH(QString, key);
+        FluidSynthPort synth(soundFont, FluidSynthPort::Output::Offline);
+        MidiOut out(synth);
+        QCOMPARE(out.OpenMidiOut(), 0);
+        out.SendShort(table.NoteOnMessage(key));
+        const std::vector<float> sound = renderSeconds(synth, 0.6);
+        QVERIFY(!sound.empty());
+        // Skip the hammer's attack; judge the sustained tone.
+        const std::vector<float> part(sound.begin() + kRate / 10, sound.begin() + kRate / 10 + 8192);
+        const double hz = EstimatePitchYin(part, kRate);
+        const double expected = MidiNoteHz(*table.MidiNoteOfKey(key));
+        QVERIFY2(hz > 0, "no pitch found");
+        const double cents = CentsBetween(hz, expected);
+        QVERIFY2(std::fabs(cents) <= 50.0,
+                 qPrintable(QStringLiteral("%1 Hz against %2 Hz (%3 cents)").arg(hz).arg(expected).arg(cents)));
+    }
+
+    // Loud enough to hear at a glance, with headroom for a ten-note cluster.
+    void levels()
+    {
+        FluidSynthPort synth(soundFont, FluidSynthPort::Output::Offline);
+        QCOMPARE(synth.open(), 0);
+        synth.send(table.NoteOnMessage(QStringLiteral("C4")));
+        const float single = peak(renderSeconds(synth, 0.5));
+        QVERIFY2(dbfs(single) > -30.0, qPrintable(QString::number(dbfs(single))));
+        synth.reset();
+        for (const char *k : {"C3", "E3", "G3", "C4", "E4", "G4", "C5", "E5", "G5", "C6"})
+            synth.send(table.NoteOnMessage(QString::fromLatin1(k)));
+        const float cluster = peak(renderSeconds(synth, 0.5));
+        QVERIFY2(cluster < 1.0f, qPrintable(QString::number(dbfs(cluster))));
+    }
+
+    // An organ sounds for as long as it is held; the reset cuts it off at
+    // once, leaving only the room's reverberation to fade.
+    void resetSilencesAtOnce()
+    {
+        FluidSynthPort synth(soundFont, FluidSynthPort::Output::Offline);
+        MidiOut out(synth);
+        QCOMPARE(out.OpenMidiOut(), 0);
+        out.SendShort(0xC0 | (19 << 8)); // church organ
+        out.SendShort(table.NoteOnMessage(QStringLiteral("A4")));
+        const std::vector<float> held = renderSeconds(synth, 0.4);
+        const float level = peak(held, held.size() / 2);
+        QVERIFY(level > 0.05f);
+        out.ResetSynth();
+        const std::vector<float> after = renderSeconds(synth, 0.3);
+        const std::vector<float> first(after.begin(), after.begin() + kRate / 100);
+        QVERIFY2(peak(first) < level / 2, qPrintable(QStringLiteral("%1 of %2").arg(peak(first)).arg(level)));
+        QVERIFY2(peak(after, kRate / 5) < level / 10,
+                 qPrintable(QStringLiteral("%1 of %2").arg(peak(after, kRate / 5)).arg(level)));
+    }
+
+    void openFailures()
+    {
+        FluidSynthPort none(QString(), FluidSynthPort::Output::Offline);
+        QCOMPARE(none.open(), int(FluidSynthPort::NoSoundFont));
+        FluidSynthPort missing(QStringLiteral("/nonexistent/x.sf2"), FluidSynthPort::Output::Offline);
+        QCOMPARE(missing.open(), int(FluidSynthPort::SoundFontUnreadable));
+        QTemporaryFile garbage;
+        QVERIFY(garbage.open());
+        garbage.write("this is not a SoundFont");
+        garbage.flush();
+        FluidSynthPort bad(garbage.fileName(), FluidSynthPort::Output::Offline);
+        QCOMPARE(bad.open(), int(FluidSynthPort::SoundFontUnreadable));
+        // Unopened ports take every call quietly.
+        bad.send(0x00403C90);
+        bad.reset();
+        bad.close();
+        float l[16], r[16];
+        QVERIFY(!bad.render(l, r, 16));
+    }
+};
+
+QTEST_APPLESS_MAIN(SynthTest)
+#include "test_synth.moc"

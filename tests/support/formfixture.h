@@ -1,0 +1,35 @@
+#pragma once
+// The main window wired to the recorders of fakes.h, and how tests find its
+// keys and mode buttons.
+
+#include "fakes.h"
+#include "mainwindow/form1.h"
+#include "widgets/bevelpanel.h"
+
+// A window wired to recorders, its download address on a closed loopback port
+// and the version check off: nothing leaves the machine. Questions come from a
+// fixed seed and the reveal's wait returns at once.
+struct FormFixture {
+    RecordingMidiOut midi;
+    RecordingDialogs dialogs;
+    RecordingOpener opener;
+    SeededRandom random{20261213};
+    RecordingWaiter waiter;
+    FormEnvironment env{midi,  dialogs, opener, QUrl(QStringLiteral("http://127.0.0.1:9/download/")),
+                        false, &random, &waiter};
+};
+
+// The window's key named `name` ("C4", "#F4"), or null.
+inline BevelPanel *KeyNamed(const TForm1 &form, const QString &name)
+{
+    for (BevelPanel *k : form.keys())
+        if (k->hint() == name)
+            return k;
+    return nullptr;
+}
+
+// Mode button 1..5 ("Panel67".."Panel71").
+inline BevelPanel *ModeButton(const TForm1 &form, int tag)
+{
+    return form.findChild<BevelPanel *>(QStringLiteral("Panel%1").arg(66 + tag));
+}
