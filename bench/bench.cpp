@@ -9,6 +9,7 @@
 #include "buildconfig.h"
 #include "mainwindow/form1.h"
 #include "notes/midimessage.h"
+#include "platform/inputignoring.h"
 #include "platform/platform.h"
 #include "sound/fluidsynthport.h"
 #include "sound/soundfont.h"
@@ -119,7 +120,13 @@ int main(int argc, char *argv[])
     TimedPort devicePort(deviceSynth);
     SilentDialogs dialogs;
     NoOpener opener;
-    auto form = std::make_unique<TForm1>(FormEnvironment{devicePort, dialogs, opener, QUrl(), false});
+    ApplicationInputFilter input;
+    auto form = std::make_unique<TForm1>(FormEnvironment{.midi = devicePort,
+                                                         .dialogs = dialogs,
+                                                         .opener = opener,
+                                                         .input = input,
+                                                         .downloadPage = QUrl(),
+                                                         .updateCheck = false});
     form->show();
     QCoreApplication::processEvents();
     const double startupMs = (bootSecondsNow() - processStartSeconds()) * 1000.0;
@@ -145,7 +152,12 @@ int main(int argc, char *argv[])
     FluidSynthPort offlineSynth(soundFont, FluidSynthPort::Output::Offline);
     TimedPort offlinePort(offlineSynth);
     if (!haveDevice) {
-        form = std::make_unique<TForm1>(FormEnvironment{offlinePort, dialogs, opener, QUrl(), false});
+        form = std::make_unique<TForm1>(FormEnvironment{.midi = offlinePort,
+                                                        .dialogs = dialogs,
+                                                        .opener = opener,
+                                                        .input = input,
+                                                        .downloadPage = QUrl(),
+                                                        .updateCheck = false});
         form->show();
         QCoreApplication::processEvents();
     }

@@ -5,6 +5,7 @@
 #include "app/commandline.h"
 #include "buildconfig.h"
 #include "mainwindow/form1.h"
+#include "platform/inputignoring.h"
 #include "platform/qtplatform.h"
 
 #ifdef Q_OS_WIN
@@ -37,7 +38,13 @@ int main(int argc, char *argv[])
 #endif
     QtDialogs dialogs;
     DesktopOpener opener;
-    TForm1 form({midi, dialogs, opener, QUrl(QStringLiteral(QUORVANE_DOWNLOAD_URL)), QUORVANE_UPDATE_CHECK != 0});
+    ApplicationInputFilter input;
+    TForm1 form({.midi = midi,
+                 .dialogs = dialogs,
+                 .opener = opener,
+                 .input = input,
+                 .downloadPage = QUrl(QStringLiteral(QUORVANE_DOWNLOAD_URL)),
+                 .updateCheck = QUORVANE_UPDATE_CHECK != 0});
     form.show();
     return app.exec();
 }

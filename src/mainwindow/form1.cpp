@@ -4,9 +4,9 @@
 #include "sound/instrumentlist.h"
 #include "update/versioncheck.h"
 
+#include "mainwindow/drillcontroller.h"
 #include "mainwindow/infoarea.h"
 #include "mainwindow/staffpanel.h"
-#include "platform/inputwaiter.h"
 #include "platform/platform.h"
 #include "widgets/bevelpanel.h"
 #include "widgets/fonts.h"
@@ -74,17 +74,26 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
     if (!env_.random)
         ownRandom_ = std::make_unique<ClockSeededRandom>();
     random_ = env_.random ? env_.random : ownRandom_.get();
-    if (!env_.waiter)
-        ownWaiter_ = std::make_unique<InputSwallowingWaiter>();
-    waiter_ = env_.waiter ? env_.waiter : ownWaiter_.get();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QuorVane V1.0"));
     setFixedSize(kClientWidth, kClientHeight);
     setFont(TahomaFont(11));
     buildLayout();
 
-    tmr1 = named(new QTimer(this), "tmr1");
-    tmr1->setInterval(2000);
+    drill_ = new DrillController({
+                                     .notes = noteTable_,
+                                     .midi = midiOut_,
+                                     .random = *random_,
+                                     .input = env_.input,
+                                     .mode = [this] { return currentMode_; },
+                                     .options =
+                                         [this] {
+                                             return DrillOptions{.listening = cbListen->isChecked(),
+                                                                 .autoPlay = cbAutoPlay->isChecked(),
+                                                                 .revealAfterWrong = cbCorrect->isChecked()};
+                                         },
+                                 },
+                                 this);
     tmChkVer = named(new QTimer(this), "tmChkVer");
     tmChkVer->setInterval(3000);
     wb = named(new VersionCheck(this), "wb");
@@ -231,13 +240,13 @@ void TForm1::connectHandlers()
 
     connect(cbListen, &QCheckBox::clicked, this, &TForm1::cbListenClick);
     connect(cbYS, &QComboBox::activated, this, &TForm1::cbYSChange);
-    connect(tmr1, &QTimer::timeout, this, &TForm1::tmr1Timer);
     connect(tmChkVer, &QTimer::timeout, this, &TForm1::tmChkVerTimer);
     connect(wb, &VersionCheck::finished, this, [this](bool newVersion) {
         if (newVersion)
             OfferNewVersion();
     });
     connect(info_, &InfoArea::linkClicked, this, &TForm1::Label9Click);
+    connectDrill();
 }
 
 void TForm1::FormCreate()

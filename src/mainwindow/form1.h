@@ -1,21 +1,27 @@
 #pragma once
 // TForm1, the main window. It owns every widget, the practice state, the note
 // table and the MIDI connection for the whole run; its handlers carry the
-// program's behaviour and delegate the thinking to plain classes:
+// program's names and hand the work to the parts that live on it:
 //
-//   notes/     NoteTable, MIDI message packing
-//   sound/     MidiOut over a MidiOutPort (FluidSynth, Windows MIDI, fakes),
-//              the instrument list
-//   mainwindow/ this window: layout and keyboard (form1.cpp, form1_keys.cpp),
-//              the staff panel (staffpanel.*), the information area (infoarea.*)
-//   practice/  mode, free-practice and drill decisions; handlers in
-//              form1_modes.cpp and form1_drill.cpp apply them to the widgets
-//   update/    the one-time new-version check (form1_links.cpp starts it)
+//   notes/      NoteTable, MIDI message packing
+//   sound/      MidiOut over a MidiOutPort (FluidSynth, Windows MIDI, fakes),
+//               the instrument list
+//   practice/   mode, free-practice and drill decisions, the exercises' logic
+//   update/     the one-time new-version check
+//   widgets/    bevel panel, shapes, fonts, list look, the keyboard's design
+//   platform/   dialogs, the open operation, the save dialog, input ignoring
+//   exercises/  the intensive-training and test windows, the report card
+//   mainwindow/ this window: the information area (infoarea.*), the staff
+//               panel (staffpanel.*), the drill (drillcontroller.*) and the
+//               handlers (form1_*.cpp)
 //
 // Everything outside the process (MIDI device, message boxes, the desktop's
-// open operation, the download address) comes in through FormEnvironment.
+// open operation, ignoring input, the download address) comes in through
+// FormEnvironment.
 
 #include "notes/notetable.h"
+#include "practice/drill.h"
+#include "practice/modes.h"
 #include "sound/midiout.h"
 
 #include <QList>
@@ -26,6 +32,8 @@
 #include <memory>
 
 class BevelPanel;
+class DrillController;
+class InputIgnoring;
 class TimeSource;
 class Dialogs;
 class InfoArea;
@@ -42,16 +50,15 @@ class Shape;
 class ShellOpener;
 class VersionCheck;
 class StaffPanel;
-class Waiter;
 
 struct FormEnvironment {
     MidiOutPort &midi;
     Dialogs &dialogs;
     ShellOpener &opener;
+    InputIgnoring &input;           // deaf to the user while the drill shows the right key
     QUrl downloadPage;              // shown in the link, opened by it, fetched by the version check
     bool updateCheck = true;        // false: the version-check timer never starts
     RandomSource *random = nullptr; // the drill's questions; nullptr: seeded from the clock
-    Waiter *waiter = nullptr;       // the wait while the right key is shown; nullptr: a real one
     // Intensive training and the comprehensive test: their clock, randomness
     // and the report card's save dialog. Null: the real ones.
     const TimeSource *exerciseClock = nullptr;
@@ -84,7 +91,7 @@ class TForm1 : public QWidget
     void SetNoteHeadVisible(bool visible);
     void ShowNoteHead();
     void ShowLedgerLines(int index);
-    void ShowMark(QChar ch);
+    void ShowMark(Mark mark);
     void HideMark();
     QChar MarkChar() const;
 
@@ -114,8 +121,9 @@ class TForm1 : public QWidget
     void tmChkVerTimer();
     void OfferNewVersion(); // the check found a newer version: ask, and open the page
 
-    int CurrentMode() const { return currentMode_; }
-    const QString &CurrentNote() const { return currentNote_; }
+    PracticeMode CurrentMode() const { return currentMode_; }
+    const QString &CurrentNote() const;
+    DrillController &drill() { return *drill_; }
     const QString &StartDir() const { return startDir_; }
     const QUrl &DownloadPageUrl() const { return env_.downloadPage; }
     const NoteTable &noteTable() const { return noteTable_; }
@@ -131,19 +139,19 @@ class TForm1 : public QWidget
     void buildOptionsGroup();
     void buildModeButtons();
     void connectHandlers();
+    void connectDrill();
+    BevelPanel *keyShowing(const QString &note) const;
     bool keyNamesShown() const;
 
     FormEnvironment env_;
     NoteTable noteTable_;
     MidiOut midiOut_;
     QString startDir_;
-    int currentMode_ = 0;
-    QString currentNote_;
+    PracticeMode currentMode_ = PracticeMode::None;
     bool centred_ = false;
     std::unique_ptr<RandomSource> ownRandom_;
-    std::unique_ptr<Waiter> ownWaiter_;
     RandomSource *random_ = nullptr;
-    Waiter *waiter_ = nullptr;
+    DrillController *drill_ = nullptr;
 
     // Widgets, named as in the window's design.
     QList<BevelPanel *> keys_;
@@ -168,7 +176,6 @@ class TForm1 : public QWidget
     QComboBox *cbYS = nullptr;
     QLabel *st = nullptr;
     InfoArea *info_ = nullptr;
-    QTimer *tmr1 = nullptr;
     QTimer *tmChkVer = nullptr;
     VersionCheck *wb = nullptr; // the download page's one-time check
 };

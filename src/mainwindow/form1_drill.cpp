@@ -1,106 +1,78 @@
-// The note-reading drill and its listening variant.
+// The note-reading drill and its listening variant: the drill controller
+// thinks, these handlers show what it says on the staff and the keyboard.
 
 #include "mainwindow/form1.h"
 
-#include "platform/inputwaiter.h"
+#include "mainwindow/drillcontroller.h"
+#include "mainwindow/staffpanel.h"
 #include "practice/drill.h"
-#include "practice/modes.h"
 #include "widgets/bevelpanel.h"
 #include "widgets/keyboard.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QTimer>
 
-namespace
+void TForm1::connectDrill()
 {
-
-constexpr int kRevealMs = 2000;
-
-// Painting and timers may run; input waits, so no key press is handled in the
-// middle of a question being set up.
-void catchUp()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    connect(drill_, &DrillController::questionAsked, this, [this](int index, bool listening) {
+        PlaceNoteHead(index);
+        SetNoteHeadVisible(!listening);
+        // A listening question leaves the bars of an earlier question alone.
+        if (!listening)
+            ShowLedgerLines(index);
+    });
+    connect(drill_, &DrillController::markShown, panWord, &StaffPanel::ShowMark);
+    connect(drill_, &DrillController::markHidden, panWord, &StaffPanel::HideMark);
+    connect(drill_, &DrillController::revealStarted, this, [this](const QString &note) {
+        if (BevelPanel *key = keyShowing(note))
+            ShowKeyPressed(key, keyNamesShown());
+    });
+    connect(drill_, &DrillController::revealEnded, this, [this](const QString &note) {
+        if (BevelPanel *key = keyShowing(note))
+            ShowKeyReleased(key, keyNamesShown());
+        // A key held down when the reveal began lost its release meanwhile;
+        // once the button is up, let it up too rather than leave it looking
+        // pressed.
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+            for (BevelPanel *k : keys_)
+                if (k->bevel() == BevelPanel::Bevel::Lowered)
+                    ShowKeyReleased(k, keyNamesShown());
+        }
+    });
 }
 
-} // namespace
+// The first key whose name, upper-cased, is the note (always a white key).
+BevelPanel *TForm1::keyShowing(const QString &note) const
+{
+    for (BevelPanel *k : keys_)
+        if (k->hint().toUpper() == note)
+            return k;
+    return nullptr;
+}
 
+const QString &TForm1::CurrentNote() const
+{
+    return drill_->CurrentNote();
+}
 void TForm1::NextQuestion()
 {
-    const bool listening = cbListen->isChecked();
-    const int index = DrawQuestion(*random_, listening);
-    currentNote_ = noteTable_[index].name;
-    if (cbAutoPlay->isChecked()) {
-        midiOut_.SendShort(noteTable_.NoteOnMessage(currentNote_));
-        catchUp();
-    }
-    PlaceNoteHead(index);
-    SetNoteHeadVisible(!listening);
-    // A listening question leaves the bars of an earlier question alone.
-    if (!listening)
-        ShowLedgerLines(index);
+    drill_->NextQuestion();
 }
-
 void TForm1::Answer(const QString &name)
 {
-    ShowMark(JudgeAnswer(name, currentNote_));
-    // Answers given while the timer runs only replace the mark; the timer is
-    // not restarted.
-    if (!tmr1->isActive())
-        tmr1->start();
+    drill_->Answer(name);
 }
-
 void TForm1::tmr1Timer()
 {
-    tmr1->stop();
-    switch (FeedbackWhenTimerFires(currentMode_, cbCorrect->isChecked(), MarkChar())) {
-    case FeedbackStep::Stay:
-        return;
-    case FeedbackStep::RevealThenNextQuestion:
-        RevealCorrectKey(); // the cross stays meanwhile
-        break;
-    case FeedbackStep::NextQuestion:
-        break;
-    }
-    HideMark();
-    NextQuestion();
+    drill_->tmr1Timer();
 }
-
-// Shows the asked note's key pressed for two seconds, without sounding it.
-// Clicks and key strokes made meanwhile are lost.
 void TForm1::RevealCorrectKey()
 {
-    BevelPanel *key = nullptr;
-    for (BevelPanel *k : keys_) {
-        if (k->hint().toUpper() == currentNote_) {
-            key = k;
-            break;
-        }
-    }
-    // Before the first question the asked note is "", which names no key.
-    if (!key)
-        return;
-
-    ShowKeyPressed(key, keyNamesShown());
-    catchUp();
-    waiter_->wait(kRevealMs);
-    FlushUserInput();
-    ShowKeyReleased(key, keyNamesShown());
-    // A key held down when the wait began lost its release to the wait; once
-    // the button is up, let it up too rather than leave it looking pressed.
-    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
-        for (BevelPanel *k : keys_)
-            if (k->bevel() == BevelPanel::Bevel::Lowered)
-                ShowKeyReleased(k, keyNamesShown());
-    }
-    catchUp();
+    drill_->RevealCorrectKey();
 }
-
 void TForm1::FlushUserInput()
 {
-    DiscardPendingInput();
+    drill_->FlushUserInput();
 }
 
 void TForm1::cbListenClick()
@@ -108,8 +80,6 @@ void TForm1::cbListenClick()
     const ListenToggleResult r = AfterListenToggle(cbListen->isChecked(), cbAutoPlay->isChecked(), currentMode_);
     cbAutoPlay->setChecked(r.autoPlayChecked);
     cbAutoPlay->setEnabled(r.autoPlayEnabled);
-    if (r.newQuestion) {
-        SetNoteHeadVisible(!cbListen->isChecked());
+    if (r.newQuestion)
         NextQuestion();
-    }
 }

@@ -7,7 +7,6 @@
 #include "widgets/keyboard.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 
 bool TForm1::keyNamesShown() const
 {
@@ -20,14 +19,11 @@ void TForm1::Panel1MouseDown(BevelPanel *key, Qt::MouseButton button)
         return;
     const QString name = key->hint();
     midiOut_.SendShort(noteTable_.NoteOnMessage(name));
-    // Let painting and timers catch up, but not input: a release handled here
-    // would run before the pressed look below and leave the key stuck down.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     ShowKeyPressed(key, keyNamesShown());
 
-    if (currentMode_ == 1)
+    if (currentMode_ == PracticeMode::Drill)
         Answer(name);
-    else if (currentMode_ == 3)
+    else if (currentMode_ == PracticeMode::FreePractice)
         ShowOnStaffForKey(name);
 }
 

@@ -2,6 +2,7 @@
 
 #include "mainwindow/form1.h"
 
+#include "mainwindow/drillcontroller.h"
 #include "mainwindow/infoarea.h"
 #include "platform/platform.h"
 #include "update/versioncheck.h"
@@ -23,14 +24,18 @@ void TForm1::Label9Click()
 void TForm1::tmChkVerTimer()
 {
     tmChkVer->stop(); // once per run
-    wb->start(DownloadPageUrl());
+    // Due during the reveal, the check runs after it.
+    drill_->afterReveal([this] { wb->start(DownloadPageUrl()); });
 }
 
 void TForm1::OfferNewVersion()
 {
-    // Only an explicit No (or Esc) declines; closing the question opens the page.
-    const Dialogs::Answer answer =
-        env_.dialogs.confirm(nullptr, QStringLiteral("Confirm"), QStringLiteral("发现新版本，是否下载？"));
-    if (answer != Dialogs::Answer::No)
-        env_.opener.open(DownloadPageUrl());
+    // Never while input is ignored: the question could not be answered.
+    drill_->afterReveal([this] {
+        // Only an explicit No (or Esc) declines; closing the question opens the page.
+        const Dialogs::Answer answer =
+            env_.dialogs.confirm(nullptr, QStringLiteral("Confirm"), QStringLiteral("发现新版本，是否下载？"));
+        if (answer != Dialogs::Answer::No)
+            env_.opener.open(DownloadPageUrl());
+    });
 }

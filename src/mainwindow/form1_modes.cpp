@@ -23,7 +23,7 @@ void TForm1::Panel67MouseDown(BevelPanel *button, Qt::MouseButton)
         b->setColor(face);
         b->setBevel(BevelPanel::Bevel::Raised);
     }
-    currentMode_ = button->tag();
+    currentMode_ = PracticeMode(button->tag());
     button->setBevel(BevelPanel::Bevel::Lowered);
     button->setColor(kSelectedButton);
     midiOut_.ResetSynth();
@@ -39,13 +39,13 @@ void TForm1::Panel71MouseUp(BevelPanel *button, Qt::MouseButton)
 {
     button->setColor(palette().color(QPalette::Button));
     button->setBevel(BevelPanel::Bevel::Raised);
-    currentMode_ = kNoMode;
+    currentMode_ = PracticeMode::None;
 }
 
 // The text stays after the pointer leaves.
 void TForm1::Panel67MouseMove(BevelPanel *button)
 {
-    const QString text = ModeHoverText(button->tag());
+    const QString text = ModeHoverText(PracticeMode(button->tag()));
     if (!text.isEmpty())
         st->setText(text);
 }

@@ -2,6 +2,7 @@
 
 #include "mainwindow/form1.h"
 
+#include "mainwindow/drillcontroller.h"
 #include "mainwindow/staffpanel.h"
 
 #include <QRadioButton>
@@ -27,14 +28,14 @@ void TForm1::ShowLedgerLines(int index)
     panWord->ShowLedgerLines(index, rbHigh->isChecked());
 }
 
-void TForm1::ShowMark(QChar ch)
+void TForm1::ShowMark(Mark mark)
 {
-    panWord->ShowMark(ch);
+    drill_->ShowMark(mark);
 }
 
 void TForm1::HideMark()
 {
-    panWord->HideMark();
+    drill_->HideMark();
 }
 
 QChar TForm1::MarkChar() const

@@ -117,9 +117,14 @@ void StaffPanel::ShowLedgerLines(int index, bool trebleClef)
         bar->show();
 }
 
-void StaffPanel::ShowMark(QChar ch)
+QChar StaffPanel::glyphOf(Mark mark)
 {
-    lbRes->setText(QString(ch));
+    return mark == Mark::Tick ? QLatin1Char('P') : QLatin1Char('O');
+}
+
+void StaffPanel::ShowMark(Mark mark)
+{
+    lbRes->setText(QString(glyphOf(mark)));
     lbRes->show();
 }
 

@@ -3,6 +3,7 @@
 // bars and the answer mark. Every element is a child widget that is moved,
 // shown or hidden; later children lie on top of earlier ones.
 
+#include "practice/drill.h"
 #include "widgets/bevelpanel.h"
 
 #include <QChar>
@@ -28,11 +29,12 @@ class StaffPanel : public BevelPanel
     // Hides every ledger line, then, with the treble clef selected, shows the
     // ones the note at `index` needs.
     void ShowLedgerLines(int index, bool trebleClef);
-    // "P" shows a tick, "O" a cross; the character stays the mark's state
-    // while it is hidden.
-    void ShowMark(QChar ch);
+    // A tick or a cross; the mark keeps its glyph while it is hidden.
+    void ShowMark(Mark mark);
     void HideMark();
+    // The mark's glyph in the symbol font: "P" a tick, "O" a cross.
     QChar MarkChar() const;
+    static QChar glyphOf(Mark mark);
 
   private:
     // ::Shape: QFrame has an enum of the same name.

@@ -12,21 +12,21 @@ int DrawQuestion(RandomSource &random, bool listening)
     return random.uniform(range.first, range.last);
 }
 
-QChar JudgeAnswer(const QString &keyName, const QString &currentNote)
+Mark JudgeAnswer(const QString &keyName, const QString &currentNote)
 {
-    return keyName == currentNote ? kTickMark : kCrossMark;
+    return keyName == currentNote ? Mark::Tick : Mark::Cross;
 }
 
-FeedbackStep FeedbackWhenTimerFires(int currentMode, bool revealAfterWrong, QChar mark)
+FeedbackStep FeedbackWhenTimerFires(PracticeMode mode, bool revealAfterWrong, Mark mark)
 {
-    if (currentMode != 1)
+    if (mode != PracticeMode::Drill)
         return FeedbackStep::Stay;
-    if (revealAfterWrong && mark == kCrossMark)
+    if (revealAfterWrong && mark == Mark::Cross)
         return FeedbackStep::RevealThenNextQuestion;
     return FeedbackStep::NextQuestion;
 }
 
-ListenToggleResult AfterListenToggle(bool listening, bool autoPlayChecked, int currentMode)
+ListenToggleResult AfterListenToggle(bool listening, bool autoPlayChecked, PracticeMode mode)
 {
-    return {listening || autoPlayChecked, !listening, currentMode != 0};
+    return {listening || autoPlayChecked, !listening, mode != PracticeMode::None};
 }

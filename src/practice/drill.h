@@ -3,15 +3,19 @@
 // question may ask, how an answer is judged, what the feedback timer does when
 // it fires, and what switching listening practice does to the other options.
 
+#include "practice/modes.h"
 #include "practice/randomsource.h"
 
-#include <QChar>
 #include <QString>
 
-// The answer mark's characters; the mark's character is also the drill's
-// memory of whether the last answer was right.
-inline constexpr QChar kTickMark = QLatin1Char('P');
-inline constexpr QChar kCrossMark = QLatin1Char('O');
+// The answer mark: also the drill's memory of whether the last answer was
+// right. Before any answer it is a tick, as the staff shows it.
+enum class Mark { Tick, Cross };
+
+// The feedback timer runs this long after an answer, and the right key is
+// shown pressed this long after a wrong one.
+inline constexpr int kFeedbackMs = 2000;
+inline constexpr int kRevealMs = 2000;
 
 // Note-table indexes a question is drawn from, both ends included.
 struct QuestionRange {
@@ -29,7 +33,7 @@ int DrawQuestion(RandomSource &random, bool listening);
 
 // Tick when the key names the asked note, cross otherwise (black keys are
 // never right: only natural notes are asked).
-QChar JudgeAnswer(const QString &keyName, const QString &currentNote);
+Mark JudgeAnswer(const QString &keyName, const QString &currentNote);
 
 enum class FeedbackStep {
     Stay,                   // the drill was left meanwhile: the mark stays as it is
@@ -39,7 +43,7 @@ enum class FeedbackStep {
 
 // What the feedback timer does when it fires. The mark showing at that moment
 // decides, not the first answer that started the timer.
-FeedbackStep FeedbackWhenTimerFires(int currentMode, bool revealAfterWrong, QChar mark);
+FeedbackStep FeedbackWhenTimerFires(PracticeMode mode, bool revealAfterWrong, Mark mark);
 
 struct ListenToggleResult {
     bool autoPlayChecked; // listening practice always plays the note
@@ -49,4 +53,4 @@ struct ListenToggleResult {
 
 // Switching listening practice on ticks auto-play; switching it off only
 // enables auto-play again, it stays ticked.
-ListenToggleResult AfterListenToggle(bool listening, bool autoPlayChecked, int currentMode);
+ListenToggleResult AfterListenToggle(bool listening, bool autoPlayChecked, PracticeMode mode);

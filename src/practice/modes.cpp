@@ -1,17 +1,19 @@
 #include "practice/modes.h"
 
-QString ModeHoverText(int mode)
+QString ModeHoverText(PracticeMode mode)
 {
     switch (mode) {
-    case kDrillMode:
+    case PracticeMode::Drill:
         return QStringLiteral("进行基本的音符助记练习");
-    case kIntensiveMode:
+    case PracticeMode::Intensive:
         return QStringLiteral("按照正确率智能改变出题速度,这种训练方式非常有效！");
-    case kFreePracticeMode:
+    case PracticeMode::FreePractice:
         return QStringLiteral("通过演奏查看对应音符");
-    case kTestMode:
+    case PracticeMode::Test:
         return QStringLiteral("对整体水平进行完整测试，有综合评估和成绩单");
-    default:
-        return QString();
+    case PracticeMode::None:
+    case PracticeMode::HelpHeld:
+        break;
     }
+    return QString();
 }

@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails when a file under SOURCE_DIR/<folder>/ includes "<other>/..." although
 # <other> is not in <folder>'s row of LAYERS_FILE, or when a folder has no row.
 #   cmake -DSOURCE_DIR=<src> -DLAYERS_FILE=<cmake/layers.cmake> -P check_layering.cmake

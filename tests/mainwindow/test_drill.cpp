@@ -1,9 +1,12 @@
 // The note-reading drill in the window: questions, answers, the feedback
-// timer, the reveal of the right key and listening practice. The timer is
-// driven by calling its handler; the reveal's wait returns at once.
+// timer, the reveal of the right key and listening practice. The timers are
+// driven by calling their handlers; the reveal ignores input in name only
+// unless a test hands in the real filter.
 
 #include "formfixture.h"
+#include "mainwindow/drillcontroller.h"
 #include "mainwindow/form1.h"
+#include "platform/inputignoring.h"
 #include "widgets/bevelpanel.h"
 
 #include <QCheckBox>
@@ -68,11 +71,46 @@ class DrillTest : public QObject
         return false;
     }
     void startDrill() { QTest::mouseClick(button(1), Qt::LeftButton); }
+    QTimer *revealTimer() { return form->findChild<QTimer *>("tmrReveal"); }
+    // The reveal's two seconds are over and the queued input has drained.
+    void endReveal()
+    {
+        QVERIFY(revealTimer()->isActive());
+        revealTimer()->stop();
+        form->FlushUserInput();
+        fx->input.drain();
+    }
     void answer(const QString &name) { QTest::mouseClick(key(name), Qt::LeftButton); }
     int noteOnsSent()
     {
         return int(std::count_if(fx->midi.sent.begin(), fx->midi.sent.end(),
                                  [](std::uint32_t m) { return m != kReset && (m & 0xF0) == 0x90; }));
+    }
+
+    // The window again, ignoring input for real during the reveal.
+    void useRealFilter(ApplicationInputFilter &filter)
+    {
+        form.reset();
+        form = std::make_unique<TForm1>(FormEnvironment{.midi = fx->midi,
+                                                        .dialogs = fx->dialogs,
+                                                        .opener = fx->opener,
+                                                        .input = filter,
+                                                        .downloadPage = fx->env.downloadPage,
+                                                        .updateCheck = false,
+                                                        .random = &fx->random});
+    }
+    void postClick(QWidget *w)
+    {
+        const QPointF at(5, 5);
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                                                       Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, w->mapToGlobal(at),
+                                                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+    void postSpace(QWidget *w)
+    {
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
     }
 
   private slots:
@@ -105,7 +143,7 @@ class DrillTest : public QObject
             answer(form->CurrentNote());
             form->tmr1Timer();
         }
-        QVERIFY(fx->waiter.waits.isEmpty());
+        QCOMPARE(fx->input.starts, 0);
     }
 
     void autoPlayOffAsksSilently()
@@ -132,7 +170,7 @@ class DrillTest : public QObject
         form->tmr1Timer();
         QVERIFY(!timer()->isActive());
         QVERIFY(mark()->isHidden());
-        QVERIFY(fx->waiter.waits.isEmpty());
+        QCOMPARE(fx->input.starts, 0);
         QCOMPARE(noteOnsSent(), 2); // the next question is played
         QCOMPARE(fx->midi.sent.back(), noteOn(askedMidi()));
     }
@@ -165,23 +203,26 @@ class DrillTest : public QObject
         answer(wrongKey());
         QCOMPARE(form->MarkChar(), QLatin1Char('O'));
         fx->midi.sent.clear();
-        struct Seen {
-            BevelPanel::Bevel bevel;
-            QColor colour, font;
-            bool painted, crossShown;
-        } seen{};
-        fx->waiter.during = [&] {
-            seen = {right->bevel(), right->color(), right->fontColor(), watcher.paintedPressed,
-                    !mark()->isHidden() && form->MarkChar() == QLatin1Char('O')};
-        };
         form->tmr1Timer();
 
-        QCOMPARE(fx->waiter.waits, QList<int>{2000});
-        QCOMPARE(seen.bevel, BevelPanel::Bevel::Lowered);
-        QCOMPARE(seen.colour, QColor(230, 230, 230));
-        QCOMPARE(seen.font, pressedFont);
-        QVERIFY(seen.painted);
-        QVERIFY(seen.crossShown);
+        QCOMPARE(fx->input.starts, 1);
+        QVERIFY(fx->input.ignoring);
+        QCOMPARE(revealTimer()->interval(), 2000);
+        QVERIFY(revealTimer()->isSingleShot());
+        QCOMPARE(right->bevel(), BevelPanel::Bevel::Lowered);
+        QCOMPARE(right->color(), QColor(230, 230, 230));
+        QCOMPARE(right->fontColor(), pressedFont);
+        QTRY_VERIFY(watcher.paintedPressed); // the loop runs on during the reveal
+        QVERIFY(!mark()->isHidden());
+        QCOMPARE(form->MarkChar(), QLatin1Char('O'));
+        QVERIFY(fx->midi.sent.empty());
+
+        // The timer ended the reveal; the key stays pressed until the queued
+        // input has drained.
+        revealTimer()->stop();
+        form->FlushUserInput();
+        QCOMPARE(right->bevel(), BevelPanel::Bevel::Lowered);
+        fx->input.drain();
         QCOMPARE(right->bevel(), BevelPanel::Bevel::Raised);
         QCOMPARE(right->color(), QColor(255, 255, 255));
         QCOMPARE(right->fontColor(), releasedFont);
@@ -198,7 +239,7 @@ class DrillTest : public QObject
         const QString asked = form->CurrentNote();
         answer(wrongKey());
         form->tmr1Timer();
-        QVERIFY(fx->waiter.waits.isEmpty());
+        QCOMPARE(fx->input.starts, 0);
         QCOMPARE(key(asked)->bevel(), BevelPanel::Bevel::Raised);
         QVERIFY(mark()->isHidden());
         QVERIFY(timer()->isActive() == false);
@@ -219,7 +260,7 @@ class DrillTest : public QObject
         // A restarted timer would have 2000 ms left, give or take its 5% slack.
         QVERIFY2(timer()->remainingTime() <= 1850, qPrintable(QString::number(timer()->remainingTime())));
         form->tmr1Timer();
-        QVERIFY(fx->waiter.waits.isEmpty());
+        QCOMPARE(fx->input.starts, 0);
         QVERIFY(mark()->isHidden());
     }
 
@@ -234,15 +275,14 @@ class DrillTest : public QObject
         const QString second = form->CurrentNote();
         QVERIFY(!mark()->isHidden());
         QVERIFY(timer()->isActive());
-        QString revealed;
-        fx->waiter.during = [&] {
-            for (BevelPanel *k : form->keys())
-                if (k->bevel() == BevelPanel::Bevel::Lowered)
-                    revealed += k->hint();
-        };
         fx->midi.sent.clear();
         form->tmr1Timer();
+        QString revealed;
+        for (BevelPanel *k : form->keys())
+            if (k->bevel() == BevelPanel::Bevel::Lowered)
+                revealed += k->hint();
         QCOMPARE(revealed, second);
+        endReveal();
         QCOMPARE(noteOnsSent(), 1); // another question
     }
 
@@ -257,7 +297,7 @@ class DrillTest : public QObject
         fx->midi.sent.clear();
         form->tmr1Timer();
         QVERIFY(!timer()->isActive());
-        QVERIFY(fx->waiter.waits.isEmpty());
+        QCOMPARE(fx->input.starts, 0);
         QVERIFY(fx->midi.sent.empty());
         QCOMPARE(form->CurrentNote(), asked);
         QVERIFY(!mark()->isHidden());
@@ -268,57 +308,59 @@ class DrillTest : public QObject
         QVERIFY(!timer()->isActive());
     }
 
-    // Clicks and key strokes queued during the reveal are thrown away: no key
-    // sounds, no mode changes, no option toggles.
+    // Clicks and key strokes given during the reveal, and those still queued
+    // when it ends, are thrown away: no key sounds, no mode changes, no option
+    // toggles. Input after the reveal counts again.
     void inputDuringRevealDiscarded()
     {
+        ApplicationInputFilter filter;
+        useRealFilter(filter);
         startDrill();
         answer(wrongKey());
         BevelPanel *c2 = key(QStringLiteral("C2"));
         BevelPanel *freePractice = button(3);
         QCheckBox *correct = check("cbCorrect");
-        fx->waiter.during = [&] {
-            for (QWidget *w : {static_cast<QWidget *>(c2), static_cast<QWidget *>(freePractice)}) {
-                const QPointF at(5, 5);
-                QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, w->mapToGlobal(at),
-                                                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-                QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, w->mapToGlobal(at),
-                                                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-            }
-            QCoreApplication::postEvent(correct, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
-            QCoreApplication::postEvent(correct, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
-        };
         fx->midi.sent.clear();
         form->tmr1Timer();
+        QVERIFY(form->drill().revealing());
+
+        QTest::mouseClick(c2, Qt::LeftButton); // delivered at once
+        postClick(freePractice);
+        postSpace(correct);
         QCoreApplication::processEvents();
-        QCOMPARE(fx->waiter.waits.size(), 1);
-        QCOMPARE(form->CurrentMode(), 1);
+        postClick(c2); // still queued when the reveal ends
+        postSpace(correct);
+        revealTimer()->stop();
+        form->FlushUserInput();
+        QTRY_VERIFY(!form->drill().revealing());
+
+        QCOMPARE(form->CurrentMode(), PracticeMode::Drill);
         QCOMPARE(freePractice->bevel(), BevelPanel::Bevel::Raised);
         QVERIFY(correct->isChecked());
         QCOMPARE(noteOnsSent(), 1); // the next question only; C2 never sounded
         QVERIFY(!std::count(fx->midi.sent.begin(), fx->midi.sent.end(), noteOn(36)));
-        // Input after the reveal counts again.
         answer(QStringLiteral("C2"));
         QCOMPARE(fx->midi.sent.back(), noteOn(36));
     }
 
-    // A key still held when the reveal begins loses its release to the wait;
-    // once the button is up it does not stay looking pressed.
+    // A key still held when the reveal begins loses its release to it; once
+    // the button is up it does not stay looking pressed.
     void keyHeldIntoTheReveal()
     {
+        ApplicationInputFilter filter;
+        useRealFilter(filter);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         startDrill();
         BevelPanel *held = key(wrongKey());
         QTest::mousePress(held, Qt::LeftButton);
         QCOMPARE(form->MarkChar(), QLatin1Char('O'));
-        fx->waiter.during = [&] {
-            InputSwallower swallow;
-            QTest::mouseRelease(held, Qt::LeftButton);
-            QCOMPARE(held->bevel(), BevelPanel::Bevel::Lowered); // the release did not arrive
-        };
         form->tmr1Timer();
-        QCOMPARE(fx->waiter.waits.size(), 1);
+        QTest::mouseRelease(held, Qt::LeftButton);
+        QCOMPARE(held->bevel(), BevelPanel::Bevel::Lowered); // the release did not arrive
+        revealTimer()->stop();
+        form->FlushUserInput();
+        QTRY_VERIFY(!form->drill().revealing());
         QCOMPARE(held->bevel(), BevelPanel::Bevel::Raised);
         QCOMPARE(held->color(), QColor(255, 255, 255));
     }
@@ -389,11 +431,11 @@ class DrillTest : public QObject
     {
         QTest::mousePress(button(1), Qt::LeftButton);
         QTest::mouseRelease(button(1), Qt::LeftButton, {}, QPoint(-40, 10));
-        QCOMPARE(form->CurrentMode(), 1);
+        QCOMPARE(form->CurrentMode(), PracticeMode::Drill);
         answer(QStringLiteral("C4"));
         QCOMPARE(form->MarkChar(), QLatin1Char('O'));
         form->tmr1Timer();
-        QVERIFY(fx->waiter.waits.isEmpty());
+        QCOMPARE(fx->input.starts, 0);
         for (BevelPanel *k : form->keys())
             QVERIFY(k->bevel() != BevelPanel::Bevel::Lowered);
         QVERIFY(mark()->isHidden());

@@ -53,7 +53,7 @@ class KeyboardTest : public QObject
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(fx->midi.opens, 1);
         QVERIFY(fx->dialogs.errors.isEmpty());
-        QCOMPARE(form->CurrentMode(), 0);
+        QCOMPARE(form->CurrentMode(), PracticeMode::None);
         QCOMPARE(form->CurrentNote(), QString());
         QVERIFY(form->StartDir().endsWith(QLatin1Char('/')));
         QCOMPARE(form->StartDir(), QDir::currentPath() + QLatin1Char('/'));
@@ -324,7 +324,7 @@ class KeyboardTest : public QObject
     void keyPressInModeZeroOnlySounds()
     {
         QTest::mouseClick(key("D5"), Qt::LeftButton);
-        QCOMPARE(form->CurrentMode(), 0);
+        QCOMPARE(form->CurrentMode(), PracticeMode::None);
         QCOMPARE(form->CurrentNote(), QString());
         QCOMPARE(fx->midi.sent.size(), size_t(1));
     }

@@ -114,7 +114,7 @@ class ModesTest : public QObject
         fx->midi.sent.clear();
 
         QTest::mouseClick(button(tag), mouseButton);
-        QCOMPARE(form->CurrentMode(), tag);
+        QCOMPARE(form->CurrentMode(), PracticeMode(tag));
         verifySelected(tag);
         QVERIFY(!fx->midi.sent.empty());
         std::vector<std::uint32_t> expected{kReset, kProgramZero}; // silences C4, back to program 0
@@ -128,7 +128,7 @@ class ModesTest : public QObject
     {
         QTest::mousePress(button(1), Qt::LeftButton);
         QTest::mouseRelease(button(1), Qt::LeftButton, {}, kOutside);
-        QCOMPARE(form->CurrentMode(), 1);
+        QCOMPARE(form->CurrentMode(), PracticeMode::Drill);
         verifySelected(1);
         QCOMPARE(form->CurrentNote(), QString());
         const std::vector<std::uint32_t> expected{kReset, kProgramZero};
@@ -166,10 +166,10 @@ class ModesTest : public QObject
         QFETCH(int, mode);
         QTest::mouseClick(button(3), Qt::LeftButton);
         QTest::mousePress(button(5), mouseButton);
-        QCOMPARE(form->CurrentMode(), 5);
+        QCOMPARE(form->CurrentMode(), PracticeMode::HelpHeld);
         verifySelected(5);
         QTest::mouseRelease(button(5), mouseButton, {}, releasedOver ? QPoint(20, 10) : kOutside);
-        QCOMPARE(form->CurrentMode(), mode);
+        QCOMPARE(form->CurrentMode(), PracticeMode(mode));
         verifySelected(mode); // 0: no button lowered
         // Button 3 was popped up by the press and stays so.
         QCOMPARE(button(3)->bevel(), BevelPanel::Bevel::Raised);
@@ -187,7 +187,7 @@ class ModesTest : public QObject
         hover(button(5));
         hover(key("C4"));
         QCOMPARE(status(), QString::fromUtf8(texts[3]));
-        QCOMPARE(form->CurrentMode(), 0); // hovering selects nothing
+        QCOMPARE(form->CurrentMode(), PracticeMode::None); // hovering selects nothing
     }
 
     // Free practice: each white key appears on the staff at its note's top
@@ -257,7 +257,7 @@ class ModesTest : public QObject
         } else if (mode != 0) {
             QTest::mouseClick(button(mode), Qt::RightButton);
         }
-        QCOMPARE(form->CurrentMode(), mode);
+        QCOMPARE(form->CurrentMode(), PracticeMode(mode));
         fx->midi.sent.clear();
         QTest::mousePress(key("G4"), Qt::LeftButton);
         QCOMPARE(key("G4")->bevel(), BevelPanel::Bevel::Lowered);

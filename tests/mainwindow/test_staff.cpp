@@ -250,13 +250,13 @@ class StaffTest : public QObject
     void markKeepsItsCharacter()
     {
         auto *mark = panel()->findChild<QLabel *>("lbRes");
-        form->ShowMark(QLatin1Char('O'));
+        form->ShowMark(Mark::Cross);
         QVERIFY(!mark->isHidden());
         QCOMPARE(form->MarkChar(), QLatin1Char('O'));
         form->HideMark();
         QVERIFY(mark->isHidden());
         QCOMPARE(form->MarkChar(), QLatin1Char('O')); // the drill reads it while hidden
-        form->ShowMark(QLatin1Char('P'));
+        form->ShowMark(Mark::Tick);
         QCOMPARE(form->MarkChar(), QLatin1Char('P'));
         QCOMPARE(mark->text(), QStringLiteral("P"));
     }
@@ -276,9 +276,9 @@ class StaffTest : public QObject
                 }
             return n;
         };
-        form->ShowMark(QLatin1Char('P'));
+        form->ShowMark(Mark::Tick);
         const QImage tick = mark->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        form->ShowMark(QLatin1Char('O'));
+        form->ShowMark(Mark::Cross);
         const QImage cross = mark->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect all = mark->rect();
         const QRect topLeft(0, 0, mark->width() / 3, mark->height() / 3);

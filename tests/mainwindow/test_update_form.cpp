@@ -2,10 +2,15 @@
 // answers, with the download page served on loopback.
 
 #include "formfixture.h"
+#include "mainwindow/drillcontroller.h"
 #include "mainwindow/form1.h"
+#include "platform/inputignoring.h"
+#include "platform/qtplatform.h"
 #include "update/versioncheck.h"
 #include "updateserver.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -106,6 +111,119 @@ class UpdateFormTest : public QObject
         QVERIFY(fx.dialogs.questions.isEmpty());
         QVERIFY(fx.opener.opened.isEmpty());
         QVERIFY(fx.dialogs.errors.isEmpty());
+    }
+
+    // A wrong answer in the drill, then the check: whether it comes due during
+    // the reveal or its answer arrives then, the question waits until the
+    // reveal is over and input counts again.
+    void questionWaitsForTheReveal_data()
+    {
+        QTest::addColumn<bool>("startedBeforeReveal");
+        QTest::newRow("check due during the reveal") << false;
+        QTest::newRow("page arrives during the reveal") << true;
+    }
+    void questionWaitsForTheReveal()
+    {
+        QFETCH(bool, startedBeforeReveal);
+        PageServer server;
+        QVERIFY(server.listen());
+        server.script({{PageServer::response(200, "<p>QuorVane V2.0</p>")}});
+        FormFixture fx;
+        fx.env.downloadPage = server.url();
+        fx.dialogs.answer = Dialogs::Answer::No;
+        TForm1 form(fx.env);
+        bool askedDuringReveal = true;
+        fx.dialogs.whenAsked = [&] { askedDuringReveal = fx.input.ignoring || form.drill().revealing(); };
+        auto *wb = form.findChild<VersionCheck *>(QStringLiteral("wb"));
+        QSignalSpy finished(wb, &VersionCheck::finished);
+
+        QTest::mouseClick(ModeButton(form, 1), Qt::LeftButton);
+        QTest::mouseClick(KeyNamed(form, QStringLiteral("C2")), Qt::LeftButton); // never asked
+        if (startedBeforeReveal)
+            form.tmChkVerTimer();
+        form.tmr1Timer();
+        QVERIFY(form.drill().revealing());
+        if (startedBeforeReveal) {
+            QVERIFY(finished.wait(15000));
+        } else {
+            form.tmChkVerTimer();
+            QVERIFY(!wb->isRunning()); // not while input is ignored
+        }
+        QVERIFY(fx.dialogs.questions.isEmpty());
+
+        auto *revealTimer = form.findChild<QTimer *>(QStringLiteral("tmrReveal"));
+        revealTimer->stop();
+        form.FlushUserInput();
+        fx.input.drain();
+        if (!startedBeforeReveal)
+            QVERIFY(finished.wait(15000));
+        QCOMPARE(fx.dialogs.questions.size(), 1);
+        QVERIFY(!askedDuringReveal);
+        QVERIFY(fx.opener.opened.isEmpty());
+        QCOMPARE(server.requests.size(), 1);
+    }
+
+    // The whole program as a user meets it, with its real timers, the real
+    // input filter and the real question: the drill started at once, a wrong
+    // key clicked; the check comes due three seconds after start, during the
+    // reveal, and its question appears once the reveal is over and is
+    // answered by Esc, which opens nothing. The drill goes on.
+    void realRunEscAfterTheReveal()
+    {
+        PageServer server;
+        QVERIFY(server.listen());
+        server.script({{PageServer::response(200, "<p>QuorVane V2.0</p>")}});
+        RecordingMidiOut midi;
+        QtDialogs dialogs;
+        RecordingOpener opener;
+        ApplicationInputFilter input;
+        SeededRandom random{7};
+        TForm1 form({.midi = midi,
+                     .dialogs = dialogs,
+                     .opener = opener,
+                     .input = input,
+                     .downloadPage = server.url(),
+                     .updateCheck = true,
+                     .random = &random});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QSignalSpy revealsEnded(&form.drill(), &DrillController::revealEnded);
+        QSignalSpy questions(&form.drill(), &DrillController::questionAsked);
+
+        QTest::mouseClick(ModeButton(form, 1), Qt::LeftButton);
+        QTest::mouseClick(KeyNamed(form, QStringLiteral("C2")), Qt::LeftButton);
+
+        bool answered = false;
+        bool revealingWhenAsked = true;
+        qsizetype revealsEndedWhenAsked = 0;
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, &driver, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (!answered) {
+                answered = true;
+                revealingWhenAsked = form.drill().revealing();
+                revealsEndedWhenAsked = revealsEnded.size();
+            }
+            // Again on every tick while the box stands: an Esc lost to ignored
+            // input must not leave the test hanging in the box.
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        driver.start();
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 15000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+
+        QVERIFY(!revealingWhenAsked);
+        QCOMPARE(revealsEndedWhenAsked, 1);
+        QVERIFY(opener.opened.isEmpty());
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(questions.size(), 2); // the first question and the one after the reveal
+        // Input counts again: a key sounds.
+        midi.sent.clear();
+        QTest::mouseClick(KeyNamed(form, QStringLiteral("C4")), Qt::LeftButton);
+        QCOMPARE(midi.sent, std::vector<std::uint32_t>{0x00403C90u});
     }
 };
 

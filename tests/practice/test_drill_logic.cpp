@@ -8,6 +8,8 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(FeedbackStep)
+Q_DECLARE_METATYPE(Mark)
+Q_DECLARE_METATYPE(PracticeMode)
 
 namespace
 {
@@ -77,46 +79,48 @@ class DrillLogicTest : public QObject
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("asked");
-        QTest::addColumn<QChar>("mark");
+        QTest::addColumn<Mark>("mark");
         QTest::newRow("right") << "E4"
-                               << "E4" << kTickMark;
+                               << "E4" << Mark::Tick;
         QTest::newRow("wrong octave") << "E5"
-                                      << "E4" << kCrossMark;
+                                      << "E4" << Mark::Cross;
         QTest::newRow("black key above") << "#E4"
-                                         << "E4" << kCrossMark;
+                                         << "E4" << Mark::Cross;
         QTest::newRow("black key is never asked") << "#F4"
-                                                  << "F4" << kCrossMark;
+                                                  << "F4" << Mark::Cross;
         QTest::newRow("nothing asked yet") << "C4"
-                                           << "" << kCrossMark;
+                                           << "" << Mark::Cross;
         QTest::newRow("case matters") << "e4"
-                                      << "E4" << kCrossMark;
+                                      << "E4" << Mark::Cross;
     }
     void judging()
     {
         QFETCH(QString, key);
         QFETCH(QString, asked);
-        QFETCH(QChar, mark);
+        QFETCH(Mark, mark);
         QCOMPARE(JudgeAnswer(key, asked), mark);
     }
 
     void timerFires_data()
     {
-        QTest::addColumn<int>("mode");
+        QTest::addColumn<PracticeMode>("mode");
         QTest::addColumn<bool>("reveal");
-        QTest::addColumn<QChar>("mark");
+        QTest::addColumn<Mark>("mark");
         QTest::addColumn<FeedbackStep>("step");
-        QTest::newRow("right answer") << 1 << true << kTickMark << FeedbackStep::NextQuestion;
-        QTest::newRow("wrong, reveal on") << 1 << true << kCrossMark << FeedbackStep::RevealThenNextQuestion;
-        QTest::newRow("wrong, reveal off") << 1 << false << kCrossMark << FeedbackStep::NextQuestion;
-        QTest::newRow("left for free practice") << 3 << true << kCrossMark << FeedbackStep::Stay;
-        QTest::newRow("left for no mode") << 0 << true << kTickMark << FeedbackStep::Stay;
-        QTest::newRow("help held") << 5 << false << kCrossMark << FeedbackStep::Stay;
+        QTest::newRow("right answer") << PracticeMode::Drill << true << Mark::Tick << FeedbackStep::NextQuestion;
+        QTest::newRow("wrong, reveal on")
+            << PracticeMode::Drill << true << Mark::Cross << FeedbackStep::RevealThenNextQuestion;
+        QTest::newRow("wrong, reveal off") << PracticeMode::Drill << false << Mark::Cross << FeedbackStep::NextQuestion;
+        QTest::newRow("left for free practice")
+            << PracticeMode::FreePractice << true << Mark::Cross << FeedbackStep::Stay;
+        QTest::newRow("left for no mode") << PracticeMode::None << true << Mark::Tick << FeedbackStep::Stay;
+        QTest::newRow("help held") << PracticeMode::HelpHeld << false << Mark::Cross << FeedbackStep::Stay;
     }
     void timerFires()
     {
-        QFETCH(int, mode);
+        QFETCH(PracticeMode, mode);
         QFETCH(bool, reveal);
-        QFETCH(QChar, mark);
+        QFETCH(Mark, mark);
         QFETCH(FeedbackStep, step);
         QCOMPARE(FeedbackWhenTimerFires(mode, reveal, mark), step);
     }
@@ -125,20 +129,21 @@ class DrillLogicTest : public QObject
     {
         QTest::addColumn<bool>("listening");
         QTest::addColumn<bool>("autoPlayBefore");
-        QTest::addColumn<int>("mode");
+        QTest::addColumn<PracticeMode>("mode");
         QTest::addColumn<bool>("autoPlayAfter");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("asks");
-        QTest::newRow("on, auto-play was off") << true << false << 1 << true << false << true;
-        QTest::newRow("on, no mode") << true << true << 0 << true << false << false;
-        QTest::newRow("off keeps auto-play ticked") << false << true << 3 << true << true << true;
-        QTest::newRow("off after unticking") << false << false << 2 << false << true << true;
+        QTest::newRow("on, auto-play was off") << true << false << PracticeMode::Drill << true << false << true;
+        QTest::newRow("on, no mode") << true << true << PracticeMode::None << true << false << false;
+        QTest::newRow("off keeps auto-play ticked")
+            << false << true << PracticeMode::FreePractice << true << true << true;
+        QTest::newRow("off after unticking") << false << false << PracticeMode::Intensive << false << true << true;
     }
     void listenToggle()
     {
         QFETCH(bool, listening);
         QFETCH(bool, autoPlayBefore);
-        QFETCH(int, mode);
+        QFETCH(PracticeMode, mode);
         QFETCH(bool, autoPlayAfter);
         QFETCH(bool, enabled);
         QFETCH(bool, asks);

@@ -47,7 +47,13 @@ class InstrumentSoundTest : public QObject
         FluidSynthPort synth(soundFont, FluidSynthPort::Output::Offline);
         RecordingDialogs dialogs;
         RecordingOpener opener;
-        TForm1 form({synth, dialogs, opener, QUrl(QStringLiteral("http://127.0.0.1:9/")), false});
+        RecordingInputIgnoring input;
+        TForm1 form({.midi = synth,
+                     .dialogs = dialogs,
+                     .opener = opener,
+                     .input = input,
+                     .downloadPage = QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                     .updateCheck = false});
         if (!dialogs.errors.isEmpty())
             return -1;
         auto *cbYS = form.findChild<QComboBox *>(QStringLiteral("cbYS"));

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for the outside world: they record what the program asked for.
 
-#include "platform/inputwaiter.h"
+#include "platform/inputignoring.h"
 #include "platform/platform.h"
 #include "practice/randomsource.h"
 #include "sound/midioutport.h"
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 struct RecordingMidiOut final : MidiOutPort {
@@ -38,11 +39,14 @@ struct RecordingDialogs final : Dialogs {
     QList<Shown> errors;
     QList<Shown> questions;
     Answer answer = Answer::No;
+    std::function<void()> whenAsked; // looks at the program the moment the question appears
 
     void error(QWidget *, const QString &caption, const QString &text) override { errors.append({caption, text}); }
     Answer confirm(QWidget *, const QString &caption, const QString &text) override
     {
         questions.append({caption, text});
+        if (whenAsked)
+            whenAsked();
         return answer;
     }
 };
@@ -52,15 +56,29 @@ struct RecordingOpener final : ShellOpener {
     void open(const QUrl &url) override { opened.append(url); }
 };
 
-// Returns at once, noting how long it was asked to wait; `during` stands for
-// whatever happens in the meantime.
-struct RecordingWaiter final : Waiter {
-    QList<int> waits;
-    std::function<void()> during;
-    void wait(int ms) override
+// Ignores input only in name: the test sees whether it was asked to, and
+// says when the queued input has drained, as the event loop would.
+struct RecordingInputIgnoring final : InputIgnoring {
+    int starts = 0;
+    int stops = 0;
+    bool ignoring = false;
+    std::function<void()> pendingRelease;
+
+    void start() override
     {
-        waits.append(ms);
-        if (during)
-            during();
+        ++starts;
+        ignoring = true;
+    }
+    void stop(std::function<void()> released) override
+    {
+        ++stops;
+        pendingRelease = std::move(released);
+    }
+    // The queued input has drained: input counts again.
+    void drain()
+    {
+        ignoring = false;
+        if (auto released = std::exchange(pendingRelease, {}))
+            released();
     }
 };

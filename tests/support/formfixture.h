@@ -8,15 +8,20 @@
 
 // A window wired to recorders, its download address on a closed loopback port
 // and the version check off: nothing leaves the machine. Questions come from a
-// fixed seed and the reveal's wait returns at once.
+// fixed seed, and the test says when the reveal's queued input has drained.
 struct FormFixture {
     RecordingMidiOut midi;
     RecordingDialogs dialogs;
     RecordingOpener opener;
     SeededRandom random{20261213};
-    RecordingWaiter waiter;
-    FormEnvironment env{midi,  dialogs, opener, QUrl(QStringLiteral("http://127.0.0.1:9/download/")),
-                        false, &random, &waiter};
+    RecordingInputIgnoring input;
+    FormEnvironment env{.midi = midi,
+                        .dialogs = dialogs,
+                        .opener = opener,
+                        .input = input,
+                        .downloadPage = QUrl(QStringLiteral("http://127.0.0.1:9/download/")),
+                        .updateCheck = false,
+                        .random = &random};
 };
 
 // The window's key named `name` ("C4", "#F4"), or null.

@@ -1,0 +1,94 @@
+#pragma once
+// The note-reading drill as it runs on the main window: the asked note, the
+// answer mark, the feedback timer `tmr1` and the reveal of the right key after
+// a wrong answer. It holds no widget; it reads the mode and the options when
+// it acts, and tells the window what to show through its signals.
+//
+// The reveal is a state, not a wait: the right key is shown pressed, user
+// input is ignored, and a single-shot timer ends it. When it fires, the input
+// still queued is dropped, input counts again, the key is released and the
+// next question asked. Work that comes due meanwhile (the version check's
+// question) is held back until then, so no dialog opens while input is
+// ignored.
+
+#include "practice/drill.h"
+#include "practice/modes.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class InputIgnoring;
+class MidiOut;
+class NoteTable;
+class QTimer;
+class RandomSource;
+
+// The options the drill reads.
+struct DrillOptions {
+    bool listening = false;       // "听音练习": play the note, do not show it
+    bool autoPlay = true;         // "自动播放": play the asked note
+    bool revealAfterWrong = true; // "错误后提示正确键位"
+};
+
+class DrillController : public QObject
+{
+    Q_OBJECT
+  public:
+    struct Environment {
+        const NoteTable &notes;
+        MidiOut &midi;
+        RandomSource &random;
+        InputIgnoring &input;
+        std::function<PracticeMode()> mode;
+        std::function<DrillOptions()> options;
+    };
+
+    DrillController(const Environment &env, QObject *parent = nullptr);
+    ~DrillController() override;
+
+    // Draws the next note, plays it if auto-play is on, and has it shown.
+    void NextQuestion();
+    // Judges a key pressed in the drill and starts the feedback timer unless
+    // it runs already.
+    void Answer(const QString &keyName);
+    void tmr1Timer();
+    // Starts the reveal of the asked note's key; false when no key names the
+    // asked note (nothing asked yet).
+    bool RevealCorrectKey();
+    // The reveal timer's end: drop queued input, then go on.
+    void FlushUserInput();
+
+    void ShowMark(Mark mark);
+    void HideMark();
+
+    // Runs `action` now, or once the reveal is over when one is under way.
+    void afterReveal(std::function<void()> action);
+
+    const QString &CurrentNote() const { return currentNote_; }
+    Mark mark() const { return mark_; }
+    bool revealing() const { return revealing_; }
+
+  signals:
+    // Place the head of note-table row `index`; with `listening` it is hidden
+    // and the ledger lines are left alone.
+    void questionAsked(int index, bool listening);
+    void markShown(Mark mark);
+    void markHidden();
+    void revealStarted(const QString &keyName);
+    void revealEnded(const QString &keyName);
+
+  private:
+    void endReveal();
+
+    Environment env_;
+    QString currentNote_;
+    Mark mark_ = Mark::Tick;
+    bool revealing_ = false;
+    QString revealedNote_;
+    std::vector<std::function<void()>> afterReveal_;
+    QTimer *tmr1 = nullptr;
+    QTimer *tmrReveal = nullptr;
+};
