@@ -147,12 +147,17 @@ void TrainingSession::onResult(const QuestionResult &result)
     else
         pacer_.wrongOrLate();
 
-    const bool slow = result.responseMs > result.limitMs * kSlowShare;
+    RecordOutcome(weights_, result);
+}
+
+void RecordOutcome(MissWeights &weights, const QuestionResult &result)
+{
+    const bool slow = result.limitMs > 0 && result.responseMs > result.limitMs * kSlowShare;
     for (const StaffNote &note : result.question.notes) {
         if (result.right)
-            weights_.record(note, slow ? MissWeights::Outcome::Slow : MissWeights::Outcome::Quick);
+            weights.record(note, slow ? MissWeights::Outcome::Slow : MissWeights::Outcome::Quick);
         else if (!result.notePressed(note))
-            weights_.record(note, MissWeights::Outcome::Missed);
+            weights.record(note, MissWeights::Outcome::Missed);
     }
 }
 

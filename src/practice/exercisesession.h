@@ -95,17 +95,28 @@ class ExerciseSession
     int bestStreak_ = 0;
 };
 
+// What one decided question teaches the miss weights: a note answered right
+// in time is known again, one answered right but slowly (more than kSlowShare
+// of a time limit) and one whose key stayed up in a wrong answer come back more
+// often. An answer without a limit (the drill, the test) is never slow.
+inline constexpr double kSlowShare = 0.6;
+void RecordOutcome(MissWeights &weights, const QuestionResult &result);
+
 // "2. 强化训练": each question has a limit that adapts to the answers, and
 // notes missed or answered slowly come back more often.
 class TrainingSession final : public ExerciseSession
 {
   public:
-    // A right answer that used more than this share of the limit counts as slow.
-    static constexpr double kSlowShare = 0.6;
     static constexpr int kRightPauseMs = 500;
     static constexpr int kWrongPauseMs = 1500; // long enough to see the right keys
 
     using ExerciseSession::ExerciseSession;
+    // Starts with the weights an earlier practice left instead of an even draw.
+    TrainingSession(const ExerciseSettings &settings, RandomSource &random, const TimeSource &clock,
+                    const MissWeights &startingWeights)
+        : ExerciseSession(settings, random, clock), weights_(startingWeights)
+    {
+    }
 
     int questionLimitMs() const override { return limitForQuestion_; }
     int feedbackMs(const QuestionResult &result) const override;

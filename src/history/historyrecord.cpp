@@ -1,0 +1,148 @@
+#include "history/historyrecord.h"
+
+#include <QStringList>
+
+namespace
+{
+
+struct Named {
+    int value;
+    const char *name;
+};
+
+const Named kModeNames[] = {
+    {int(HistoryMode::Drill), "基础练习"},
+    {int(HistoryMode::ListeningDrill), "听音练习"},
+    {int(HistoryMode::Training), "强化训练"},
+    {int(HistoryMode::Test), "综合测试"},
+};
+
+const Named kSourceNames[] = {
+    {int(AnswerSource::Mouse), "鼠标"},
+    {int(AnswerSource::MidiKeyboard), "MIDI 键盘"},
+    {int(AnswerSource::ComputerKeyboard), "电脑键盘"},
+};
+
+template <std::size_t N> QString nameIn(const Named (&table)[N], int value)
+{
+    for (const Named &n : table)
+        if (n.value == value)
+            return QString::fromUtf8(n.name);
+    return QString();
+}
+
+constexpr char kLetters[] = "CDEFGAB";
+constexpr char16_t kSharp = 0x266F;
+constexpr char16_t kFlat = 0x266D;
+
+bool parseNote(QStringView text, StaffNote &note)
+{
+    if (text.size() < 2)
+        return false;
+    const char *letter = std::char_traits<char>::find(kLetters, 7, char(text.front().toLatin1()));
+    if (!letter)
+        return false;
+    int accidental = 0;
+    QStringView rest = text.mid(1);
+    if (rest.front() == QChar(kSharp) || rest.front() == QChar(kFlat)) {
+        accidental = rest.front() == QChar(kSharp) ? 1 : -1;
+        rest = rest.mid(1);
+    }
+    bool ok = false;
+    const int octave = rest.toInt(&ok);
+    if (!ok || octave < 0 || octave > 9 || rest.size() != 1)
+        return false;
+    note = StaffNote::of(*letter, octave, accidental);
+    return true;
+}
+
+} // namespace
+
+QString HistoryModeName(HistoryMode mode)
+{
+    return nameIn(kModeNames, int(mode));
+}
+
+QString AnswerSourceName(AnswerSource source)
+{
+    return nameIn(kSourceNames, int(source));
+}
+
+QString ClefName(Clef clef)
+{
+    return clef == Clef::Treble ? QStringLiteral("高音谱号") : QStringLiteral("低音谱号");
+}
+
+QDate FirstDayOf(HistoryPeriod period, const QDate &today)
+{
+    switch (period) {
+    case HistoryPeriod::Week:
+        return today.addDays(-6);
+    case HistoryPeriod::Month:
+        return today.addDays(-29);
+    case HistoryPeriod::All:
+        break;
+    }
+    return QDate();
+}
+
+bool ParseSpelling(const QString &spelling, std::vector<StaffNote> &notes)
+{
+    notes.clear();
+    for (QStringView part : QStringView(spelling).split(QLatin1Char('-'))) {
+        StaffNote note;
+        if (!parseNote(part, note)) {
+            notes.clear();
+            return false;
+        }
+        notes.push_back(note);
+    }
+    return !notes.empty();
+}
+
+QString MidiList(const std::set<int> &keys)
+{
+    QStringList parts;
+    for (int k : keys)
+        parts << QString::number(k);
+    return parts.join(QLatin1Char(','));
+}
+
+std::set<int> ParseMidiList(const QString &text)
+{
+    std::set<int> keys;
+    for (QStringView part : QStringView(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int k = part.toInt(&ok);
+        if (ok)
+            keys.insert(k);
+    }
+    return keys;
+}
+
+bool DecodeResult(const QString &spelling, const QString &pressed, bool right, bool timedOut, qint64 responseMs,
+                  int limitMs, QuestionResult &out)
+{
+    out = QuestionResult();
+    if (!ParseSpelling(spelling, out.question.notes))
+        return false;
+    out.pressed = ParseMidiList(pressed);
+    out.right = right;
+    out.timedOut = timedOut;
+    out.responseMs = responseMs;
+    out.limitMs = limitMs;
+    return true;
+}
+
+std::vector<NoteTally> NoteTallies(const QuestionResult &result, int day)
+{
+    std::vector<NoteTally> tallies;
+    const qint64 notes = qint64(result.question.notes.size());
+    for (const StaffNote &note : result.question.notes) {
+        // As on the report card: a chord's note is known when its key went
+        // down, a single note only with the right answer.
+        const bool known = result.right || (result.question.isChord() && result.notePressed(note));
+        tallies.push_back({day, note, known, result.responseMs / notes});
+    }
+    return tallies;
+}

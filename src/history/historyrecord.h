@@ -1,0 +1,99 @@
+#pragma once
+// What the learning history keeps, as plain data: the modes it records, one
+// session's settings and the answers given in it, and the figures read back
+// for the charts. Free practice is not recorded.
+
+#include "practice/answersource.h"
+#include "practice/exercisesession.h"
+#include "practice/report.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
+
+// Stored as these numbers; never renumber.
+enum class HistoryMode { Drill = 1, ListeningDrill = 2, Training = 3, Test = 4 };
+
+QString HistoryModeName(HistoryMode mode);
+QString AnswerSourceName(AnswerSource source);
+QString ClefName(Clef clef);
+
+// One answer as the history keeps it: the decided question with the keys
+// pressed, the clef it was written in and how the keys were played. The time
+// comes from the store's clock when it is recorded.
+struct AnswerRecord {
+    QuestionResult result;
+    Clef clef = Clef::Treble;
+    AnswerSource source = AnswerSource::Mouse;
+};
+
+// One day's figures. Practice time counts each session from its start to its
+// last answer, on the day it started.
+struct DayFigures {
+    QDate day;
+    int answers = 0;
+    int right = 0;
+    int rightNotes = 0; // notes of right answers, as the exercises count speed
+    std::int64_t practiceMs = 0;
+
+    double accuracy() const { return answers ? double(right) / answers : 0.0; }
+    double notesPerMinute() const { return practiceMs > 0 ? rightNotes * 60000.0 / double(practiceMs) : 0.0; }
+};
+
+// A note as asked in every mode: how often, how often known, how fast. A
+// chord's note counts as known when its key went down, as on the report card;
+// its response time is the chord's time shared among its notes.
+struct NoteFigures {
+    StaffNote note;
+    int right = 0;
+    int total = 0;
+    std::int64_t responseMs = 0; // summed
+
+    double accuracy() const { return total ? double(right) / total : 0.0; }
+    std::int64_t averageMs() const { return total ? responseMs / total : 0; }
+};
+
+// A finished comprehensive test as its report card showed it.
+struct PastTest {
+    std::int64_t sessionId = 0;
+    QDateTime startedAt;
+    std::int64_t elapsedMs = 0;
+    int questions = 0;
+    int right = 0;
+    double accuracy = 0.0;
+    double notesPerMinute = 0.0;
+    std::int64_t medianMsPerNote = 0;
+    Grade grade = Grade::NotGraded;
+    Clef clef = Clef::Treble;
+};
+
+// How far back a chart looks: the last 7 or 30 days including today, or all.
+enum class HistoryPeriod { Week, Month, All };
+// The first day of the period ending on `today`; invalid for All.
+QDate FirstDayOf(HistoryPeriod period, const QDate &today);
+
+// "C4", "F♯4", "B♭3-D4-F4" back into notes; false on anything else.
+bool ParseSpelling(const QString &spelling, std::vector<StaffNote> &notes);
+
+// MIDI numbers as the history writes them: "60,64,67".
+QString MidiList(const std::set<int> &keys);
+std::set<int> ParseMidiList(const QString &text);
+
+// An answer row back into the result the exercises produced; false when the
+// spelling cannot be read.
+bool DecodeResult(const QString &spelling, const QString &pressed, bool right, bool timedOut, qint64 responseMs,
+                  int limitMs, QuestionResult &out);
+
+// What one answer adds to the summary of each note it asked.
+struct NoteTally {
+    int day = 0; // Julian day number
+    StaffNote note;
+    bool known = false;
+    qint64 responseMs = 0; // the answer's time shared among its notes
+};
+std::vector<NoteTally> NoteTallies(const QuestionResult &result, int day);

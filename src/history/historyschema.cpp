@@ -1,0 +1,209 @@
+#include "history/historyschema.h"
+
+#include "history/historyrecord.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <map>
+#include <tuple>
+
+namespace
+{
+
+// Times are milliseconds since 1970 UTC; `day` is the local calendar day as a
+// Julian day number, fixed when the row is written, so that a day stays the
+// day the learner saw.
+const char *const kFirstSchema[] = {
+    "CREATE TABLE schema_version (version INTEGER NOT NULL)",
+    "CREATE TABLE sessions ("
+    " id INTEGER PRIMARY KEY,"
+    " mode INTEGER NOT NULL,"
+    " started_at INTEGER NOT NULL,"
+    " last_at INTEGER NOT NULL,"
+    " day INTEGER NOT NULL,"
+    " clef INTEGER NOT NULL,"
+    " chords INTEGER NOT NULL,"
+    " half_tones INTEGER NOT NULL,"
+    " test_seconds INTEGER NOT NULL,"
+    " finished INTEGER NOT NULL DEFAULT 0,"
+    " elapsed_ms INTEGER,"
+    " questions INTEGER,"
+    " correct INTEGER,"
+    " accuracy REAL,"
+    " notes_per_minute REAL,"
+    " median_ms INTEGER,"
+    " median_ms_per_note INTEGER,"
+    " grade INTEGER)",
+    "CREATE INDEX sessions_by_day ON sessions (day)",
+    "CREATE TABLE answers ("
+    " id INTEGER PRIMARY KEY,"
+    " session_id INTEGER NOT NULL REFERENCES sessions (id),"
+    " at INTEGER NOT NULL,"
+    " day INTEGER NOT NULL,"
+    " mode INTEGER NOT NULL,"
+    " clef INTEGER NOT NULL,"
+    " spelling TEXT NOT NULL,"
+    " notes TEXT NOT NULL,"
+    " note_count INTEGER NOT NULL,"
+    " pressed TEXT NOT NULL,"
+    " correct INTEGER NOT NULL,"
+    " timed_out INTEGER NOT NULL,"
+    " response_ms INTEGER NOT NULL,"
+    " limit_ms INTEGER NOT NULL,"
+    " source INTEGER NOT NULL)",
+    "CREATE INDEX answers_by_day ON answers (day)",
+    "CREATE INDEX answers_by_session ON answers (session_id)",
+    "INSERT INTO schema_version (version) VALUES (1)",
+};
+
+const char *const kSecondSchema[] = {
+    "CREATE TABLE note_days ("
+    " day INTEGER NOT NULL,"
+    " step INTEGER NOT NULL,"
+    " accidental INTEGER NOT NULL,"
+    " midi INTEGER NOT NULL,"
+    " correct INTEGER NOT NULL,"
+    " total INTEGER NOT NULL,"
+    " response_ms INTEGER NOT NULL,"
+    " PRIMARY KEY (day, step, accidental)) WITHOUT ROWID",
+};
+
+bool exec(QSqlDatabase &db, const QString &sql, QSqlError &error)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    error = q.lastError();
+    return false;
+}
+
+template <std::size_t N> bool execAll(QSqlDatabase &db, const char *const (&statements)[N], QSqlError &error)
+{
+    for (const char *sql : statements)
+        if (!exec(db, QString::fromLatin1(sql), error))
+            return false;
+    return true;
+}
+
+bool inTransaction(QSqlDatabase &db, QSqlError &error, const auto &body)
+{
+    if (!exec(db, QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+    if (body() && exec(db, QStringLiteral("COMMIT"), error))
+        return true;
+    QSqlError ignored;
+    exec(db, QStringLiteral("ROLLBACK"), ignored);
+    return false;
+}
+
+bool setVersion(QSqlDatabase &db, int version, QSqlError &error)
+{
+    return exec(db, QStringLiteral("UPDATE schema_version SET version = %1").arg(version), error);
+}
+
+// Version 2: the day summaries, filled from every answer kept so far.
+bool addNoteDays(QSqlDatabase &db, QSqlError &error)
+{
+    if (!execAll(db, kSecondSchema, error))
+        return false;
+    using Key = std::tuple<int, int, int>; // day, step, accidental
+    struct Sum {
+        int midi = 0;
+        int correct = 0;
+        int total = 0;
+        qint64 responseMs = 0;
+    };
+    std::map<Key, Sum> sums;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT day, spelling, pressed, correct, response_ms FROM answers"))) {
+        error = q.lastError();
+        return false;
+    }
+    QuestionResult result;
+    while (q.next()) {
+        if (!DecodeResult(q.value(1).toString(), q.value(2).toString(), q.value(3).toBool(), false,
+                          q.value(4).toLongLong(), 0, result))
+            continue;
+        for (const NoteTally &t : NoteTallies(result, q.value(0).toInt())) {
+            Sum &s = sums[{t.day, t.note.step, t.note.accidental}];
+            s.midi = t.note.midi();
+            s.correct += t.known ? 1 : 0;
+            s.total += 1;
+            s.responseMs += t.responseMs;
+        }
+    }
+    if (q.lastError().isValid()) {
+        error = q.lastError();
+        return false;
+    }
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO note_days (day, step, accidental, midi, correct, total, response_ms) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (const auto &[key, s] : sums) {
+        const auto &[day, step, accidental] = key;
+        for (const QVariant &v : {QVariant(day), QVariant(step), QVariant(accidental), QVariant(s.midi),
+                                  QVariant(s.correct), QVariant(s.total), QVariant(s.responseMs)})
+            insert.addBindValue(v);
+        if (!insert.exec()) {
+            error = insert.lastError();
+            return false;
+        }
+    }
+    return setVersion(db, 2, error);
+}
+
+} // namespace
+
+int ReadSchemaVersion(QSqlDatabase &db, QSqlError &error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'")) ||
+        !q.next()) {
+        error = q.lastError();
+        return 0;
+    }
+    if (q.value(0).toInt() == 0)
+        return 0;
+    if (!q.exec(QStringLiteral("SELECT version FROM schema_version")) || !q.next()) {
+        error = q.lastError();
+        return 0;
+    }
+    return q.value(0).toInt();
+}
+
+bool CreateFirstSchema(QSqlDatabase &db, QSqlError &error)
+{
+    return inTransaction(db, error, [&] { return execAll(db, kFirstSchema, error); });
+}
+
+bool UpgradeSchema(QSqlDatabase &db, int version, QSqlError &error)
+{
+    if (version < 1 && !CreateFirstSchema(db, error))
+        return false;
+    if (version < 2 && !inTransaction(db, error, [&] { return addNoteDays(db, error); }))
+        return false;
+    return true;
+}
+
+bool AddToNoteDays(QSqlDatabase &db, const NoteTally &t, QSqlError &error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO note_days (day, step, accidental, midi, correct, total, response_ms) "
+                             "VALUES (?, ?, ?, ?, ?, 1, ?) "
+                             "ON CONFLICT (day, step, accidental) DO UPDATE SET "
+                             "correct = correct + excluded.correct, total = total + 1, "
+                             "response_ms = response_ms + excluded.response_ms"));
+    q.addBindValue(t.day);
+    q.addBindValue(t.note.step);
+    q.addBindValue(t.note.accidental);
+    q.addBindValue(t.note.midi());
+    q.addBindValue(t.known ? 1 : 0);
+    q.addBindValue(t.responseMs);
+    if (q.exec())
+        return true;
+    error = q.lastError();
+    return false;
+}

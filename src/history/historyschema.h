@@ -1,0 +1,27 @@
+#pragma once
+// The history file's tables, version by version, and the steps that bring an
+// older file up to date. Version 1 kept the sessions and one row per answer;
+// version 2 adds a summary per day and written note, so that the charts over
+// years of answers read a few thousand rows instead of millions.
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+inline constexpr int kHistorySchemaVersion = 2;
+
+// The file's version: 0 for a new, empty file. Leaves `error` set when the
+// file cannot be read.
+int ReadSchemaVersion(QSqlDatabase &db, QSqlError &error);
+
+// Creates the tables of version 1 exactly as that version did, for files that
+// predate the summaries (and for tests of the upgrade).
+bool CreateFirstSchema(QSqlDatabase &db, QSqlError &error);
+
+// Brings the file from `version` (0 = empty) to kHistorySchemaVersion, each
+// step in one transaction.
+bool UpgradeSchema(QSqlDatabase &db, int version, QSqlError &error);
+
+struct NoteTally;
+
+// Adds one note of an answer to its day's summary (version 2 on).
+bool AddToNoteDays(QSqlDatabase &db, const NoteTally &tally, QSqlError &error);

@@ -1,0 +1,415 @@
+// The history file on disk: an answer survives the program being killed, a
+// file held by another copy, damaged or unwritable never stops practice, and
+// a file of the first version is brought up to date with nothing lost.
+
+#include "history/historyschema.h"
+#include "historytesting.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace
+{
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Runs this test program as another copy of the program (see main below).
+struct Child {
+    QProcess process;
+    explicit Child(const QStringList &args) { process.start(QCoreApplication::applicationFilePath(), args); }
+    ~Child()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    bool said(const QByteArray &word)
+    {
+        QByteArray out;
+        while (!out.contains(word) && process.waitForReadyRead(10000))
+            out += process.readAllStandardOutput();
+        return out.contains(word);
+    }
+};
+
+// A session of the drill opened at the store's current time.
+HistoryStore::SessionHandle drill(HistoryStore &store)
+{
+    return store.beginSession(HistoryMode::Drill, ExerciseSettings{});
+}
+
+} // namespace
+
+class HistoryStoreTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void anAnswerIsOnDiskWhenTheProgramIsKilledRightAfterIt()
+    {
+        StoreOnDisk d;
+        Child child({QStringLiteral("--answer-and-wait"), d.path});
+        QVERIFY(child.said("written"));
+        // Killed while the answer is still in the journal, not yet merged
+        // into the main file.
+        QVERIFY(QFileInfo(d.path + QStringLiteral("-wal")).size() > 0);
+        child.process.kill();
+        QVERIFY(child.process.waitForFinished());
+        QCOMPARE(child.process.exitStatus(), QProcess::CrashExit);
+
+        HistoryStore &store = d.reopen();
+        QCOMPARE(store.state(), HistoryStore::State::Ready);
+        const auto keys = store.keys(HistoryPeriod::All);
+        QCOMPARE(keys.size(), std::size_t(1));
+        QCOMPARE(keys.at(60).total, 1);
+        QCOMPARE(keys.at(60).right, 1);
+    }
+
+    void aFileHeldByAnotherCopyKeepsPracticeGoing_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<bool>("openFirst");
+        QTest::newRow("the other copy is in the middle of writing") << "writer" << true;
+        QTest::newRow("the other copy keeps the file to itself from before the start") << "exclusive" << false;
+    }
+
+    void aFileHeldByAnotherCopyKeepsPracticeGoing()
+    {
+        QFETCH(QString, hold);
+        QFETCH(bool, openFirst);
+        StoreOnDisk d;
+        HistoryStore &store = *d.store;
+        if (openFirst) {
+            store.open();
+            QCOMPARE(store.state(), HistoryStore::State::Ready);
+        } else {
+            QDir().mkpath(QFileInfo(d.path).absolutePath());
+        }
+        Child other({QStringLiteral("--hold"), d.path, hold});
+        QVERIFY(other.said("holding"));
+        if (!openFirst)
+            store.open();
+
+        const auto session = drill(store);
+        store.recordAnswer(session, Answer(QStringLiteral("C4"), {60}, true, 900));
+        QCOMPARE(store.state(), HistoryStore::State::Busy);
+        const QStringList notes = store.takeNotes();
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains(QStringLiteral("另一个打开的 QuorVane")), qPrintable(notes.first()));
+        store.recordAnswer(session, Answer(QStringLiteral("D4"), {62}, true, 900));
+        QVERIFY(store.takeNotes().isEmpty());
+        QCOMPARE(store.waitingAnswers(), 2);
+
+        other.process.write("release\n");
+        QVERIFY(other.process.waitForFinished());
+        QCOMPARE(other.process.exitCode(), 0);
+        store.recordAnswer(session, Answer(QStringLiteral("E4"), {64}, false, 900));
+        QCOMPARE(store.state(), HistoryStore::State::Ready);
+        QCOMPARE(store.waitingAnswers(), 0);
+
+        const auto keys = d.reopen().keys(HistoryPeriod::All);
+        QCOMPARE(keys.size(), std::size_t(3));
+        QCOMPARE(keys.at(62).right, 1);
+        QCOMPARE(keys.at(64).right, 0);
+    }
+
+    void aBadFileIsMovedAsideAndANewOneBegun_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("text instead of a database") << "text";
+        QTest::newRow("the first page overwritten") << "pages";
+        QTest::newRow("a folder in its place") << "folder";
+        QTest::newRow("text with a journal beside it") << "journal";
+    }
+
+    void aBadFileIsMovedAsideAndANewOneBegun()
+    {
+        QFETCH(QString, damage);
+        StoreOnDisk d;
+        const QString bad = d.path + QStringLiteral(".bad-2026-03-10");
+        QByteArray original;
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(d.path));
+            writeFile(d.path + QStringLiteral("/inside.txt"), "kept");
+        } else if (damage == QLatin1String("pages")) {
+            d.store->open();
+            d.store->recordAnswer(drill(*d.store), Answer(QStringLiteral("C4"), {60}, true, 900));
+            d.store.reset();
+            original = readAll(d.path);
+            QVERIFY(original.size() > 4096);
+            original.replace(100, 3996, QByteArray(3996, '\xAB'));
+            writeFile(d.path, original);
+        } else {
+            original = QByteArray("时间,模式\n").repeated(200);
+            writeFile(d.path, original);
+            if (damage == QLatin1String("journal"))
+                writeFile(d.path + QStringLiteral("-wal"), "old journal");
+        }
+
+        HistoryStore &store = d.reopen();
+        QCOMPARE(store.state(), HistoryStore::State::Ready);
+        const QStringList notes = store.takeNotes();
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains(QStringLiteral("history.sqlite.bad-2026-03-10")), qPrintable(notes.first()));
+        if (damage == QLatin1String("folder"))
+            QCOMPARE(readAll(bad + QStringLiteral("/inside.txt")), QByteArray("kept"));
+        else
+            QCOMPARE(readAll(bad), original);
+        if (damage == QLatin1String("journal"))
+            QCOMPARE(readAll(bad + QStringLiteral("-wal")), QByteArray("old journal"));
+
+        store.recordAnswer(drill(store), Answer(QStringLiteral("G4"), {67}, true, 900));
+        QVERIFY(store.takeNotes().isEmpty());
+        const auto keys = d.reopen().keys(HistoryPeriod::All);
+        QCOMPARE(keys.size(), std::size_t(1));
+        QCOMPARE(keys.at(67).total, 1);
+    }
+
+    void aSecondBadFileOnTheSameDayGetsItsOwnName()
+    {
+        StoreOnDisk d;
+        writeFile(d.path, "first");
+        d.reopen();
+        d.store.reset();
+        writeFile(d.path, "second");
+        d.reopen();
+        QCOMPARE(readAll(d.path + QStringLiteral(".bad-2026-03-10")), QByteArray("first"));
+        QCOMPARE(readAll(d.path + QStringLiteral(".bad-2026-03-10-2")), QByteArray("second"));
+        QVERIFY(d.store->takeNotes().first().contains(QStringLiteral("history.sqlite.bad-2026-03-10-2")));
+    }
+
+    void damageFoundOnlyWhenWritingMovesTheFileAsideAndKeepsTheAnswer()
+    {
+        StoreOnDisk d;
+        d.store->open();
+        d.store->recordAnswer(drill(*d.store), Answer(QStringLiteral("C4"), {60}, true, 900));
+        int answersPage = 0;
+        {
+            QSqlQuery q(QSqlDatabase::database(d.store->connectionName()));
+            QVERIFY(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'answers'")) && q.next());
+            answersPage = q.value(0).toInt();
+        }
+        d.store.reset();
+        // The answers' page is damaged on disk; starting reads only the
+        // first pages and finds nothing wrong.
+        QByteArray bytes = readAll(d.path);
+        QVERIFY(bytes.size() >= answersPage * 4096);
+        bytes.replace((answersPage - 1) * 4096, 4096, QByteArray(4096, '\xAB'));
+        writeFile(d.path, bytes);
+        HistoryStore &store = d.reopen();
+        QVERIFY(store.takeNotes().isEmpty());
+
+        store.recordAnswer(drill(store), Answer(QStringLiteral("D4"), {62}, true, 900));
+        QCOMPARE(store.state(), HistoryStore::State::Ready);
+        QCOMPARE(readAll(d.path + QStringLiteral(".bad-2026-03-10")), bytes);
+        QCOMPARE(store.takeNotes().size(), 1);
+        const auto keys = d.reopen().keys(HistoryPeriod::All);
+        QCOMPARE(keys.size(), std::size_t(1));
+        QCOMPARE(keys.at(62).total, 1);
+    }
+
+    void whenNothingCanBeWrittenPracticeGoesOnUnrecorded_data()
+    {
+        QTest::addColumn<QString>("cause");
+        // Tests run as root in CI, where permissions stop nothing: a file
+        // standing where the data folder should be cannot be got round.
+        QTest::newRow("a file where the data folder should be") << "file for folder";
+        QTest::newRow("the disk fills up") << "full";
+    }
+
+    void whenNothingCanBeWrittenPracticeGoesOnUnrecorded()
+    {
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        ManualWallClock clock(TestNoon());
+        QString path = dir.filePath(QStringLiteral("QuorVane/history.sqlite"));
+        if (cause == QLatin1String("file for folder")) {
+            writeFile(dir.filePath(QStringLiteral("QuorVane")), "a file");
+            path = dir.filePath(QStringLiteral("QuorVane/data/history.sqlite"));
+        }
+        HistoryStore store(path, clock);
+        store.open();
+        if (cause == QLatin1String("full")) {
+            QCOMPARE(store.state(), HistoryStore::State::Ready);
+            QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA page_count")) && q.next());
+            const int pages = q.value(0).toInt();
+            QVERIFY(q.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+        }
+        const auto session = drill(store);
+        for (int i = 0; i < 500 && store.state() != HistoryStore::State::NotKept; ++i)
+            store.recordAnswer(session, Answer(QStringLiteral("C4"), {60}, true, 900));
+        QCOMPARE(store.state(), HistoryStore::State::NotKept);
+        const QStringList notes = store.takeNotes();
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains(QStringLiteral("不会被记录")), qPrintable(notes.first()));
+
+        store.recordAnswer(session, Answer(QStringLiteral("D4"), {62}, true, 900));
+        store.finishSession(session);
+        QVERIFY(store.takeNotes().isEmpty());
+        QCOMPARE(store.waitingAnswers(), 0);
+        QCOMPARE(store.startingWeights(Clef::Treble).multiplier(StaffNote::of('D', 4)), 1);
+        if (cause == QLatin1String("file for folder")) {
+            QVERIFY(store.isEmpty());
+            QVERIFY(store.days(30).empty());
+            QCOMPARE(readAll(dir.filePath(QStringLiteral("QuorVane"))), QByteArray("a file"));
+        } else {
+            QVERIFY(!store.keys(HistoryPeriod::All).contains(62));
+        }
+    }
+
+    void aFileOfANewerProgramIsLeftAsItIs()
+    {
+        StoreOnDisk d;
+        {
+            d.store->open();
+            QSqlQuery q(QSqlDatabase::database(d.store->connectionName()));
+            QVERIFY(q.exec(QStringLiteral("UPDATE schema_version SET version = 9")));
+        }
+        HistoryStore &store = d.reopen();
+        QCOMPARE(store.state(), HistoryStore::State::NotKept);
+        store.recordAnswer(drill(store), Answer(QStringLiteral("C4"), {60}, true, 900));
+        QVERIFY(!QFileInfo::exists(d.path + QStringLiteral(".bad-2026-03-10")));
+        d.store.reset();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(d.path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT version FROM schema_version")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 9);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM answers")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        q = QSqlQuery();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    }
+
+    void aFirstVersionFileIsUpgradedWithEveryAnswerKept()
+    {
+        StoreOnDisk d;
+        QDir().mkpath(QFileInfo(d.path).absolutePath());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+            db.setDatabaseName(d.path);
+            QVERIFY(db.open());
+            QSqlError error;
+            QVERIFY2(CreateFirstSchema(db, error), qPrintable(error.text()));
+            QSqlQuery q(db);
+            const qint64 at = TestNoon().addDays(-1).toMSecsSinceEpoch();
+            const int day = int(TestNoon().date().addDays(-1).toJulianDay());
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO sessions (id, mode, started_at, last_at, day, clef, chords, "
+                                          "half_tones, test_seconds) VALUES (1, 3, %1, %2, %3, 0, 1, 0, 60)")
+                               .arg(at)
+                               .arg(at + 60000)
+                               .arg(day)));
+            // A chord answered wrong with two of its keys down, then a note missed.
+            for (const QString &row :
+                 {QStringLiteral("'C4-E4-G4', '60,64,67', 3, '60,64,69', 0, 3000"),
+                  QStringLiteral("'A4', '69', 1, '71', 0, 2000"), QStringLiteral("'C4', '60', 1, '60', 1, 500")})
+                QVERIFY2(q.exec(QStringLiteral("INSERT INTO answers (session_id, at, day, mode, clef, spelling, "
+                                               "notes, note_count, pressed, correct, response_ms, timed_out, "
+                                               "limit_ms, source) VALUES (1, %1, %2, 3, 0, %3, 0, 5000, 0)")
+                                    .arg(at)
+                                    .arg(day)
+                                    .arg(row)),
+                         qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+        HistoryStore &store = d.reopen();
+        QCOMPARE(store.state(), HistoryStore::State::Ready);
+        QVERIFY(store.takeNotes().isEmpty());
+        {
+            QSqlDatabase db = QSqlDatabase::database(store.connectionName());
+            QSqlError error;
+            QCOMPARE(ReadSchemaVersion(db, error), kHistorySchemaVersion);
+        }
+        auto keys = store.keys(HistoryPeriod::Week);
+        QCOMPARE(keys.size(), std::size_t(4));
+        QCOMPARE((std::pair{keys.at(60).right, keys.at(60).total}), (std::pair{2, 2}));
+        QCOMPARE((std::pair{keys.at(64).right, keys.at(64).total}), (std::pair{1, 1}));
+        QCOMPARE((std::pair{keys.at(67).right, keys.at(67).total}), (std::pair{0, 1}));
+        QCOMPARE((std::pair{keys.at(69).right, keys.at(69).total}), (std::pair{0, 1}));
+        const auto weakest = store.weakestNotes(HistoryPeriod::All);
+        QCOMPARE(weakest.front().note, StaffNote::of('A', 4));
+        QCOMPARE(weakest.front().averageMs(), 2000);
+
+        store.recordAnswer(drill(store), Answer(QStringLiteral("G4"), {67}, true, 900));
+        keys = d.reopen().keys(HistoryPeriod::All);
+        QCOMPARE((std::pair{keys.at(67).right, keys.at(67).total}), (std::pair{1, 2}));
+        QCOMPARE(d.store->days(2).size(), std::size_t(2));
+    }
+};
+
+// Stand-ins for another copy of the program, run as child processes.
+static int childMain(const QStringList &args)
+{
+    const QString path = args.value(2);
+    if (args.value(1) == QLatin1String("--answer-and-wait")) {
+        SystemWallClock clock;
+        HistoryStore store(path, clock);
+        store.open();
+        store.recordAnswer(drill(store), Answer(QStringLiteral("C4"), {60}, true, 900));
+        std::fputs(store.state() == HistoryStore::State::Ready ? "written\n" : "failed\n", stdout);
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line); // killed before this returns
+        return 0;
+    }
+    // --hold PATH writer|exclusive: keeps the file until a line comes in.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(path);
+    if (!db.open())
+        return 3;
+    QSqlQuery q(db);
+    const bool exclusive = args.value(3) == QLatin1String("exclusive");
+    if (exclusive && !q.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")))
+        return 4;
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
+        !q.exec(exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE")) ||
+        !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS held (x)")))
+        return 5;
+    std::fputs("holding\n", stdout);
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    q.exec(QStringLiteral("ROLLBACK"));
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args.at(1).startsWith(QLatin1String("--answer")))
+        return childMain(args);
+    if (args.size() > 3 && args.at(1) == QLatin1String("--hold"))
+        return childMain(args);
+    HistoryStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_history_store.moc"
