@@ -1,0 +1,377 @@
+// The figures behind the history window's charts, on a small history whose
+// numbers are worked out by hand; the CSV export; the weights a training
+// starts from; clearing everything.
+
+#include "history/historycsv.h"
+#include "historytesting.h"
+#include "practice/randomsource.h"
+#include "practice/timesource.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace
+{
+
+// Eight sessions spread over forty days before "today" (2026-03-10). Each
+// answer's day, keys and time are listed; the tests' expectations are summed
+// from this table by hand.
+struct FixtureAnswer {
+    int secondsAfterStart;
+    const char *spelling;
+    std::set<int> pressed;
+    bool right;
+    qint64 responseMs;
+    int limitMs;
+};
+struct FixtureSession {
+    int daysAgo;
+    int startHour;
+    HistoryMode mode;
+    std::vector<FixtureAnswer> answers;
+};
+
+const std::vector<FixtureSession> kFixture = {
+    // D-40: two notes missed, A4 2.0 s, B4 2.5 s.
+    {40, 9, HistoryMode::Drill, {{10, "A4", {71}, false, 2000, 0}, {20, "B4", {72}, false, 2500, 0}}},
+    // D-30 and D-29: either side of the thirty days.
+    {30, 9, HistoryMode::Drill, {{10, "A3", {57}, true, 900, 0}}},
+    {29, 9, HistoryMode::Drill, {{10, "B3", {59}, true, 900, 0}}},
+    // D-10: a test of two right answers, its report says 60 s.
+    {10, 15, HistoryMode::Test, {{10, "E4", {64}, true, 1000, 0}, {20, "F4", {65}, true, 1000, 0}}},
+    // D-7 and D-6: either side of the seven days.
+    {7, 8, HistoryMode::Drill, {{10, "F4", {67}, false, 1000, 0}}},
+    {6, 8, HistoryMode::Drill, {{10, "D4", {64}, false, 1000, 0}}},
+    // D-1: C4 right, then wrong; two minutes from start to last answer.
+    {1, 9, HistoryMode::Drill, {{10, "C4", {60}, true, 800, 0}, {120, "C4", {62}, false, 1200, 0}}},
+    // Today: training, five minutes. C4 quick, E4 missed, a chord with only C4
+    // down (and a stray A4), G4 right but slow (3.5 s of a 5 s limit).
+    {0,
+     10,
+     HistoryMode::Training,
+     {{60, "C4", {60}, true, 1000, 5000},
+      {120, "E4", {65}, false, 2000, 5000},
+      {180, "C4-E4-G4", {60, 69}, false, 3000, 5000},
+      {300, "G4", {67}, true, 3500, 5000}}},
+};
+
+constexpr qint64 kTestElapsedMs = 60000;
+
+QDateTime startOf(const FixtureSession &s)
+{
+    return QDateTime(TestNoon().date().addDays(-s.daysAgo), QTime(s.startHour, 0));
+}
+
+std::vector<QuestionResult> resultsOf(const FixtureSession &s)
+{
+    std::vector<QuestionResult> results;
+    for (const FixtureAnswer &a : s.answers)
+        results.push_back(Answer(QString::fromUtf8(a.spelling), a.pressed, a.right, a.responseMs, a.limitMs).result);
+    return results;
+}
+
+void fill(StoreOnDisk &d)
+{
+    d.store->open();
+    for (const FixtureSession &s : kFixture) {
+        d.clock.set(startOf(s));
+        const auto handle = d.store->beginSession(s.mode, ExerciseSettings{});
+        for (const FixtureAnswer &a : s.answers) {
+            d.clock.set(startOf(s).addSecs(a.secondsAfterStart));
+            d.store->recordAnswer(handle,
+                                  Answer(QString::fromUtf8(a.spelling), a.pressed, a.right, a.responseMs, a.limitMs));
+        }
+        if (s.mode == HistoryMode::Test) {
+            const Report report = BuildReport(resultsOf(s), kTestElapsedMs, Clef::Treble);
+            d.store->finishSession(handle, &report);
+        } else {
+            d.store->finishSession(handle);
+        }
+    }
+    d.clock.set(TestNoon());
+}
+
+using Tallies = QList<QList<int>>; // {midi, right, total}
+
+Tallies tallies(const std::map<int, Tally> &keys)
+{
+    Tallies out;
+    for (const auto &[midi, t] : keys)
+        out.append({midi, t.right, t.total});
+    return out;
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class HistoryFiguresTest : public QObject
+{
+    Q_OBJECT
+
+    StoreOnDisk d;
+
+  private slots:
+    void initTestCase() { fill(d); }
+
+    void daysOfTheLastThirty()
+    {
+        const std::vector<DayFigures> days = d.store->days(30);
+        // {days ago, answers, right, right notes, practice ms}
+        const QList<QList<qint64>> expected = {
+            {29, 1, 1, 1, 10000}, {10, 2, 2, 2, kTestElapsedMs}, {7, 1, 0, 0, 10000},
+            {6, 1, 0, 0, 10000},  {1, 2, 1, 1, 120000},          {0, 4, 2, 2, 300000},
+        };
+        QList<QList<qint64>> actual;
+        for (const DayFigures &f : days)
+            actual.append({f.day.daysTo(TestNoon().date()), f.answers, f.right, f.rightNotes, f.practiceMs});
+        QCOMPARE(actual, expected);
+        // Today: 2 of 4 right; two notes in five minutes.
+        QCOMPARE(days.back().accuracy(), 0.5);
+        QCOMPARE(days.back().notesPerMinute(), 0.4);
+        QCOMPARE(days.front().notesPerMinute(), 6.0);
+    }
+
+    void keyAccuracyOverAPeriod_data()
+    {
+        QTest::addColumn<HistoryPeriod>("period");
+        QTest::addColumn<Tallies>("expected");
+        // C4: right and wrong yesterday, right today and known in the chord.
+        const Tallies week = {{60, 3, 4}, {62, 0, 1}, {64, 0, 2}, {67, 1, 2}};
+        QTest::newRow("seven days: D-6 in, D-7 out") << HistoryPeriod::Week << week;
+        QTest::newRow("thirty days: D-29 in, D-30 out")
+            << HistoryPeriod::Month << Tallies{{59, 1, 1}, {60, 3, 4}, {62, 0, 1}, {64, 1, 3}, {65, 1, 2}, {67, 1, 2}};
+        QTest::newRow("all days") << HistoryPeriod::All
+                                  << Tallies{{57, 1, 1}, {59, 1, 1}, {60, 3, 4}, {62, 0, 1}, {64, 1, 3},
+                                             {65, 1, 2}, {67, 1, 2}, {69, 0, 1}, {71, 0, 1}};
+    }
+
+    void keyAccuracyOverAPeriod()
+    {
+        QFETCH(HistoryPeriod, period);
+        QFETCH(Tallies, expected);
+        QCOMPARE(tallies(d.store->keys(period)), expected);
+    }
+
+    void weakestNotes_data()
+    {
+        QTest::addColumn<HistoryPeriod>("period");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<qint64>>("averageMs");
+        // E4 and D4 are never known: the slower E4 (2.0 s alone, 1.0 s as a
+        // third of the chord) comes first.
+        QTest::newRow("seven days") << HistoryPeriod::Week << 10 << QStringList{"E4", "D4", "G4", "C4"}
+                                    << QList<qint64>{1500, 1000, 2250, 1000};
+        QTest::newRow("all days, three") << HistoryPeriod::All << 3 << QStringList{"B4", "A4", "D4"}
+                                         << QList<qint64>{2500, 2000, 1000};
+    }
+
+    void weakestNotes()
+    {
+        QFETCH(HistoryPeriod, period);
+        QFETCH(int, count);
+        QFETCH(QStringList, names);
+        QFETCH(QList<qint64>, averageMs);
+        QStringList actualNames;
+        QList<qint64> actualMs;
+        for (const NoteFigures &n : d.store->weakestNotes(period, count)) {
+            actualNames << n.note.name();
+            actualMs << n.averageMs();
+        }
+        QCOMPARE(actualNames, names);
+        QCOMPARE(actualMs, averageMs);
+    }
+
+    void aPastTestKeepsItsFiguresAndItsReportCard()
+    {
+        const std::vector<PastTest> tests = d.store->pastTests();
+        QCOMPARE(tests.size(), std::size_t(1));
+        const PastTest &t = tests.front();
+        QCOMPARE(t.startedAt, QDateTime(QDate(2026, 2, 28), QTime(15, 0)));
+        QCOMPARE(t.elapsedMs, kTestElapsedMs);
+        QCOMPARE(t.questions, 2);
+        QCOMPARE(t.right, 2);
+        QCOMPARE(t.accuracy, 1.0);
+        QCOMPARE(t.notesPerMinute, 2.0);
+        QCOMPARE(t.grade, Grade::NotGraded);
+
+        const std::optional<Report> card = d.store->testReport(t.sessionId);
+        QVERIFY(card.has_value());
+        const Report original = BuildReport(resultsOf(kFixture[3]), kTestElapsedMs, Clef::Treble);
+        QCOMPARE(card->questions, original.questions);
+        QCOMPARE(card->medianMs, original.medianMs);
+        QCOMPARE(card->elapsedMs, original.elapsedMs);
+        QCOMPARE(card->evaluation, original.evaluation);
+        QCOMPARE(tallies(card->keys), tallies(original.keys));
+        QVERIFY(!d.store->testReport(t.sessionId + 1).has_value());
+    }
+
+    void pastTestsNewestFirstWithTheirGrades()
+    {
+        StoreOnDisk e;
+        e.store->open();
+        // A graded test of ten quick right answers, a later one of ten
+        // misses, and one left before its end (no report: not listed).
+        const struct {
+            int daysAgo;
+            bool right;
+            Grade grade;
+        } runs[] = {{3, true, Grade::Excellent}, {2, false, Grade::Fail}};
+        for (const auto &run : runs) {
+            e.clock.set(TestNoon().addDays(-run.daysAgo));
+            const auto h = e.store->beginSession(HistoryMode::Test, ExerciseSettings{});
+            std::vector<QuestionResult> results;
+            for (int i = 0; i < 10; ++i) {
+                const AnswerRecord a = Answer(QStringLiteral("C4"), {run.right ? 60 : 62}, run.right, 1000);
+                e.store->recordAnswer(h, a);
+                results.push_back(a.result);
+            }
+            const Report report = BuildReport(results, 20000, Clef::Treble);
+            QCOMPARE(report.grade, run.grade);
+            e.store->finishSession(h, &report);
+        }
+        const auto unfinished = e.store->beginSession(HistoryMode::Test, ExerciseSettings{});
+        e.store->recordAnswer(unfinished, Answer(QStringLiteral("C4"), {60}, true, 1000));
+
+        const std::vector<PastTest> tests = e.store->pastTests();
+        QCOMPARE(tests.size(), std::size_t(2));
+        QCOMPARE(tests[0].grade, Grade::Fail);
+        QCOMPARE(tests[1].grade, Grade::Excellent);
+        QCOMPARE(tests[0].accuracy, 0.0);
+    }
+
+    void startingWeightsReplayTheLastSevenDays()
+    {
+        // D-6 D4 missed (+3); D-1 C4 quick then missed (3); today C4 quick
+        // (0), E4 missed (3), the chord: C4 down (unchanged), E4 and G4 missed
+        // (6, 3), G4 right but slow (4). D-7's F4 miss is too old.
+        const MissWeights w = d.store->startingWeights(Clef::Treble);
+        const QList<QPair<StaffNote, int>> expected = {
+            {StaffNote::of('C', 4), 1}, {StaffNote::of('D', 4), 4}, {StaffNote::of('E', 4), 7},
+            {StaffNote::of('F', 4), 1}, {StaffNote::of('G', 4), 5}, {StaffNote::of('A', 4), 1},
+        };
+        for (const auto &[note, multiplier] : expected)
+            QVERIFY2(w.multiplier(note) == multiplier,
+                     qPrintable(QStringLiteral("%1: %2").arg(note.name()).arg(w.multiplier(note))));
+
+        SeededRandom random(1);
+        ManualTimeSource time;
+        TrainingSession training(ExerciseSettings{}, random, time, w);
+        QCOMPARE(training.weights().multiplier(StaffNote::of('E', 4)), 7);
+    }
+
+    void startingWeightsKeepToTheClefLeaveOutListeningAndNeverCallAnUntimedAnswerSlow()
+    {
+        StoreOnDisk e;
+        e.store->open();
+        ExerciseSettings bass;
+        bass.clef = Clef::Bass;
+        const auto listening = e.store->beginSession(HistoryMode::ListeningDrill, ExerciseSettings{});
+        e.store->recordAnswer(listening, Answer(QStringLiteral("A4"), {71}, false, 900));
+        const auto inBass = e.store->beginSession(HistoryMode::Training, bass);
+        e.store->recordAnswer(inBass, Answer(QStringLiteral("C4"), {62}, false, 900, 5000, Clef::Bass));
+        const auto inTreble = e.store->beginSession(HistoryMode::Training, ExerciseSettings{});
+        e.store->recordAnswer(inTreble, Answer(QStringLiteral("E4"), {65}, false, 900, 5000));
+        // The test has no time limit: a right answer after 9 s is not slow.
+        const auto test = e.store->beginSession(HistoryMode::Test, ExerciseSettings{});
+        e.store->recordAnswer(test, Answer(QStringLiteral("F4"), {65}, true, 9000));
+
+        const MissWeights treble = e.store->startingWeights(Clef::Treble);
+        QCOMPARE(treble.multiplier(StaffNote::of('A', 4)), 1);
+        QCOMPARE(treble.multiplier(StaffNote::of('C', 4)), 1);
+        QCOMPARE(treble.multiplier(StaffNote::of('E', 4)), 4);
+        QCOMPARE(treble.multiplier(StaffNote::of('F', 4)), 1);
+        const MissWeights bassWeights = e.store->startingWeights(Clef::Bass);
+        QCOMPARE(bassWeights.multiplier(StaffNote::of('C', 4)), 4);
+        QCOMPARE(bassWeights.multiplier(StaffNote::of('E', 4)), 1);
+    }
+
+    void csvFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain") << "C4"
+                               << "C4";
+        QTest::newRow("Chinese as it is") << "强化训练"
+                                          << "强化训练";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("a comma") << "60,64,67"
+                                 << "\"60,64,67\"";
+        QTest::newRow("quotes doubled") << "他说\"对\""
+                                        << "\"他说\"\"对\"\"\"";
+        QTest::newRow("a line break") << "一\n二"
+                                      << "\"一\n二\"";
+        QTest::newRow("a carriage return") << "a\rb"
+                                           << "\"a\rb\"";
+    }
+
+    void csvFields()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QCOMPARE(CsvField(text), field);
+    }
+
+    void exportWritesEveryAnswerAsARow()
+    {
+        StoreOnDisk e;
+        e.store->open();
+        ExerciseSettings chords;
+        chords.chords = true;
+        const auto h = e.store->beginSession(HistoryMode::Training, chords);
+        e.clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 5, 7)));
+        e.store->recordAnswer(h, Answer(QStringLiteral("B♭3-D4-F♯4"), {58, 62}, false, 3210, 5000, Clef::Treble,
+                                        AnswerSource::MidiKeyboard));
+        e.clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 5, 9)));
+        e.store->recordAnswer(h, Answer(QStringLiteral("C4"), {60}, true, 800, 5000));
+
+        const QString file = e.dir.filePath(QStringLiteral("答题记录.csv"));
+        QString error;
+        QVERIFY2(e.store->exportCsv(file, error), qPrintable(error));
+        const QString expected = QStringLiteral(
+            "时间,模式,练习编号,谱号,题目,题目 MIDI,所按的键,所按的键 MIDI,结果,超时,用时（毫秒）,作答方式\r\n"
+            "2026-03-10 09:05:07,强化训练,1,高音谱号,B♭3-D4-F♯4,\"58,62,66\",\"#A3,D4\",\"58,62\","
+            "错,否,3210,MIDI 键盘\r\n"
+            "2026-03-10 09:05:09,强化训练,1,高音谱号,C4,60,C4,60,对,否,800,鼠标\r\n");
+        QCOMPARE(readText(file), expected);
+    }
+
+    void exportToAPlaceThatCannotBeWrittenSaysWhy()
+    {
+        StoreOnDisk e;
+        e.store->open();
+        QFile blocker(e.dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QString error;
+        QVERIFY(!e.store->exportCsv(e.dir.filePath(QStringLiteral("not-a-folder/out.csv")), error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void clearingRemovesEverythingAndPracticeGoesOn()
+    {
+        StoreOnDisk e;
+        fill(e);
+        const auto open = e.store->beginSession(HistoryMode::Drill, ExerciseSettings{});
+        e.store->recordAnswer(open, Answer(QStringLiteral("C4"), {60}, true, 900));
+        QVERIFY(!e.store->isEmpty());
+        QVERIFY(e.store->clear());
+        QVERIFY(e.store->isEmpty());
+        QVERIFY(e.store->days(30).empty());
+        QVERIFY(e.store->keys(HistoryPeriod::All).empty());
+        QVERIFY(e.store->pastTests().empty());
+
+        // The session still open goes on into the emptied file.
+        e.store->recordAnswer(open, Answer(QStringLiteral("D4"), {62}, true, 900));
+        QCOMPARE(tallies(e.reopen().keys(HistoryPeriod::All)), (Tallies{{62, 1, 1}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(HistoryFiguresTest)
+#include "test_history_figures.moc"
