@@ -17,7 +17,7 @@ set(QV_LAYERS
   "platform:"
   "exercises: notes sound practice widgets platform"
   "mainwindow: notes sound practice update widgets platform exercises"
-  "app: notes sound practice update widgets platform exercises mainwindow"
+  "app: notes sound practice history update widgets platform exercises mainwindow"
 )
 
 # qv_layer_row(<folder> <out-var>): the folders <folder> may include; fails

@@ -12,9 +12,14 @@ QIcon ApplicationIcon()
     return icon;
 }
 
-void ApplyApplicationIdentity()
+void ApplyApplicationName()
 {
     QCoreApplication::setApplicationName(QStringLiteral("QuorVane"));
+}
+
+void ApplyApplicationIdentity()
+{
+    ApplyApplicationName();
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));
     QGuiApplication::setWindowIcon(ApplicationIcon());

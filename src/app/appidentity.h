@@ -10,3 +10,7 @@ QIcon ApplicationIcon();
 
 // Call once the QApplication exists, before the window is shown.
 void ApplyApplicationIdentity();
+
+// The name alone, which decides where the program keeps its data; enough for
+// work without a window.
+void ApplyApplicationName();

@@ -29,7 +29,9 @@ CommandLineOutcome help(const QString &program)
                                                              "\n"
                                                              "选项:\n"
                                                              "  -h, --help     显示本帮助并退出\n"
-                                                             "  -v, --version  显示版本并退出\n");
+                                                             "  -v, --version  显示版本并退出\n"
+                                                             "  --export-history 文件.csv\n"
+                                                             "                 把学习记录导出为 CSV 文件后退出\n");
     return out;
 }
 
@@ -51,6 +53,18 @@ CommandLineOutcome refuse(const QString &program, const QString &problem)
     return out;
 }
 
+const QString kExportHistory = QStringLiteral("--export-history");
+
+CommandLineOutcome exportHistory(const QString &program, const QString &file)
+{
+    if (file.isEmpty())
+        return refuse(program, QStringLiteral("选项 “%1” 需要一个文件名").arg(kExportHistory));
+    CommandLineOutcome out;
+    out.openWindow = false;
+    out.exportHistoryTo = file;
+    return out;
+}
+
 } // namespace
 
 CommandLineOutcome ParseCommandLine(const QStringList &arguments)
@@ -65,6 +79,9 @@ CommandLineOutcome ParseCommandLine(const QStringList &arguments)
             return help(program);
         } else if (!optionsEnded && (arg == QLatin1String("--version") || arg == QLatin1String("-v"))) {
             return version();
+        } else if (!optionsEnded && (arg == kExportHistory || arg.startsWith(kExportHistory + QLatin1Char('=')))) {
+            return exportHistory(program,
+                                 arg == kExportHistory ? arguments.value(i + 1) : arg.mid(kExportHistory.size() + 1));
         } else if (!optionsEnded && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
             return refuse(program, QStringLiteral("无法识别的选项 “%1”").arg(arg));
         } else {

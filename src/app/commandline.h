@@ -1,6 +1,7 @@
 #pragma once
 // The program's command line. QuorVane has nothing to configure from outside:
-// it answers --help and --version and refuses everything else, including the
+// it answers --help and --version, exports the learning history with
+// --export-history FILE, and refuses everything else, including the
 // toolkit's own options (-style, -platform, -reverse ...), so that every start
 // looks the same.
 
@@ -12,6 +13,9 @@ struct CommandLineOutcome {
     int exitCode = 0;
     QString standardOutput;
     QString standardError;
+    // --export-history FILE: write the learning history to FILE instead of
+    // opening the window (see ExportHistoryCommand).
+    QString exportHistoryTo;
 };
 
 // arguments[0] is the program as it was started; the rest are read left to

@@ -3,7 +3,10 @@
 
 #include "app/appidentity.h"
 #include "app/commandline.h"
+#include "app/historyexport.h"
 #include "buildconfig.h"
+#include "history/historystore.h"
+#include "history/wallclock.h"
 #include "mainwindow/form1.h"
 #include "platform/inputignoring.h"
 #include "platform/qtplatform.h"
@@ -16,10 +19,26 @@
 #endif
 
 #include <QApplication>
+#include <QCoreApplication>
+
+// --export-history: the history file in the data folder, without a window.
+static int exportHistory(const QString &csvFile, char *program)
+{
+    char *coreArgv[] = {program, nullptr};
+    int coreArgc = 1;
+    QCoreApplication core(coreArgc, coreArgv);
+    ApplyApplicationName();
+    SystemWallClock clock;
+    return PrintOutcome(ExportHistoryCommand(HistoryFileInDataFolder(), csvFile, clock));
+}
 
 int main(int argc, char *argv[])
 {
     const CommandLineOutcome commandLine = ParseCommandLine(ArgumentsFromArgv(argc, argv));
+    if (!commandLine.exportHistoryTo.isEmpty()) {
+        char fallback[] = "quorvane";
+        return exportHistory(commandLine.exportHistoryTo, argc > 0 && argv[0] ? argv[0] : fallback);
+    }
     if (!commandLine.openWindow)
         return PrintOutcome(commandLine);
 

@@ -179,7 +179,7 @@ HistoryStore::Failure HistoryStore::connect()
 {
     if (connected_)
         return Failure::None;
-    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+    if (path_ != QLatin1String(kHistoryInMemory) && !QDir().mkpath(QFileInfo(path_).absolutePath()))
         return Failure::NotWritable;
     connected_ = true;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);

@@ -129,3 +129,6 @@ class HistoryStore
 
 // history.sqlite in the user's data folder (QStandardPaths::AppDataLocation).
 QString HistoryFileInDataFolder();
+
+// A path that keeps the history in memory only: nothing touches the disk.
+inline constexpr char kHistoryInMemory[] = ":memory:";
