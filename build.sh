@@ -3,7 +3,7 @@
 #   ./build.sh run     install what is missing, build, start the program
 #   ./build.sh test    install what is missing, build, run every test, then
 #                      again under AddressSanitizer + UndefinedBehaviorSanitizer
-#   ./build.sh bench   build and print the start-up and latency figures
+#   ./build.sh bench   build and print the start-up, latency and history figures
 # Package installs use sudo unless run as root; everything else runs as you.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -67,6 +67,7 @@ case "${1:-run}" in
     need_packages "${BUILD_PACKAGES[@]}"
     build build
     ./build/bench/quorvane_bench
+    ./build/bench/quorvane_history_bench
     ;;
   *)
     echo "usage: $0 [run|test|bench]" >&2

@@ -1,0 +1,192 @@
+// Prints how long the learning history takes at the size of five years of an
+// hour's practice a day (about two million answers): filling and upgrading a
+// scratch file, the queries the history window runs when it opens and when
+// the period changes, writing one more answer, and the CSV export.
+// Figures, not verdicts.
+
+#include "history/historyschema.h"
+#include "history/historystore.h"
+#include "history/wallclock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <random>
+
+namespace
+{
+
+constexpr int kDays = 5 * 365;
+constexpr int kAnswersPerDay = 1100; // an hour at about three seconds an answer
+constexpr int kSessionsPerDay = 3;
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// A file as the first version of the program wrote it: sessions and answers
+// only, the day summaries are built when the store opens it.
+bool fill(const QString &path, const QDate &today, qint64 &answers)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+    db.setDatabaseName(path);
+    if (!db.open())
+        return false;
+    QSqlError error;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
+    q.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    if (!CreateFirstSchema(db, error))
+        return false;
+    std::mt19937 random(20261214);
+    auto chance = [&](int percent) { return int(random() % 100) < percent; };
+    QSqlQuery session(db);
+    session.prepare(
+        QStringLiteral("INSERT INTO sessions (id, mode, started_at, last_at, day, clef, chords, half_tones, "
+                       "test_seconds, finished, elapsed_ms, questions, correct, accuracy, "
+                       "notes_per_minute, median_ms, median_ms_per_note, grade) "
+                       "VALUES (?, ?, ?, ?, ?, 0, ?, 0, 60, 1, ?, ?, ?, ?, ?, 1500, 1500, 2)"));
+    QSqlQuery answer(db);
+    answer.prepare(QStringLiteral("INSERT INTO answers (session_id, at, day, mode, clef, spelling, notes, note_count, "
+                                  "pressed, correct, timed_out, response_ms, limit_ms, source) "
+                                  "VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, ?, 0, ?, ?, 0)"));
+    q.exec(QStringLiteral("BEGIN"));
+    qint64 sessionId = 0;
+    for (int d = kDays - 1; d >= 0; --d) {
+        const QDate day = today.addDays(-d);
+        for (int s = 0; s < kSessionsPerDay; ++s) {
+            ++sessionId;
+            // A test every seventh day, otherwise the drill and the training.
+            const int mode = (d % 7 == 0 && s == 0) ? 4 : (s % 2 ? 3 : 1);
+            const bool chords = mode == 3 && s == 1;
+            const qint64 start = QDateTime(day, QTime(8 + 4 * s, 0)).toMSecsSinceEpoch();
+            const int count = kAnswersPerDay / kSessionsPerDay;
+            qint64 at = start;
+            int right = 0;
+            for (int i = 0; i < count; ++i) {
+                const int base = StaffNote::of('C', 4).step - 5 + int(random() % 18);
+                std::vector<StaffNote> notes{StaffNote{base, 0}};
+                if (chords && chance(50)) {
+                    notes.push_back(StaffNote{base + 2, 0});
+                    notes.push_back(StaffNote{base + 4, 0});
+                }
+                QStringList names;
+                std::set<int> keys;
+                for (const StaffNote &n : notes) {
+                    names << n.name();
+                    keys.insert(n.midi());
+                }
+                const bool ok = chance(85);
+                std::set<int> pressed = keys;
+                if (!ok)
+                    pressed = {notes.front().midi() + 1};
+                const int response = 600 + int(random() % 3400);
+                at += response + 500;
+                right += ok ? 1 : 0;
+                for (const QVariant &v :
+                     {QVariant(sessionId), QVariant(at), QVariant(int(day.toJulianDay())), QVariant(mode),
+                      QVariant(names.join(QLatin1Char('-'))), QVariant(MidiList(keys)), QVariant(int(notes.size())),
+                      QVariant(MidiList(pressed)), QVariant(int(ok)), QVariant(response),
+                      QVariant(mode == 3 ? 5000 : 0)})
+                    answer.addBindValue(v);
+                if (!answer.exec())
+                    return false;
+                ++answers;
+            }
+            for (const QVariant &v :
+                 {QVariant(sessionId), QVariant(mode), QVariant(start), QVariant(at), QVariant(int(day.toJulianDay())),
+                  QVariant(int(chords)), QVariant(at - start), QVariant(count), QVariant(right),
+                  QVariant(double(right) / count), QVariant(right * 60000.0 / double(at - start))})
+                session.addBindValue(v);
+            if (!session.exec())
+                return false;
+        }
+    }
+    q.exec(QStringLiteral("COMMIT"));
+    return true;
+}
+
+template <class F> double timed(F &&f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return ms(t);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    SystemWallClock clock;
+    const QDate today = clock.now().date();
+
+    qint64 answers = 0;
+    QElapsedTimer t;
+    t.start();
+    const bool filled = fill(path, today, answers);
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    if (!filled) {
+        std::printf("could not fill the scratch history\n");
+        return 1;
+    }
+    std::printf("scratch history: %lld answers over %d days, %.1f MiB, filled in %.1f s\n", answers, kDays,
+                QFileInfo(path).size() / 1048576.0, ms(t) / 1000.0);
+
+    HistoryStore store(path, clock);
+    std::printf("open, upgrading a first-version file (day summaries built): %.0f ms\n", timed([&] { store.open(); }));
+    std::printf("  state after opening: %s\n", store.state() == HistoryStore::State::Ready ? "ready" : "NOT READY");
+
+    // Twice: the first run reads the file from disk, the second from the cache.
+    for (const char *pass : {"first", "second"}) {
+        std::printf("history window queries, %s run:\n", pass);
+        double opening = 0;
+        auto line = [&](const char *what, double took, bool partOfOpening) {
+            std::printf("  %-46s %8.1f ms\n", what, took);
+            if (partOfOpening)
+                opening += took;
+        };
+        line("empty or not", timed([&] { store.isEmpty(); }), true);
+        line("accuracy and speed per day, 30 days", timed([&] { store.days(30); }), true);
+        line("keyboard: accuracy per key, 30 days", timed([&] { store.keys(HistoryPeriod::Month); }), true);
+        line("ten weakest notes, 30 days", timed([&] { store.weakestNotes(HistoryPeriod::Month); }), true);
+        std::vector<PastTest> tests;
+        line("past tests", timed([&] { tests = store.pastTests(); }), true);
+        std::printf("  %-46s %8.1f ms  (%zu tests listed)\n", "= opening the window", opening, tests.size());
+        line("keyboard: 7 days", timed([&] { store.keys(HistoryPeriod::Week); }), false);
+        line("keyboard: all days", timed([&] { store.keys(HistoryPeriod::All); }), false);
+        line("weakest notes: all days", timed([&] { store.weakestNotes(HistoryPeriod::All); }), false);
+        if (!tests.empty())
+            line("a past test's report card again", timed([&] { store.testReport(tests.front().sessionId); }), false);
+        line("training's starting weights, 7 days", timed([&] { store.startingWeights(Clef::Treble); }), false);
+    }
+
+    const auto session = store.beginSession(HistoryMode::Drill, ExerciseSettings{});
+    AnswerRecord a;
+    ParseSpelling(QStringLiteral("C4"), a.result.question.notes);
+    a.result.pressed = {60};
+    a.result.right = true;
+    a.result.responseMs = 900;
+    constexpr int kWrites = 50;
+    const double writes = timed([&] {
+        for (int i = 0; i < kWrites; ++i)
+            store.recordAnswer(session, a);
+    });
+    std::printf("one answer written (own transaction, synced): %.2f ms on average over %d\n", writes / kWrites,
+                kWrites);
+
+    QString error;
+    const QString csv = dir.filePath(QStringLiteral("export.csv"));
+    const double exportMs = timed([&] { store.exportCsv(csv, error); });
+    std::printf("CSV export of every answer: %.1f s, %.1f MiB\n", exportMs / 1000.0, QFileInfo(csv).size() / 1048576.0);
+    return 0;
+}
