@@ -69,7 +69,7 @@ struct PastTest {
     double notesPerMinute = 0.0;
     std::int64_t medianMsPerNote = 0;
     Grade grade = Grade::NotGraded;
-    Clef clef = Clef::Treble;
+    ExerciseSettings settings; // as the test was set up
 };
 
 // How far back a chart looks: the last 7 or 30 days including today, or all.

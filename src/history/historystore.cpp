@@ -530,7 +530,7 @@ std::vector<PastTest> HistoryStore::pastTests()
         return out;
     QSqlQuery q(database());
     q.prepare(QStringLiteral("SELECT id, started_at, elapsed_ms, questions, correct, accuracy, notes_per_minute, "
-                             "median_ms_per_note, grade, clef FROM sessions "
+                             "median_ms_per_note, grade, clef, chords, half_tones, test_seconds FROM sessions "
                              "WHERE mode = ? AND finished = 1 AND questions IS NOT NULL "
                              "ORDER BY started_at DESC, id DESC"));
     bind(q, {int(HistoryMode::Test)});
@@ -546,7 +546,10 @@ std::vector<PastTest> HistoryStore::pastTests()
             t.notesPerMinute = q.value(6).toDouble();
             t.medianMsPerNote = q.value(7).toLongLong();
             t.grade = gradeOf(q.value(8).toInt());
-            t.clef = Clef(q.value(9).toInt());
+            t.settings.clef = Clef(q.value(9).toInt());
+            t.settings.chords = q.value(10).toBool();
+            t.settings.halfTones = q.value(11).toBool();
+            t.settings.testSeconds = q.value(12).toInt();
             out.push_back(t);
         }
     }

@@ -222,9 +222,14 @@ class HistoryFiguresTest : public QObject
             bool right;
             Grade grade;
         } runs[] = {{3, true, Grade::Excellent}, {2, false, Grade::Fail}};
+        ExerciseSettings bassChords;
+        bassChords.clef = Clef::Bass;
+        bassChords.chords = true;
+        bassChords.halfTones = true;
+        bassChords.testSeconds = 0;
         for (const auto &run : runs) {
             e.clock.set(TestNoon().addDays(-run.daysAgo));
-            const auto h = e.store->beginSession(HistoryMode::Test, ExerciseSettings{});
+            const auto h = e.store->beginSession(HistoryMode::Test, run.right ? ExerciseSettings{} : bassChords);
             std::vector<QuestionResult> results;
             for (int i = 0; i < 10; ++i) {
                 const AnswerRecord a = Answer(QStringLiteral("C4"), {run.right ? 60 : 62}, run.right, 1000);
@@ -243,6 +248,11 @@ class HistoryFiguresTest : public QObject
         QCOMPARE(tests[0].grade, Grade::Fail);
         QCOMPARE(tests[1].grade, Grade::Excellent);
         QCOMPARE(tests[0].accuracy, 0.0);
+        // Its settings come back for the report card's heading.
+        QCOMPARE(tests[0].settings.clef, Clef::Bass);
+        QVERIFY(tests[0].settings.chords && tests[0].settings.halfTones);
+        QCOMPARE(tests[0].settings.testSeconds, 0);
+        QCOMPARE(tests[1].settings.testSeconds, 60);
     }
 
     void startingWeightsReplayTheLastSevenDays()
