@@ -1,5 +1,7 @@
 #include "history/historyrecord.h"
 
+#include "history/historyrecorder.h"
+
 #include <QStringList>
 
 namespace
@@ -145,4 +147,24 @@ std::vector<NoteTally> NoteTallies(const QuestionResult &result, int day)
         tallies.push_back({day, note, known, result.responseMs / notes});
     }
     return tallies;
+}
+
+bool DrillAnswerRecord(const QString &askedNote, const QString &keyName, qint64 responseMs, AnswerSource source,
+                       AnswerRecord &out)
+{
+    out = AnswerRecord();
+    std::vector<StaffNote> asked;
+    if (!ParseSpelling(askedNote, asked) || asked.size() != 1)
+        return false;
+    out.result.question.notes = asked;
+    // A black key is named after the white key below it: "#F4" is F♯4.
+    std::vector<StaffNote> key;
+    const bool black = keyName.startsWith(QLatin1Char('#'));
+    if (ParseSpelling(black ? keyName.mid(1) : keyName, key) && key.size() == 1)
+        out.result.pressed = {key.front().midi() + (black ? 1 : 0)};
+    out.result.right = keyName == askedNote;
+    out.result.responseMs = responseMs;
+    out.clef = Clef::Treble;
+    out.source = source;
+    return true;
 }

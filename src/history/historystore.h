@@ -13,6 +13,7 @@
 // to the window's status line.
 
 #include "history/historyrecord.h"
+#include "history/historyrecorder.h"
 #include "practice/exercise.h"
 
 #include <QString>
@@ -27,7 +28,7 @@ class QSqlDatabase;
 class QSqlError;
 class WallClock;
 
-class HistoryStore
+class HistoryStore final : public HistoryRecorder
 {
   public:
     enum class State {
@@ -35,11 +36,9 @@ class HistoryStore
         Busy,    // the file is held by another copy; answers wait in memory
         NotKept, // nothing can be written: practice goes on unrecorded
     };
-    using SessionHandle = int;
-
     // `path` is the history file, usually HistoryFileInDataFolder().
     HistoryStore(const QString &path, const WallClock &clock);
-    ~HistoryStore();
+    ~HistoryStore() override;
     HistoryStore(const HistoryStore &) = delete;
     HistoryStore &operator=(const HistoryStore &) = delete;
 
@@ -50,14 +49,14 @@ class HistoryStore
     // The Qt SQL connection this store uses, for tools and tests.
     const QString &connectionName() const { return connection_; }
     // Sentences for the status line not shown yet, each said once.
-    QStringList takeNotes();
+    QStringList takeNotes() override;
 
     // A session is written with its first answer, so a mode chosen and left
     // without answering leaves nothing behind.
-    SessionHandle beginSession(HistoryMode mode, const ExerciseSettings &settings);
-    void recordAnswer(SessionHandle session, const AnswerRecord &answer);
+    SessionHandle beginSession(HistoryMode mode, const ExerciseSettings &settings) override;
+    void recordAnswer(SessionHandle session, const AnswerRecord &answer) override;
     // Ends the session; a test passes its report card to be kept with it.
-    void finishSession(SessionHandle session, const Report *testReport = nullptr);
+    void finishSession(SessionHandle session, const Report *testReport = nullptr) override;
     // Answers still waiting for the file.
     int waitingAnswers() const;
 
@@ -74,7 +73,7 @@ class HistoryStore
     // The weights "2. 强化训练" starts from: the answers of the last seven days
     // in this clef (not listening practice, which is about hearing), replayed
     // in order through the rule the training itself applies.
-    MissWeights startingWeights(Clef clef);
+    MissWeights startingWeights(Clef clef) override;
 
     // Every answer as CSV (UTF-8, a header row, one row per answer). False
     // with `error` set when the file cannot be written.

@@ -1,0 +1,47 @@
+#pragma once
+// What the practice code tells the learning history: a session begins, an
+// answer is given, the session ends; and what it asks of it: the training's
+// starting weights and any sentence for the status line. The program hands in
+// the store (historystore.h), or a NullHistoryRecorder when no history can be
+// kept; tests hand in a recording fake.
+
+#include "history/historyrecord.h"
+#include "practice/exercise.h"
+
+#include <QStringList>
+
+class HistoryRecorder
+{
+  public:
+    using SessionHandle = int;
+    virtual ~HistoryRecorder() = default;
+
+    virtual SessionHandle beginSession(HistoryMode mode, const ExerciseSettings &settings) = 0;
+    virtual void recordAnswer(SessionHandle session, const AnswerRecord &answer) = 0;
+    // A test passes its report card to be kept with it.
+    virtual void finishSession(SessionHandle session, const Report *testReport = nullptr) = 0;
+    virtual MissWeights startingWeights(Clef clef) = 0;
+    // Sentences for the status line not shown yet, each said once.
+    virtual QStringList takeNotes() = 0;
+};
+
+// Keeps nothing; says once why, if it was given a reason.
+class NullHistoryRecorder final : public HistoryRecorder
+{
+  public:
+    explicit NullHistoryRecorder(QStringList notes = {}) : notes_(std::move(notes)) {}
+    SessionHandle beginSession(HistoryMode, const ExerciseSettings &) override { return 0; }
+    void recordAnswer(SessionHandle, const AnswerRecord &) override {}
+    void finishSession(SessionHandle, const Report *) override {}
+    MissWeights startingWeights(Clef) override { return {}; }
+    QStringList takeNotes() override { return std::exchange(notes_, {}); }
+
+  private:
+    QStringList notes_;
+};
+
+// A drill answer as the history keeps it: the asked natural note ("C4") in
+// the treble clef and the key pressed ("C4", "#F4"). False when the drill
+// had not asked anything yet.
+bool DrillAnswerRecord(const QString &askedNote, const QString &keyName, qint64 responseMs, AnswerSource source,
+                       AnswerRecord &out);
