@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libqt6sql6-sqlite qt6-charts-dev
+  libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev
   libfluidsynth-dev fluid-soundfont-gm
   fonts-wqy-microhei fonts-urw-base35 fonts-dejavu-core fonts-freefont-otf
   librsvg2-bin

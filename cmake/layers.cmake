@@ -16,8 +16,9 @@ set(QV_LAYERS
   "widgets: notes"
   "platform:"
   "exercises: notes sound practice widgets platform"
-  "mainwindow: notes sound practice update widgets platform exercises"
-  "app: notes sound practice history update widgets platform exercises mainwindow"
+  "historyview: notes practice history widgets platform exercises"
+  "mainwindow: notes sound practice history update widgets platform exercises historyview"
+  "app: notes sound practice history update widgets platform exercises historyview mainwindow"
 )
 
 # qv_layer_row(<folder> <out-var>): the folders <folder> may include; fails

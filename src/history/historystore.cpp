@@ -431,6 +431,11 @@ bool HistoryStore::readable()
     return prepare() == Failure::None;
 }
 
+QDate HistoryStore::today() const
+{
+    return clock_.now().date();
+}
+
 std::vector<DayFigures> HistoryStore::days(int count)
 {
     std::vector<DayFigures> out;

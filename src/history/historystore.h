@@ -63,6 +63,8 @@ class HistoryStore final : public HistoryRecorder
     // The charts' figures. Days count in local time and end today; a day
     // without answers has no entry.
     std::vector<DayFigures> days(int count);
+    // Today as the store's clock has it.
+    QDate today() const;
     std::map<int, Tally> keys(HistoryPeriod period); // MIDI note -> notes asked on that key
     std::vector<NoteFigures> weakestNotes(HistoryPeriod period, int count = 10);
     std::vector<PastTest> pastTests(); // the newest first

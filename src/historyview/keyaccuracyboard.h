@@ -1,0 +1,45 @@
+#pragma once
+// The learning history's keyboard: the 61 keys from C2 to C7, each coloured
+// by how often the notes asked on it were known, from red through yellow to
+// green; a key never asked keeps its own colour. Hovering a key tells its
+// accuracy and number of answers.
+
+#include "practice/report.h"
+
+#include <QRectF>
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+class KeyAccuracyBoard : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit KeyAccuracyBoard(QWidget *parent = nullptr);
+
+    void setTallies(const std::map<int, Tally> &keys);
+    const std::map<int, Tally> &tallies() const { return keys_; }
+
+    // Every key's place in `area`, black keys after the white ones.
+    struct KeyPlace {
+        int midi;
+        QRectF rect;
+        bool black;
+    };
+    static std::vector<KeyPlace> Layout(const QRectF &area);
+    // The key under `pos` (black keys lie on top), or 0.
+    int keyAt(const QPointF &pos) const;
+    // "C4：正确率 75%，共 4 次" for a key at `pos`; empty off the keys.
+    QString tipAt(const QPointF &pos) const;
+    QColor keyColour(int midi) const;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+  private:
+    QRectF keysArea() const;
+
+    std::map<int, Tally> keys_;
+};

@@ -1,0 +1,227 @@
+// The "学习记录" window opened offscreen on an empty and on a filled history:
+// the friendly sentence, the charts' points, the keyboard and its hover text,
+// the weakest notes, a past test's report card again, export and clearing.
+
+#include "../history/historytesting.h"
+#include "exercises/reportcard.h"
+#include "fakes.h"
+#include "historyview/historywindow.h"
+#include "historyview/keyaccuracyboard.h"
+#include "platform/filechooser.h"
+
+#include <QChartView>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+
+namespace
+{
+
+struct AnsweringChooser final : SaveFileChooser {
+    QString answer;
+    int asked = 0;
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        ++asked;
+        return answer;
+    }
+};
+
+// Yesterday a drill (C4 right, D4 wrong), today a training (E4 right, D4
+// wrong, C4 right) and a test of ten answers, nine right.
+void fill(StoreOnDisk &d)
+{
+    d.store->open();
+    d.clock.set(TestNoon().addDays(-1));
+    auto h = d.store->beginSession(HistoryMode::Drill, ExerciseSettings{});
+    d.store->recordAnswer(h, Answer(QStringLiteral("C4"), {60}, true, 1000));
+    d.clock.advanceMs(60000);
+    d.store->recordAnswer(h, Answer(QStringLiteral("D4"), {64}, false, 2000));
+    d.clock.set(TestNoon());
+    h = d.store->beginSession(HistoryMode::Training, ExerciseSettings{});
+    for (const auto &[spelling, key, right] : {std::tuple{"E4", 64, true}, {"D4", 65, false}, {"C4", 60, true}}) {
+        d.clock.advanceMs(20000);
+        d.store->recordAnswer(h, Answer(QString::fromLatin1(spelling), {key}, right, 1500, 5000));
+    }
+    h = d.store->beginSession(HistoryMode::Test, ExerciseSettings{});
+    std::vector<QuestionResult> results;
+    for (int i = 0; i < 10; ++i) {
+        const AnswerRecord a = Answer(QStringLiteral("G4"), {i == 0 ? 69 : 67}, i != 0, 1200);
+        d.store->recordAnswer(h, a);
+        results.push_back(a.result);
+    }
+    const Report report = BuildReport(results, 60000, Clef::Treble);
+    d.store->finishSession(h, &report);
+}
+
+template <class T> T *child(const QWidget &w, const char *name)
+{
+    return w.findChild<T *>(QLatin1String(name));
+}
+
+QList<QPointF> linePoints(const QWidget &w, const char *chart)
+{
+    const auto *view = child<QChartView>(w, chart);
+    for (QAbstractSeries *s : view->chart()->series())
+        if (auto *line = qobject_cast<QLineSeries *>(s); line && line->type() == QAbstractSeries::SeriesTypeLine)
+            return line->points();
+    return {};
+}
+
+} // namespace
+
+class HistoryWindowTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void anEmptyHistoryShowsASentence()
+    {
+        StoreOnDisk d;
+        d.store->open();
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        HistoryWindow w(*d.store, dialogs, chooser);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *pages = child<QStackedWidget>(w, "pages");
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("lbEmpty"));
+        QVERIFY(child<QLabel>(w, "lbEmpty")->isVisible());
+        QVERIFY(!child<QWidget>(w, "tabs")->isVisible());
+        QVERIFY(!child<QPushButton>(w, "btExport")->isEnabled());
+        QVERIFY(!child<QPushButton>(w, "btClear")->isEnabled());
+    }
+
+    void aFilledHistoryDrawsEveryView()
+    {
+        StoreOnDisk d;
+        fill(d);
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        HistoryWindow w(*d.store, dialogs, chooser);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(child<QStackedWidget>(w, "pages")->currentWidget()->objectName(), QStringLiteral("tabs"));
+
+        // Yesterday 1 of 2, today 11 of 13 (the training's 2 of 3 and the test's 9 of 10).
+        const QList<QPointF> accuracy = linePoints(w, "chAccuracy");
+        QCOMPARE(accuracy.size(), 2);
+        QCOMPARE(accuracy[0].y(), 50.0);
+        QCOMPARE(qRound(accuracy[1].y()), qRound(1100.0 / 13));
+        QCOMPARE(linePoints(w, "chSpeed").size(), 2);
+
+        auto *board = child<KeyAccuracyBoard>(w, "keyBoard");
+        QCOMPARE(board->tallies().at(62).total, 2);
+        QCOMPARE(board->tallies().at(67).right, 9);
+        // Hovering over G4 names it with its figures.
+        for (const KeyAccuracyBoard::KeyPlace &k :
+             KeyAccuracyBoard::Layout(QRectF(0.5, 0.5, board->width() - 1.0, board->height() - 17.0)))
+            if (k.midi == 67)
+                QCOMPARE(board->tipAt(k.rect.center() + QPointF(0, k.rect.height() / 3)),
+                         QStringLiteral("G4：正确率 90%，共 10 次"));
+        QVERIFY(board->keyColour(62) != board->keyColour(60));
+
+        auto *weakest = child<QTableWidget>(w, "tbWeakest");
+        QCOMPARE(weakest->rowCount(), 4);
+        QCOMPARE(weakest->item(0, 0)->text(), QStringLiteral("D4"));
+        QCOMPARE(weakest->item(0, 1)->text(), QStringLiteral("0%"));
+
+        auto *tests = child<QTableWidget>(w, "tbTests");
+        QCOMPARE(tests->rowCount(), 1);
+        QCOMPARE(tests->item(0, 2)->text(), QStringLiteral("10"));
+        QCOMPARE(tests->item(0, 3)->text(), QStringLiteral("90%"));
+        QCOMPARE(tests->item(0, 5)->text(), GradeName(Grade::Good));
+    }
+
+    void thePeriodChangesTheKeyboardAndTheWeakestNotes()
+    {
+        StoreOnDisk d;
+        fill(d);
+        d.clock.set(TestNoon().addDays(6)); // the drill of the day before falls out of the seven days
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        HistoryWindow w(*d.store, dialogs, chooser);
+        auto *board = child<KeyAccuracyBoard>(w, "keyBoard");
+        QCOMPARE(board->tallies().at(62).total, 2);
+        child<QComboBox>(w, "cbPeriod")->setCurrentIndex(0);
+        QCOMPARE(w.period(), HistoryPeriod::Week);
+        QCOMPARE(board->tallies().at(62).total, 1);
+        QCOMPARE(child<QTableWidget>(w, "tbWeakest")->rowCount(), 4);
+        QCOMPARE(child<QTableWidget>(w, "tbWeakest")->item(3, 3)->text(), QStringLiteral("1"));
+    }
+
+    void aDoubleClickOpensThePastReportCard()
+    {
+        StoreOnDisk d;
+        fill(d);
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        HistoryWindow w(*d.store, dialogs, chooser);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *tabs = child<QTabWidget>(w, "tabs");
+        auto *tests = child<QTableWidget>(w, "tbTests");
+        tabs->setCurrentWidget(tests->parentWidget());
+        QCoreApplication::processEvents(); // lays the table out
+        const QRect cell = tests->visualItemRect(tests->item(0, 0));
+        // A double click as the toolkit delivers it: a press and release, then the second press.
+        QTest::mouseClick(tests->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(tests->viewport(), Qt::LeftButton, {}, cell.center());
+        auto *dialog = w.findChild<QDialog *>(QStringLiteral("pastReport"));
+        QVERIFY(dialog);
+        auto *card = dialog->findChild<ReportCard *>(QStringLiteral("reportCard"));
+        QVERIFY(card);
+        QCOMPARE(card->report().questions, 10);
+        QCOMPARE(card->report().right, 9);
+        QCOMPARE(card->report().grade, Grade::Good);
+        QCOMPARE(card->report().elapsedMs, 60000);
+    }
+
+    void exportWritesTheChosenFile()
+    {
+        StoreOnDisk d;
+        fill(d);
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        HistoryWindow w(*d.store, dialogs, chooser);
+        chooser.answer = d.dir.filePath(QStringLiteral("给老师.csv"));
+        QTest::mouseClick(child<QPushButton>(w, "btExport"), Qt::LeftButton);
+        QCOMPARE(chooser.asked, 1);
+        QFile f(chooser.answer);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count("\r\n"), 1 + 15);
+        QVERIFY(child<QLabel>(w, "lbStatus")->text().contains(QStringLiteral("给老师.csv")));
+
+        chooser.answer = d.dir.filePath(QStringLiteral("给老师.csv/不行.csv"));
+        w.exportClicked();
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY(dialogs.errors.first().text.contains(QStringLiteral("不行.csv")));
+    }
+
+    void clearingAsksFirst()
+    {
+        StoreOnDisk d;
+        fill(d);
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        HistoryWindow w(*d.store, dialogs, chooser);
+        dialogs.answer = Dialogs::Answer::No;
+        QTest::mouseClick(child<QPushButton>(w, "btClear"), Qt::LeftButton);
+        QCOMPARE(dialogs.questions.size(), 1);
+        QVERIFY(!d.store->isEmpty());
+        QCOMPARE(child<QStackedWidget>(w, "pages")->currentWidget()->objectName(), QStringLiteral("tabs"));
+
+        dialogs.answer = Dialogs::Answer::Yes;
+        QTest::mouseClick(child<QPushButton>(w, "btClear"), Qt::LeftButton);
+        QVERIFY(d.store->isEmpty());
+        QCOMPARE(child<QStackedWidget>(w, "pages")->currentWidget()->objectName(), QStringLiteral("lbEmpty"));
+    }
+};
+
+QTEST_MAIN(HistoryWindowTest)
+#include "test_history_window.moc"
