@@ -87,7 +87,8 @@ void drawDayLine(QChartView *view, const QString &title, const std::vector<DayFi
     x->setRange(QDateTime(today.addDays(-(kChartDays - 1)), QTime(0, 0)), QDateTime(today, QTime(23, 59)));
     auto *y = new QValueAxis;
     y->setRange(0, top > 0 ? top : std::max(1.0, std::ceil(highest * 1.15)));
-    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->applyNiceNumbers();
+    y->setLabelFormat(QStringLiteral("%g"));
     y->setTitleText(unit);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
@@ -273,6 +274,12 @@ void HistoryWindow::refresh()
         cbPeriod_->setCurrentIndex(1);
         tabs_->setCornerWidget(cbPeriod_, Qt::TopRightCorner);
         connect(cbPeriod_, &QComboBox::currentIndexChanged, this, [this] { fillPeriod(); });
+        auto showPeriod = [this] {
+            const QWidget *tab = tabs_->currentWidget();
+            cbPeriod_->setVisible(tab == keyBoard_->parentWidget() || tab == tbWeakest_->parentWidget());
+        };
+        connect(tabs_, &QTabWidget::currentChanged, this, showPeriod);
+        showPeriod();
     }
     const bool empty = store_.isEmpty();
     pages_->setCurrentWidget(empty ? static_cast<QWidget *>(lbEmpty_) : tabs_);
@@ -306,19 +313,24 @@ void HistoryWindow::fillDays()
         const QDate day = last.addDays(-i);
         const auto it = std::find_if(days.begin(), days.end(), [&](const DayFigures &d) { return d.day == day; });
         *set << (it == days.end() ? 0.0 : double(it->practiceMs) / 60000.0);
-        labels << (day.day() == 1 || i % 5 == 0 ? day.toString(QStringLiteral("M-d")) : QString(day.day(), ' '));
+        labels << day.toString(QStringLiteral("M-d"));
     }
     auto *bars = new QBarSeries;
     bars->append(set);
     chart->addSeries(bars);
     auto *x = new QBarCategoryAxis;
     x->append(labels);
+    x->setLabelsAngle(-90);
+    QFont small = x->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    x->setLabelsFont(small);
     auto *y = new QValueAxis;
     double highest = 0;
     for (int i = 0; i < set->count(); ++i)
         highest = std::max(highest, set->at(i));
     y->setRange(0, std::max(1.0, std::ceil(highest * 1.15)));
-    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->applyNiceNumbers();
+    y->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     bars->attachAxis(x);
