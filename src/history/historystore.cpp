@@ -288,7 +288,7 @@ HistoryStore::SessionHandle HistoryStore::beginSession(HistoryMode mode, const E
 
 void HistoryStore::recordAnswer(SessionHandle session, const AnswerRecord &answer)
 {
-    if (session < 0 || session >= SessionHandle(sessions_.size()))
+    if (session < 0 || session >= SessionHandle(sessions_.size()) || answer.result.question.notes.empty())
         return;
     pending_.push_back({session, answer, clock_.now()});
     flush();
