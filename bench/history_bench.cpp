@@ -7,12 +7,16 @@
 #include "history/historyschema.h"
 #include "history/historystore.h"
 #include "history/wallclock.h"
+#include "historyview/historywindow.h"
+#include "window/filechooser.h"
+#include "window/platform.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -112,6 +116,15 @@ bool fill(const QString &path, const QDate &today, qint64 &answers)
     return true;
 }
 
+struct NoDialogs final : Dialogs {
+    void error(QWidget *, const QString &, const QString &) override {}
+    Answer confirm(QWidget *, const QString &, const QString &) override { return Answer::No; }
+};
+
+struct NoChooser final : SaveFileChooser {
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+};
+
 template <class F> double timed(F &&f)
 {
     QElapsedTimer t;
@@ -124,7 +137,10 @@ template <class F> double timed(F &&f)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Without a display the window is drawn offscreen; the figures hold the same.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.sqlite"));
     SystemWallClock clock;
@@ -168,6 +184,27 @@ int main(int argc, char *argv[])
         if (!tests.empty())
             line("a past test's report card again", timed([&] { store.testReport(tests.front().sessionId); }), false);
         line("training's starting weights, 7 days", timed([&] { store.startingWeights(Clef::Treble); }), false);
+    }
+
+    // The first window of a process also loads fonts and the charts' theme,
+    // which the program has done before its history is opened.
+    for (const char *which : {"first in this process", "again"}) {
+        NoDialogs dialogs;
+        NoChooser chooser;
+        double drawn = 0;
+        const double built = timed([&] {
+            HistoryWindow window(store, dialogs, chooser);
+            window.show();
+            auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabs"));
+            drawn = timed([&] {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    window.grab();
+                }
+            });
+        });
+        std::printf("the history window opened, every tab drawn once and closed (%s): %.0f ms, drawing %.0f ms\n",
+                    which, built, drawn);
     }
 
     const auto session = store.beginSession(HistoryMode::Drill, ExerciseSettings{});
