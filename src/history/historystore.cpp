@@ -106,6 +106,32 @@ int firstDayNumber(HistoryPeriod period, const QDate &today)
     return first.isValid() ? julian(first) : 0;
 }
 
+// Local time as text for the export. Working out the local offset costs far
+// more than the rest of a row, and it only changes on a quarter hour (every
+// zone's offset and switch time are whole quarter hours), so it is asked once
+// per quarter hour of answers.
+class LocalTimeText
+{
+  public:
+    QString operator()(qint64 msSinceEpoch)
+    {
+        const qint64 quarter = msSinceEpoch >= 0 ? msSinceEpoch / kQuarterHourMs : -1;
+        if (quarter < 0)
+            return QDateTime::fromMSecsSinceEpoch(msSinceEpoch).toString(kFormat);
+        if (quarter != quarter_) {
+            quarter_ = quarter;
+            offsetMs_ = QDateTime::fromMSecsSinceEpoch(quarter * kQuarterHourMs).offsetFromUtc() * 1000LL;
+        }
+        return QDateTime::fromMSecsSinceEpoch(msSinceEpoch + offsetMs_, Qt::UTC).toString(kFormat);
+    }
+
+  private:
+    static constexpr qint64 kQuarterHourMs = 15 * 60 * 1000;
+    static inline const QString kFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    qint64 quarter_ = -1;
+    qint64 offsetMs_ = 0;
+};
+
 const char kSentenceBusy[] = "学习记录正被另一个打开的 QuorVane 使用，练习照常进行，答题记录稍后写入。";
 const char kSentenceMoved[] = "学习记录文件无法读取，已改名为 %1 保留，并开始新的记录。";
 const char kSentenceNotKept[] = "无法写入学习记录（磁盘已满或文件夹只读），练习照常进行，但答题不会被记录。";
@@ -647,19 +673,18 @@ bool HistoryStore::exportCsv(const QString &file, QString &error)
         error = q.lastError().text();
         return false;
     }
+    LocalTimeText localTime;
     while (q.next()) {
         QStringList pressedNames;
         const QString pressed = q.value(6).toString();
         for (int midi : ParseMidiList(pressed))
             pressedNames << KeyNameOfMidi(midi);
-        chunk += CsvLine(
-            {QDateTime::fromMSecsSinceEpoch(q.value(0).toLongLong()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-             HistoryModeName(HistoryMode(q.value(1).toInt())), q.value(2).toString(),
-             ClefName(Clef(q.value(3).toInt())), q.value(4).toString(), q.value(5).toString(),
-             pressedNames.join(QLatin1Char(',')), pressed,
-             q.value(7).toBool() ? QStringLiteral("对") : QStringLiteral("错"),
-             q.value(8).toBool() ? QStringLiteral("是") : QStringLiteral("否"), q.value(9).toString(),
-             AnswerSourceName(AnswerSource(q.value(10).toInt()))});
+        chunk += CsvLine({localTime(q.value(0).toLongLong()), HistoryModeName(HistoryMode(q.value(1).toInt())),
+                          q.value(2).toString(), ClefName(Clef(q.value(3).toInt())), q.value(4).toString(),
+                          q.value(5).toString(), pressedNames.join(QLatin1Char(',')), pressed,
+                          q.value(7).toBool() ? QStringLiteral("对") : QStringLiteral("错"),
+                          q.value(8).toBool() ? QStringLiteral("是") : QStringLiteral("否"), q.value(9).toString(),
+                          AnswerSourceName(AnswerSource(q.value(10).toInt()))});
         if (chunk.size() > 1 << 16)
             out.write(std::exchange(chunk, {}).toUtf8());
     }

@@ -389,6 +389,28 @@ class HistoryFiguresTest : public QObject
         QCOMPARE(readText(file), expected);
     }
 
+    void exportedTimesFollowTheClockChange()
+    {
+        // The tests run in Berlin time (see the build file): on 2026-03-29 the
+        // clocks go from 01:59:59 CET straight to 03:00:00 CEST.
+        StoreOnDisk e;
+        e.store->open();
+        const auto h = e.store->beginSession(HistoryMode::Drill, ExerciseSettings{});
+        for (const char *utc :
+             {"2026-03-29T00:59:59Z", "2026-03-29T01:00:00Z", "2026-10-25T00:59:59Z", "2026-10-25T01:00:00Z"}) {
+            e.clock.set(QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODate));
+            e.store->recordAnswer(h, Answer(QStringLiteral("C4"), {60}, true, 800));
+        }
+        const QString file = e.dir.filePath(QStringLiteral("dst.csv"));
+        QString error;
+        QVERIFY2(e.store->exportCsv(file, error), qPrintable(error));
+        QStringList times;
+        for (const QString &line : readText(file).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1))
+            times << line.section(QLatin1Char(','), 0, 0);
+        QCOMPARE(times, (QStringList{"2026-03-29 01:59:59", "2026-03-29 03:00:00", "2026-10-25 02:59:59",
+                                     "2026-10-25 02:00:00"}));
+    }
+
     void exportToAPlaceThatCannotBeWrittenSaysWhy()
     {
         StoreOnDisk e;
