@@ -8,8 +8,8 @@
 #include "history/historystore.h"
 #include "history/wallclock.h"
 #include "historyview/historywindow.h"
-#include "window/filechooser.h"
-#include "window/platform.h"
+#include "platform/filechooser.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
