@@ -15,7 +15,7 @@ set(QV_LAYERS
   "update:"
   "widgets: notes"
   "platform:"
-  "exercises: notes sound practice widgets platform"
+  "exercises: notes sound practice history widgets platform"
   "historyview: notes practice history widgets platform exercises"
   "mainwindow: notes sound practice history update widgets platform exercises historyview"
   "app: notes sound practice history update widgets platform exercises historyview mainwindow"

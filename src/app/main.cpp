@@ -58,12 +58,23 @@ int main(int argc, char *argv[])
     QtDialogs dialogs;
     DesktopOpener opener;
     ApplicationInputFilter input;
+    // The learning history; when nothing can be written, answers go nowhere
+    // and the reason is said once.
+    SystemWallClock wallClock;
+    HistoryStore history(HistoryFileInDataFolder(), wallClock);
+    history.open();
+    NullHistoryRecorder unkept(history.state() == HistoryStore::State::NotKept ? history.takeNotes() : QStringList());
+    HistoryRecorder &recorder = history.state() == HistoryStore::State::NotKept
+                                    ? static_cast<HistoryRecorder &>(unkept)
+                                    : static_cast<HistoryRecorder &>(history);
     TForm1 form({.midi = midi,
                  .dialogs = dialogs,
                  .opener = opener,
                  .input = input,
                  .downloadPage = QUrl(QStringLiteral(QUORVANE_DOWNLOAD_URL)),
-                 .updateCheck = QUORVANE_UPDATE_CHECK != 0});
+                 .updateCheck = QUORVANE_UPDATE_CHECK != 0,
+                 .history = &recorder,
+                 .historyStore = &history});
     form.show();
     return app.exec();
 }

@@ -93,6 +93,8 @@ QLabel *ExerciseWindow::addNote(const char *objectName, const QString &text, QRe
 
 void ExerciseWindow::begin()
 {
+    if (env_.history)
+        historySession_ = env_.history->beginSession(historyMode(), session_->settings());
     apply(session_->start());
     ticker_->start();
 }
@@ -173,6 +175,9 @@ void ExerciseWindow::apply(ExerciseSession::Event event)
         questionShown();
         break;
     case ExerciseSession::Event::Answered:
+        if (env_.history)
+            env_.history->recordAnswer(historySession_,
+                                       {*session_->last(), session_->settings().clef, AnswerSource::Mouse});
         staff_->showMark(session_->last()->right);
         answered(*session_->last());
         break;
@@ -190,8 +195,21 @@ void ExerciseWindow::showResult()
     ticker_->stop();
     releaseShownKeys();
     QWidget *page = buildResultPage();
+    if (env_.history)
+        env_.history->finishSession(historySession_, historyReport());
     pages_->addWidget(page);
     pages_->setCurrentWidget(page);
+}
+
+void ExerciseWindow::addHistoryButton(QWidget *page, QRect place)
+{
+    if (!env_.openHistory)
+        return;
+    auto *button = new QPushButton(QStringLiteral("学习记录…"), page);
+    button->setObjectName(QStringLiteral("btnHistory"));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this] { env_.openHistory(this); });
 }
 
 void ExerciseWindow::closeEvent(QCloseEvent *event)

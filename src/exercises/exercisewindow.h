@@ -7,11 +7,13 @@
 // The session (practice/exercisesession.h) decides; this window shows what it
 // says and feeds it key presses and the passing of time (`tick`).
 
+#include "history/historyrecorder.h"
 #include "practice/exercisesession.h"
 
 #include <QDialog>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class BevelPanel;
@@ -37,6 +39,11 @@ struct ExerciseEnvironment {
     bool showKeyNames = false;   // "显示键名"
     bool autoPlay = true;        // "自动播放": training plays each question
     bool showCorrectKeys = true; // "错误后提示正确键位": training shows the right keys after a miss
+    // Keeps every answer and, for a test, its report card; null: nothing is kept.
+    HistoryRecorder *history = nullptr;
+    // Opens the "学习记录" window over `parent` from the result page's button;
+    // empty: no button.
+    std::function<void(QWidget *parent)> openHistory;
 };
 
 class ExerciseWindow : public QDialog
@@ -50,6 +57,7 @@ class ExerciseWindow : public QDialog
     ~ExerciseWindow() override;
 
     ExerciseSession &session() { return *session_; }
+    HistoryRecorder *history() const { return env_.history; }
     const QList<BevelPanel *> &keys() const { return keys_; }
     BevelPanel *key(const QString &keyName) const;
     ExerciseStaff *staff() const { return staff_; }
@@ -74,6 +82,12 @@ class ExerciseWindow : public QDialog
     virtual void answered(const QuestionResult &result) = 0;
     // Builds the page shown after the session ended.
     virtual QWidget *buildResultPage() = 0;
+    // How the learning history files this session, and the report card kept
+    // with it (a test's, once its result page is built).
+    virtual HistoryMode historyMode() const = 0;
+    virtual const Report *historyReport() const { return nullptr; }
+    // The result page's "学习记录…" button at `place`, when the history can be opened.
+    void addHistoryButton(QWidget *page, QRect place);
 
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
@@ -102,4 +116,5 @@ class ExerciseWindow : public QDialog
     QList<BevelPanel *> keys_;
     QList<BevelPanel *> shownKeys_; // the right keys shown after a wrong answer
     QTimer *ticker_ = nullptr;
+    HistoryRecorder::SessionHandle historySession_ = -1;
 };

@@ -72,7 +72,7 @@ QWidget *TestWindow::buildResultPage()
 
     lbSaved_ = new QLabel(page);
     lbSaved_->setObjectName(QStringLiteral("lbSaved"));
-    lbSaved_->setGeometry(8, kHeight - 36, kWidth - 340, 28);
+    lbSaved_->setGeometry(8, kHeight - 36, kWidth - 340 - 142, 28); // beside the history button
     lbSaved_->setFont(TahomaFont(12));
 
     auto *save = new QPushButton(QStringLiteral("保存为图片…"), page);
@@ -86,7 +86,13 @@ QWidget *TestWindow::buildResultPage()
     close->setGeometry(kWidth - 8 - 140, kHeight - 38, 140, 30);
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    addHistoryButton(page, QRect(kWidth - 8 - 140 - 12 - 150 - 12 - 130, kHeight - 38, 130, 30));
     return page;
+}
+
+const Report *TestWindow::historyReport() const
+{
+    return reportCard_ ? &reportCard_->report() : nullptr;
 }
 
 void TestWindow::saveReport()

@@ -26,6 +26,8 @@ class TestWindow final : public ExerciseWindow
     void updateFigures() override;
     void answered(const QuestionResult &) override {}
     QWidget *buildResultPage() override;
+    HistoryMode historyMode() const override { return HistoryMode::Test; }
+    const Report *historyReport() const override;
 
   private:
     QLabel *lbCountdown_ = nullptr;

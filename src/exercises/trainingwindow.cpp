@@ -28,8 +28,11 @@ QString percent(double share)
 } // namespace
 
 TrainingWindow::TrainingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent)
-    : ExerciseWindow(env, std::make_unique<TrainingSession>(settings, env.random, env.clock),
-                     QStringLiteral("2. 强化训练"), QStringLiteral("结束训练"), parent)
+    : ExerciseWindow(
+          env,
+          std::make_unique<TrainingSession>(settings, env.random, env.clock,
+                                            env.history ? env.history->startingWeights(settings.clef) : MissWeights{}),
+          QStringLiteral("2. 强化训练"), QStringLiteral("结束训练"), parent)
 {
     setObjectName(QStringLiteral("TrainingWindow"));
     const int w = 113;
@@ -121,5 +124,6 @@ QWidget *TrainingWindow::buildResultPage()
     close->setGeometry(kWidth - 40 - 140, kHeight - 60, 140, 32);
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    addHistoryButton(page, QRect(kWidth - 40 - 140 - 12 - 140, kHeight - 60, 140, 32));
     return page;
 }

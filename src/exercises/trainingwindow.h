@@ -21,6 +21,7 @@ class TrainingWindow final : public ExerciseWindow
     void questionShown() override;
     void answered(const QuestionResult &result) override;
     QWidget *buildResultPage() override;
+    HistoryMode historyMode() const override { return HistoryMode::Training; }
 
   private:
     QLabel *lbQuestions_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "notes/notetable.h"
 #include "platform/inputignoring.h"
+#include "practice/timesource.h"
 #include "sound/midiout.h"
 
 #include <QPointer>
@@ -23,6 +24,7 @@ DrillController::DrillController(const Environment &env, QObject *parent) : QObj
 
 DrillController::~DrillController()
 {
+    endHistorySession();
     // A window closed during the reveal must not leave the program deaf.
     if (revealing_)
         env_.input.stop({});
@@ -33,18 +35,46 @@ void DrillController::NextQuestion()
     const DrillOptions options = env_.options();
     const int index = DrawQuestion(env_.random, options.listening);
     currentNote_ = env_.notes[index].name;
+    askedAt_ = env_.clock ? env_.clock->nowMs() : 0;
     if (options.autoPlay)
         env_.midi.SendShort(env_.notes.NoteOnMessage(currentNote_));
     emit questionAsked(index, options.listening);
 }
 
-void DrillController::Answer(const QString &keyName)
+void DrillController::Answer(const QString &keyName, AnswerSource source)
 {
+    record(keyName, source);
     ShowMark(JudgeAnswer(keyName, currentNote_));
     // Answers given while the timer runs only replace the mark; the timer is
     // not restarted.
     if (!tmr1->isActive())
         tmr1->start();
+}
+
+void DrillController::record(const QString &keyName, AnswerSource source)
+{
+    if (!env_.history)
+        return;
+    const qint64 responseMs = env_.clock ? env_.clock->nowMs() - askedAt_ : 0;
+    AnswerRecord answer;
+    if (!DrillAnswerRecord(currentNote_, keyName, responseMs, source, answer))
+        return; // nothing asked yet
+    const HistoryMode mode = env_.options().listening ? HistoryMode::ListeningDrill : HistoryMode::Drill;
+    if (historySession_ < 0 || mode != historyMode_) {
+        endHistorySession();
+        historySession_ = env_.history->beginSession(mode, ExerciseSettings{});
+        historyMode_ = mode;
+    }
+    env_.history->recordAnswer(historySession_, answer);
+    if (const QStringList notes = env_.history->takeNotes(); !notes.isEmpty())
+        emit historyNotes(notes);
+}
+
+void DrillController::endHistorySession()
+{
+    if (env_.history && historySession_ >= 0)
+        env_.history->finishSession(historySession_);
+    historySession_ = -1;
 }
 
 void DrillController::tmr1Timer()

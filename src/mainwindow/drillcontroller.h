@@ -11,6 +11,7 @@
 // question) is held back until then, so no dialog opens while input is
 // ignored.
 
+#include "history/historyrecorder.h"
 #include "practice/drill.h"
 #include "practice/modes.h"
 
@@ -25,6 +26,7 @@ class MidiOut;
 class NoteTable;
 class QTimer;
 class RandomSource;
+class TimeSource;
 
 // The options the drill reads.
 struct DrillOptions {
@@ -44,6 +46,10 @@ class DrillController : public QObject
         InputIgnoring &input;
         std::function<PracticeMode()> mode;
         std::function<DrillOptions()> options;
+        // Keeps every answer with the time since its question was asked;
+        // null: nothing is kept.
+        HistoryRecorder *history = nullptr;
+        const TimeSource *clock = nullptr;
     };
 
     DrillController(const Environment &env, QObject *parent = nullptr);
@@ -52,8 +58,10 @@ class DrillController : public QObject
     // Draws the next note, plays it if auto-play is on, and has it shown.
     void NextQuestion();
     // Judges a key pressed in the drill and starts the feedback timer unless
-    // it runs already.
-    void Answer(const QString &keyName);
+    // it runs already. Every answer to an asked note is kept in the history.
+    void Answer(const QString &keyName, AnswerSource source = AnswerSource::Mouse);
+    // Another mode was chosen: the next answer begins a new session.
+    void endHistorySession();
     void tmr1Timer();
     // Starts the reveal of the asked note's key; false when no key names the
     // asked note (nothing asked yet).
@@ -79,9 +87,12 @@ class DrillController : public QObject
     void markHidden();
     void revealStarted(const QString &keyName);
     void revealEnded(const QString &keyName);
+    // Sentences from the history for the status line.
+    void historyNotes(const QStringList &notes);
 
   private:
     void endReveal();
+    void record(const QString &keyName, AnswerSource source);
 
     Environment env_;
     QString currentNote_;
@@ -91,4 +102,7 @@ class DrillController : public QObject
     std::vector<std::function<void()>> afterReveal_;
     QTimer *tmr1 = nullptr;
     QTimer *tmrReveal = nullptr;
+    qint64 askedAt_ = 0;
+    HistoryRecorder::SessionHandle historySession_ = -1;
+    HistoryMode historyMode_ = HistoryMode::Drill;
 };

@@ -1,6 +1,7 @@
 #include "mainwindow/form1.h"
 
 #include "practice/randomsource.h"
+#include "practice/timesource.h"
 #include "sound/instrumentlist.h"
 #include "update/versioncheck.h"
 
@@ -64,6 +65,13 @@ QString keyNameFromCaption(const QString &caption)
     return s.mid(begin, end - begin);
 }
 
+// Response times in the drill, when the tests hand in no clock.
+const TimeSource &steadyClock()
+{
+    static const SteadyTimeSource clock;
+    return clock;
+}
+
 } // namespace
 
 TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
@@ -92,8 +100,11 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
                                                                  .autoPlay = cbAutoPlay->isChecked(),
                                                                  .revealAfterWrong = cbCorrect->isChecked()};
                                          },
+                                     .history = env_.history,
+                                     .clock = env_.exerciseClock ? env_.exerciseClock : &steadyClock(),
                                  },
                                  this);
+    connect(drill_, &DrillController::historyNotes, this, &TForm1::showHistoryNotes);
     tmChkVer = named(new QTimer(this), "tmChkVer");
     tmChkVer->setInterval(3000);
     wb = named(new VersionCheck(this), "wb");
@@ -104,6 +115,8 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
     if (env_.updateCheck)
         tmChkVer->start();
     FormCreate();
+    if (env_.history)
+        showHistoryNotes(env_.history->takeNotes()); // a history moved aside or not kept at start
 }
 
 TForm1::~TForm1()
@@ -114,6 +127,7 @@ TForm1::~TForm1()
 void TForm1::buildLayout()
 {
     info_ = new InfoArea(this, env_.downloadPage);
+    info_->setHistoryLinkShown(env_.historyStore != nullptr);
 
     Shape3 = named(new Shape(Shape::Kind::RoundRect, Qt::white, Qt::black, this), "Shape3");
     Shape3->setGeometry(241, 24, 145, 143);
@@ -246,6 +260,7 @@ void TForm1::connectHandlers()
             OfferNewVersion();
     });
     connect(info_, &InfoArea::linkClicked, this, &TForm1::Label9Click);
+    connect(info_, &InfoArea::historyClicked, this, [this] { openHistory(this); });
     connectDrill();
 }
 

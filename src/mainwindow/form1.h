@@ -36,6 +36,9 @@ class DrillController;
 class InputIgnoring;
 class TimeSource;
 class Dialogs;
+struct ExerciseEnvironment;
+class HistoryRecorder;
+class HistoryStore;
 class InfoArea;
 class MidiOutPort;
 class QCheckBox;
@@ -64,6 +67,11 @@ struct FormEnvironment {
     const TimeSource *exerciseClock = nullptr;
     RandomSource *exerciseRandom = nullptr;
     SaveFileChooser *saveChooser = nullptr;
+    // The learning history: every answer is kept through `history` (null:
+    // nothing is kept); `historyStore` feeds the "学习记录" window (null: no
+    // link to it).
+    HistoryRecorder *history = nullptr;
+    HistoryStore *historyStore = nullptr;
 };
 
 class TForm1 : public QWidget
@@ -121,6 +129,12 @@ class TForm1 : public QWidget
     void tmChkVerTimer();
     void OfferNewVersion(); // the check found a newer version: ask, and open the page
 
+    // The learning history: the "学习记录" window over `parent` (the link in
+    // the information area, the exercises' result pages), and the history's
+    // sentences in the status line.
+    void openHistory(QWidget *parent);
+    void showHistoryNotes(const QStringList &notes);
+
     PracticeMode CurrentMode() const { return currentMode_; }
     const QString &CurrentNote() const;
     DrillController &drill() { return *drill_; }
@@ -135,6 +149,7 @@ class TForm1 : public QWidget
     void showEvent(QShowEvent *event) override;
 
   private:
+    ExerciseEnvironment withHistory(ExerciseEnvironment e);
     void buildLayout();
     void buildOptionsGroup();
     void buildModeButtons();

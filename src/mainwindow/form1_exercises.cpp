@@ -48,22 +48,39 @@ ExerciseEnvironment exerciseEnvironment(const FormEnvironment &env, MidiOut &mid
                                env.saveChooser ? *env.saveChooser : fileDialog,
                                showKeyNames,
                                autoPlay,
-                               showCorrectKeys};
+                               showCorrectKeys,
+                               nullptr,
+                               {}};
 }
 
 void openModal(ExerciseWindow *w)
 {
     w->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto *form = qobject_cast<TForm1 *>(w->parentWidget()))
+        QObject::connect(w, &QDialog::finished, form, [form, history = w->history()] {
+            if (history)
+                form->showHistoryNotes(history->takeNotes());
+        });
     w->open(); // modal over the main window; the main window's keys wait meanwhile
 }
 
 } // namespace
 
+// Every answer goes into the learning history, whose window the result pages
+// open; what the history has to say shows in the status line afterwards.
+ExerciseEnvironment TForm1::withHistory(ExerciseEnvironment e)
+{
+    e.history = env_.history;
+    if (env_.historyStore)
+        e.openHistory = [this](QWidget *parent) { openHistory(parent); };
+    return e;
+}
+
 void TForm1::Panel68Click()
 {
     const ExerciseEnvironment e = exerciseEnvironment(env_, midiOut_, noteTable_, *random_, cbShowKey->isChecked(),
                                                       cbAutoPlay->isChecked(), cbCorrect->isChecked());
-    openModal(new TrainingWindow(e, readSettings(rbLow, rbMix, cbHalf, cbTime), this));
+    openModal(new TrainingWindow(withHistory(e), readSettings(rbLow, rbMix, cbHalf, cbTime), this));
 }
 
 void TForm1::Panel70Click()
@@ -72,5 +89,5 @@ void TForm1::Panel70Click()
     // never shows the right keys.
     const ExerciseEnvironment e =
         exerciseEnvironment(env_, midiOut_, noteTable_, *random_, cbShowKey->isChecked(), false, false);
-    openModal(new TestWindow(e, readSettings(rbLow, rbMix, cbHalf, cbTime), this));
+    openModal(new TestWindow(withHistory(e), readSettings(rbLow, rbMix, cbHalf, cbTime), this));
 }

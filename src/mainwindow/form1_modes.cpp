@@ -2,6 +2,8 @@
 
 #include "mainwindow/form1.h"
 
+#include "mainwindow/drillcontroller.h"
+
 #include "practice/modes.h"
 #include "widgets/bevelpanel.h"
 
@@ -24,6 +26,7 @@ void TForm1::Panel67MouseDown(BevelPanel *button, Qt::MouseButton)
         b->setBevel(BevelPanel::Bevel::Raised);
     }
     currentMode_ = PracticeMode(button->tag());
+    drill_->endHistorySession(); // the drill's next answer begins a new session
     button->setBevel(BevelPanel::Bevel::Lowered);
     button->setColor(kSelectedButton);
     midiOut_.ResetSynth();

@@ -14,6 +14,9 @@ namespace
 {
 
 const QColor kShadow(128, 128, 128);
+// Under the version text "* Ver 1.0", inside the information area.
+constexpr int kHistoryLinkLeft = 178;
+constexpr int kHistoryLinkTop = 46;
 
 // An etched line along the top edge of its frame.
 class TopLineBevel final : public QWidget
@@ -130,6 +133,17 @@ InfoArea::InfoArea(QWidget *form, const QUrl &downloadPage) : QObject(form), for
     Label9->setToolTip(downloadPage.toDisplayString()); // the whole address, should the label cut it
     Label9->installEventFilter(this);
 
+    // The learning history's link, under the version text: the window's own
+    // layout keeps every widget where it was.
+    lbHistory = label(form, "lbHistory", QStringLiteral("<a href=\"history\">学习记录</a>"), TahomaFont(11));
+    lbHistory->setTextFormat(Qt::RichText);
+    lbHistory->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    lbHistory->setCursor(Qt::PointingHandCursor);
+    lbHistory->move(kHistoryLinkLeft, kHistoryLinkTop);
+    lbHistory->adjustSize();
+    lbHistory->hide();
+    connect(lbHistory, &QLabel::linkActivated, this, &InfoArea::historyClicked);
+
     // Selectable, copyable contact line over Label7, looking like plain text.
     Edit1 = new QLineEdit(form);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -152,6 +166,11 @@ void InfoArea::applyStartupLooks()
 }
 
 // The link acts like a button: a left press and a left release over it.
+void InfoArea::setHistoryLinkShown(bool shown)
+{
+    lbHistory->setVisible(shown);
+}
+
 bool InfoArea::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label9) {

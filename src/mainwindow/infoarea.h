@@ -35,8 +35,13 @@ class InfoArea : public QObject
     static QString contactLine();
     static QString creditsLine();
 
+    // The small "学习记录" link beside the version text; shown only when there
+    // is a history to open.
+    void setHistoryLinkShown(bool shown);
+
   signals:
     void linkClicked();
+    void historyClicked();
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,5 +53,6 @@ class InfoArea : public QObject
     QLabel *Label4 = nullptr;
     QLabel *Label9 = nullptr;
     QLineEdit *Edit1 = nullptr;
+    QLabel *lbHistory = nullptr;
     bool linkPressed_ = false;
 };

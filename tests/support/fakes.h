@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the outside world: they record what the program asked for.
 
+#include "history/historyrecorder.h"
 #include "platform/inputignoring.h"
 #include "platform/platform.h"
 #include "practice/randomsource.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -81,4 +83,42 @@ struct RecordingInputIgnoring final : InputIgnoring {
         if (auto released = std::exchange(pendingRelease, {}))
             released();
     }
+};
+
+// Keeps what the practice code tells the learning history; hands out the
+// weights and sentences a test sets.
+struct RecordingHistory final : HistoryRecorder {
+    struct Begun {
+        HistoryMode mode;
+        ExerciseSettings settings;
+    };
+    struct Kept {
+        SessionHandle session;
+        AnswerRecord answer;
+    };
+    struct Finished {
+        SessionHandle session;
+        std::optional<Report> report;
+    };
+    QList<Begun> sessions;
+    std::vector<Kept> answers;
+    std::vector<Finished> finished;
+    MissWeights weights;
+    QStringList notes;
+
+    SessionHandle beginSession(HistoryMode mode, const ExerciseSettings &settings) override
+    {
+        sessions.append({mode, settings});
+        return SessionHandle(sessions.size() - 1);
+    }
+    void recordAnswer(SessionHandle session, const AnswerRecord &answer) override
+    {
+        answers.push_back({session, answer});
+    }
+    void finishSession(SessionHandle session, const Report *report) override
+    {
+        finished.push_back({session, report ? std::optional<Report>(*report) : std::nullopt});
+    }
+    MissWeights startingWeights(Clef) override { return weights; }
+    QStringList takeNotes() override { return std::exchange(notes, {}); }
 };
