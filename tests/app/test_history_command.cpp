@@ -2,8 +2,8 @@
 // written without a window; a clear message and exit code 1 when the file
 // cannot be written.
 
-#include "app/commandline.h"
 #include "../history/historytesting.h"
+#include "app/commandline.h"
 
 #include <QDir>
 #include <QFile>
