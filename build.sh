@@ -15,8 +15,9 @@ BUILD_PACKAGES=(
   libfluidsynth-dev fluid-soundfont-gm
   fonts-wqy-microhei fonts-urw-base35 fonts-dejavu-core fonts-freefont-otf
   librsvg2-bin
+  librtmidi-dev libasound2-dev libjack-jackd2-dev
 )
-TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream clang-format)
+TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream clang-format jackd2)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

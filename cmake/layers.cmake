@@ -4,14 +4,15 @@
 # exactly the libraries of its row, so the build and the layering check
 # (tests/layering) read the same table. A new folder gets a row here.
 #
-# The logic folders (notes, sound, practice, history, update) link Qt Core
-# (history also Qt SQL) and never include a widget folder (widgets, platform,
-# exercises, mainwindow).
+# The logic folders (notes, sound, practice, history, midiin, update) link Qt
+# Core (history also Qt SQL) and never include a widget folder (widgets,
+# platform, exercises, mainwindow).
 set(QV_LAYERS
   "notes:"
   "sound: notes"
   "practice: notes"
   "history: notes practice"
+  "midiin: notes"
   "update:"
   "widgets: notes"
   "platform:"

@@ -1,0 +1,158 @@
+// The real RtMidi input against a JACK server of the test's own: a dummy
+// driver (no sound card, no /dev/snd) under a private server name, so nothing
+// else on the machine is touched. A second JACK client of the test plays the
+// instrument.
+
+#include "midiin/midiinhub.h"
+#include "midiin/rtmidiinput.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <RtMidi.h>
+#include <jack/jack.h>
+
+#include <memory>
+
+namespace
+{
+
+const QString kInstrumentClient = QStringLiteral("qv-test-keyboard");
+
+bool serverAnswers()
+{
+    jack_status_t status;
+    jack_client_t *probe = jack_client_open("qv-test-probe", JackNoStartServer, &status);
+    if (!probe)
+        return false;
+    jack_client_close(probe);
+    return true;
+}
+
+// A keyboard that exists as long as the object does.
+struct JackKeyboard {
+    RtMidiOut out{RtMidi::UNIX_JACK, kInstrumentClient.toStdString()};
+    JackKeyboard() { out.openVirtualPort("out"); }
+    void play(unsigned char status, unsigned char data1, unsigned char data2)
+    {
+        const std::vector<unsigned char> bytes{status, data1, data2};
+        out.sendMessage(&bytes);
+    }
+};
+
+} // namespace
+
+class MidiInJackTest : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void initTestCase()
+    {
+        const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
+        QVERIFY2(!jackd.isEmpty(), "jackd not found: the test command installs jackd2");
+        const QString serverName = QStringLiteral("quorvane-test-%1").arg(QCoreApplication::applicationPid());
+        qputenv("JACK_DEFAULT_SERVER", serverName.toUtf8());
+        jack_set_error_function([](const char *) {});
+        jack_set_info_function([](const char *) {});
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.start(jackd, {QStringLiteral("--name"), serverName, QStringLiteral("--no-realtime"),
+                              QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
+                              QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("256")});
+        QVERIFY2(server_.waitForStarted(5000), qPrintable(server_.errorString()));
+        QElapsedTimer waited;
+        waited.start();
+        while (!serverAnswers()) {
+            QVERIFY2(server_.state() == QProcess::Running, server_.readAll().constData());
+            QVERIFY2(waited.elapsed() < 15000, "the JACK server did not come up");
+            QTest::qWait(50);
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) {
+            server_.kill();
+            server_.waitForFinished(5000);
+        }
+    }
+
+    void noServerListsNothing()
+    {
+        const QByteArray ours = qgetenv("JACK_DEFAULT_SERVER");
+        qputenv("JACK_DEFAULT_SERVER", ours + "-absent");
+        {
+            RtMidiInput input(kOwnMidiClientName, {QStringLiteral("JACK")});
+            MidiInHub hub(input);
+            hub.start();
+            hub.poll();
+            QVERIFY(hub.openPorts().empty());
+            QCOMPARE(hub.indicatorText(), QStringLiteral("未连接 MIDI 设备"));
+        }
+        qputenv("JACK_DEFAULT_SERVER", ours);
+    }
+
+    void keyboardAppearsPlaysAndGoesAway()
+    {
+        RtMidiInput input(kOwnMidiClientName, {QStringLiteral("JACK")});
+        QCOMPARE(input.backEnds(), QStringList{QStringLiteral("JACK")});
+        MidiInHub hub(input);
+        QSignalSpy polled(&hub, &MidiInHub::polled);
+        QSignalSpy pressed(&hub, &MidiInHub::keyPressed);
+        QSignalSpy released(&hub, &MidiInHub::keyReleased);
+        QSignalSpy synth(&hub, &MidiInHub::synthesizerMessage);
+        hub.start();
+        QVERIFY(hub.openPorts().empty());
+        QCOMPARE(hub.indicatorText(), QStringLiteral("未连接 MIDI 设备"));
+
+        // Plugged in after start: the very next poll opens it.
+        auto keyboard = std::make_unique<JackKeyboard>();
+        polled.clear();
+        QVERIFY(polled.wait(MidiInHub::kPollIntervalMs + 1000));
+        const MidiInPort port{QStringLiteral("JACK"), kInstrumentClient + QStringLiteral(":out")};
+        QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
+        QCOMPARE(hub.indicatorText(), QStringLiteral("MIDI：qv-test-keyboard"));
+
+        keyboard->play(0xB0, 64, 127);
+        keyboard->play(0x90, 60, 90);
+        QVERIFY(pressed.wait(5000));
+        QCOMPARE(pressed.first().at(0).toInt(), 60);
+        QCOMPARE(pressed.first().at(1).toInt(), 90);
+        QCOMPARE(synth.count(), 1); // the pedal came first and is already through
+        QCOMPARE(synth.first().at(0).value<std::uint32_t>(), 0x007F40B0u);
+
+        keyboard->play(0x80, 60, 0);
+        QVERIFY(released.wait(5000));
+        QCOMPARE(released.first().at(0).toInt(), 60);
+
+        // Unplugged while a key is down: the key lets go, the port closes.
+        keyboard->play(0x90, 67, 70);
+        QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 2, 5000);
+        released.clear();
+        keyboard.reset();
+        polled.clear();
+        QVERIFY(polled.wait(MidiInHub::kPollIntervalMs + 1000));
+        QVERIFY(hub.openPorts().empty());
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(released.first().at(0).toInt(), 67);
+        QCOMPARE(hub.indicatorText(), QStringLiteral("未连接 MIDI 设备"));
+
+        // And back again.
+        keyboard = std::make_unique<JackKeyboard>();
+        polled.clear();
+        QVERIFY(polled.wait(MidiInHub::kPollIntervalMs + 1000));
+        QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
+    }
+
+  private:
+    QProcess server_;
+};
+
+QTEST_GUILESS_MAIN(MidiInJackTest)
+#include "test_midiin_jack.moc"

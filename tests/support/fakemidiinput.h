@@ -1,0 +1,60 @@
+#pragma once
+// A MIDI input the test plays: it offers whatever ports the test lists, opens
+// them unless told to refuse, and hands played messages straight to the
+// handler, as the real input does from the event loop.
+
+#include "midiin/midiinput.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+struct FakeMidiInput final : MidiInput {
+    QStringList workingBackEnds{QStringLiteral("ALSA")};
+    std::vector<MidiInPort> offered;
+    std::vector<MidiInPort> opened;
+    std::vector<MidiInPort> refused; // openPort fails for these
+    int closes = 0;
+    EventHandler handler;
+
+    QStringList backEnds() const override { return workingBackEnds; }
+    std::vector<MidiInPort> listPorts() override { return offered; }
+    bool openPort(const MidiInPort &port) override
+    {
+        if (std::find(refused.begin(), refused.end(), port) != refused.end())
+            return false;
+        opened.push_back(port);
+        return true;
+    }
+    void closePort(const MidiInPort &port) override
+    {
+        const auto it = std::find(opened.begin(), opened.end(), port);
+        if (it != opened.end()) {
+            opened.erase(it);
+            ++closes;
+        }
+    }
+    void setEventHandler(EventHandler h) override { handler = std::move(h); }
+
+    void plug(const MidiInPort &port) { offered.push_back(port); }
+    void unplug(const MidiInPort &port)
+    {
+        offered.erase(std::remove(offered.begin(), offered.end(), port), offered.end());
+    }
+    // Bytes as the instrument sends them: status, data 1, data 2.
+    void play(const MidiInPort &port, std::uint8_t status, std::uint8_t data1, std::uint8_t data2 = 0)
+    {
+        if (handler)
+            handler({port, ShortMessage{status, data1, data2}});
+    }
+};
+
+inline MidiInPort AlsaPort(const char *name)
+{
+    return {QStringLiteral("ALSA"), QString::fromUtf8(name)};
+}
+
+inline MidiInPort JackPort(const char *name)
+{
+    return {QStringLiteral("JACK"), QString::fromUtf8(name)};
+}
