@@ -12,7 +12,7 @@ set(QV_LAYERS
   "sound: notes"
   "practice: notes"
   "history: notes practice"
-  "midiin: notes"
+  "midiin: notes practice"
   "update:"
   "widgets: notes"
   "platform:"

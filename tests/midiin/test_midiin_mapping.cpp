@@ -1,9 +1,10 @@
+#include "midiin/keystrike.h"
 #include "midiin/midiinmapping.h"
-#include "midiin/midiinports.h"
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(MidiInAction)
+Q_DECLARE_METATYPE(AnswerSource)
 
 class MidiInMappingTest : public QObject
 {
@@ -61,6 +62,40 @@ class MidiInMappingTest : public QObject
     {
         QCOMPARE(NoteOnMessageWithVelocity(60, 100), 0x00643C90u);
         QCOMPARE(NoteOffMessage(96), 0x00006080u);
+    }
+
+    void programSound_data()
+    {
+        QTest::addColumn<AnswerSource>("source");
+        QTest::addColumn<bool>("soundsItself");
+        QTest::addColumn<bool>("noteOn");
+        QTest::addColumn<bool>("noteOff");
+        QTest::addColumn<bool>("controllers");
+        using S = AnswerSource;
+        QTest::newRow("click") << S::Mouse << false << true << false << false;
+        QTest::newRow("click, instrument sounds itself") << S::Mouse << true << true << false << false;
+        QTest::newRow("computer key") << S::ComputerKeyboard << false << true << false << false;
+        QTest::newRow("computer key, instrument sounds itself")
+            << S::ComputerKeyboard << true << true << false << false;
+        QTest::newRow("instrument") << S::MidiKeyboard << false << true << true << true;
+        QTest::newRow("instrument that sounds itself") << S::MidiKeyboard << true << false << false << false;
+    }
+    void programSound()
+    {
+        QFETCH(AnswerSource, source);
+        QFETCH(bool, soundsItself);
+        QFETCH(bool, noteOn);
+        QFETCH(bool, noteOff);
+        QFETCH(bool, controllers);
+        const ProgramSound sound = ProgramSoundFor(source, soundsItself);
+        QCOMPARE(sound.noteOn, noteOn);
+        QCOMPARE(sound.noteOff, noteOff);
+        QCOMPARE(sound.controllers, controllers);
+        if (source == AnswerSource::MidiKeyboard) {
+            const KeyStrike strike = InstrumentStrike(99, soundsItself);
+            QCOMPARE(strike.velocity, 99);
+            QCOMPARE(strike.sounded, noteOn);
+        }
     }
 
     void noteNames_data()

@@ -1,0 +1,16 @@
+#include "midiin/keystrike.h"
+
+ProgramSound ProgramSoundFor(AnswerSource source, bool instrumentSoundsItself)
+{
+    if (source != AnswerSource::MidiKeyboard)
+        return {true, false, false};
+    if (instrumentSoundsItself)
+        return {false, false, false};
+    return {true, true, true};
+}
+
+KeyStrike InstrumentStrike(int velocity, bool instrumentSoundsItself)
+{
+    return {AnswerSource::MidiKeyboard, velocity,
+            ProgramSoundFor(AnswerSource::MidiKeyboard, instrumentSoundsItself).noteOn};
+}
