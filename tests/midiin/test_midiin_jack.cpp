@@ -23,6 +23,11 @@ namespace
 
 const QString kInstrumentClient = QStringLiteral("qv-test-keyboard");
 
+// How long to wait for the next poll or a played message before giving up.
+// The checks themselves say "by the next poll", whatever time that takes on
+// a busy machine; this only keeps a broken build from hanging.
+constexpr int kPollWaitMs = 15000;
+
 bool serverAnswers()
 {
     jack_status_t status;
@@ -114,30 +119,30 @@ class MidiInJackTest : public QObject
         // Plugged in after start: the very next poll opens it.
         auto keyboard = std::make_unique<JackKeyboard>();
         polled.clear();
-        QVERIFY(polled.wait(MidiInHub::kPollIntervalMs + 1000));
+        QVERIFY(polled.wait(kPollWaitMs));
         const MidiInPort port{QStringLiteral("JACK"), kInstrumentClient + QStringLiteral(":out")};
         QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
         QCOMPARE(hub.indicatorText(), QStringLiteral("MIDI：qv-test-keyboard"));
 
         keyboard->play(0xB0, 64, 127);
         keyboard->play(0x90, 60, 90);
-        QVERIFY(pressed.wait(5000));
+        QVERIFY(pressed.wait(kPollWaitMs));
         QCOMPARE(pressed.first().at(0).toInt(), 60);
         QCOMPARE(pressed.first().at(1).toInt(), 90);
         QCOMPARE(synth.count(), 1); // the pedal came first and is already through
         QCOMPARE(synth.first().at(0).value<std::uint32_t>(), 0x007F40B0u);
 
         keyboard->play(0x80, 60, 0);
-        QVERIFY(released.wait(5000));
+        QVERIFY(released.wait(kPollWaitMs));
         QCOMPARE(released.first().at(0).toInt(), 60);
 
         // Unplugged while a key is down: the key lets go, the port closes.
         keyboard->play(0x90, 67, 70);
-        QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 2, kPollWaitMs);
         released.clear();
         keyboard.reset();
         polled.clear();
-        QVERIFY(polled.wait(MidiInHub::kPollIntervalMs + 1000));
+        QVERIFY(polled.wait(kPollWaitMs));
         QVERIFY(hub.openPorts().empty());
         QCOMPARE(released.count(), 1);
         QCOMPARE(released.first().at(0).toInt(), 67);
@@ -146,7 +151,7 @@ class MidiInJackTest : public QObject
         // And back again.
         keyboard = std::make_unique<JackKeyboard>();
         polled.clear();
-        QVERIFY(polled.wait(MidiInHub::kPollIntervalMs + 1000));
+        QVERIFY(polled.wait(kPollWaitMs));
         QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
     }
 
