@@ -12,12 +12,13 @@ BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev
-  libfluidsynth-dev fluid-soundfont-gm
+  libfluidsynth-dev fluid-soundfont-gm libpulse-dev libasound2-dev libdbus-1-dev
   fonts-wqy-microhei fonts-urw-base35 fonts-dejavu-core fonts-freefont-otf
   librsvg2-bin
   librtmidi-dev libasound2-dev libjack-jackd2-dev
 )
-TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream clang-format jackd2)
+# pulseaudio: the sound tests and the benchmark run a private server with a null sink.
+TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream clang-format jackd2 pulseaudio)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -65,7 +66,7 @@ case "${1:-run}" in
       run_tests build-asan
     ;;
   bench)
-    need_packages "${BUILD_PACKAGES[@]}"
+    need_packages "${BUILD_PACKAGES[@]}" pulseaudio
     build build
     ./build/bench/quorvane_bench
     ./build/bench/quorvane_history_bench

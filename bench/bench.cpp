@@ -5,6 +5,9 @@
 //   key press: from the mouse event being handled to the Note On reaching the synthesizer
 //   output buffer implied by the audio settings
 //   program change: the slowest first use of each General MIDI program
+//   through a sound server (its own private PulseAudio with a null sink when
+//   none runs): idle CPU of the program and the server, click to onset on
+//   the sink's monitor, dropouts in a sustained note quiet and under load
 
 #include "buildconfig.h"
 #include "mainwindow/form1.h"
@@ -15,17 +18,26 @@
 #include "sound/soundfont.h"
 #include "widgets/bevelpanel.h"
 
+#include "pulseprobe.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMouseEvent>
+#include <QTimer>
 
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -103,6 +115,240 @@ struct NoOpener final : ShellOpener {
 double ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Runs the window's event loop for `milliseconds`, as the program would be
+// left alone.
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// CPU time a process has used (utime + stime from /proc), in milliseconds.
+double processCpuMs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    if (line.empty())
+        return -1;
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15; ++i) {
+        rest >> field;
+        if (i >= 14)
+            ticks += std::stod(field);
+    }
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// The session's sound server process, when it was not started here.
+pid_t findServerPid()
+{
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return -1;
+    pid_t found = -1;
+    while (dirent *e = readdir(proc)) {
+        const pid_t pid = pid_t(std::atoi(e->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream comm("/proc/" + std::string(e->d_name) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "pulseaudio" || name == "pipewire-pulse") {
+            found = pid;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+// Two processes that keep a core each busy until they are ended.
+struct BusyLoops {
+    std::vector<pid_t> pids;
+    explicit BusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile unsigned long n = 0;
+                for (;;)
+                    n = n + 1;
+            }
+            if (pid > 0)
+                pids.push_back(pid);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (pid_t pid : pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+void click(BevelPanel *key)
+{
+    const QPointF at(key->width() / 2.0, key->height() - 4.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, key->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, key->mapToGlobal(at), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(key, &press);
+    QApplication::sendEvent(key, &release);
+}
+
+BevelPanel *keyNamed(const TForm1 &form, const char *name)
+{
+    for (BevelPanel *k : form.keys())
+        if (k->hint() == QLatin1String(name))
+            return k;
+    return nullptr;
+}
+
+// The first frame from `from` on whose level stands clearly above `floor`,
+// waiting for the recording to reach it; -1 when none comes within `waitMs`.
+long long onsetAfter(const MonitorRecorder &ear, long long from, float floor, int waitMs)
+{
+    const float threshold = std::max(0.005f, 4 * floor);
+    long long scanned = from;
+    const auto end = Clock::now() + std::chrono::milliseconds(waitMs);
+    while (Clock::now() < end) {
+        const long long have = ear.frames();
+        const std::vector<float> part = ear.samples(scanned, have);
+        for (size_t i = 0; i < part.size(); ++i)
+            if (std::fabs(part[i]) > threshold)
+                return scanned + (long long)i;
+        scanned = have;
+        runFor(2);
+    }
+    return -1;
+}
+
+float peakOf(const std::vector<float> &s)
+{
+    float p = 0;
+    for (float x : s)
+        p = std::max(p, std::fabs(x));
+    return p;
+}
+
+// Holds the church organ on A4 for ten seconds and counts the 10 ms windows
+// of exact zeros inside it: blocks the output did not deliver in time.
+int dropoutsInSustainedNote(TForm1 &form, const MonitorRecorder &ear)
+{
+    form.midiOut().ResetSynth();
+    runFor(300);
+    form.midiOut().SendShort(ProgramChangeMessage(19));
+    const long long from = ear.frames();
+    click(keyNamed(form, "A4"));
+    const long long onset = onsetAfter(ear, from, 0, 1000);
+    runFor(10200);
+    form.midiOut().ResetSynth();
+    if (onset < 0)
+        return -1;
+    const int window = MonitorRecorder::kRate / 100;
+    const std::vector<float> note = ear.samples(onset + window, onset + 10 * MonitorRecorder::kRate);
+    int dropouts = 0;
+    for (size_t at = 0; at + window <= note.size(); at += window)
+        if (std::all_of(note.begin() + long(at), note.begin() + long(at + window), [](float x) { return x == 0.0f; }))
+            ++dropouts;
+    return dropouts;
+}
+
+void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener &opener)
+{
+    std::printf("-- through a sound server --\n");
+    PrivatePulseServer own;
+    QString monitor = QStringLiteral("@DEFAULT_MONITOR@");
+    pid_t serverPid = -1;
+    if (PulseServerAnswers(QString(), 2000)) {
+        serverPid = findServerPid();
+        std::printf("sound server:                   the session's own\n");
+    } else {
+        QString error;
+        if (!own.start(&error)) {
+            std::printf("sound server:                   none (%s)\n", qPrintable(error));
+            return;
+        }
+        qputenv("PULSE_SERVER", own.address().toUtf8());
+        serverPid = own.pid();
+        monitor = QString::fromLatin1(PrivatePulseServer::kSinkName) + QStringLiteral(".monitor");
+        std::printf("sound server:                   a private PulseAudio with a null sink\n");
+    }
+
+    FluidSynthPort synth(soundFont);
+    auto form = std::make_unique<TForm1>(FormEnvironment{synth, dialogs, opener, QUrl(), false});
+    form->show();
+    std::printf("audio output:                   %s\n",
+                synth.audioDriver().isEmpty() ? "none" : qPrintable(synth.audioDriver()));
+
+    // Idle: the window open and nothing sounding since start-up.
+    runFor(3000);
+    const double selfBefore = cpuMs(), serverBefore = processCpuMs(serverPid);
+    const auto idleStart = Clock::now();
+    runFor(10000);
+    const double idleWall = ms(Clock::now() - idleStart);
+    const double selfIdle = 100.0 * (cpuMs() - selfBefore) / idleWall;
+    const double serverIdle = serverPid > 0 ? 100.0 * (processCpuMs(serverPid) - serverBefore) / idleWall : -1;
+    std::printf("idle CPU over 10 s:             program %.2f %% of a core, server %.2f %%   (targets <= 1, <= 1)\n",
+                selfIdle, serverIdle);
+
+    MonitorRecorder ear;
+    QString error;
+    if (!ear.start(QString::fromUtf8(qgetenv("PULSE_SERVER")), monitor, &error)) {
+        std::printf("  (no recording: %s)\n", qPrintable(error));
+        return;
+    }
+    runFor(500);
+
+    // Click to onset: 40 presses after a short pause, 10 after a long idle.
+    BevelPanel *a4 = keyNamed(*form, "A4");
+    std::vector<double> all, afterIdle;
+    for (int press = 0; press < 50; ++press) {
+        const bool longIdle = press % 5 == 4;
+        form->midiOut().ResetSynth();
+        runFor(longIdle ? 3000 : 400);
+        const long long now = ear.frames();
+        const float floor = peakOf(ear.samples(now - MonitorRecorder::kRate / 20, now));
+        const auto before = Clock::now();
+        click(a4);
+        const long long onset = onsetAfter(ear, now, floor, 1000);
+        const auto played = onset >= 0 ? ear.playedAt(onset) : Clock::time_point{};
+        if (played == Clock::time_point{})
+            continue;
+        all.push_back(ms(played - before));
+        if (longIdle)
+            afterIdle.push_back(ms(played - before));
+    }
+    form->midiOut().ResetSynth();
+    std::sort(all.begin(), all.end());
+    std::sort(afterIdle.begin(), afterIdle.end());
+    if (all.empty()) {
+        std::printf("click to onset:                 no onset heard\n");
+    } else {
+        std::printf("click to onset on the monitor:  median %.1f ms, slowest %.1f ms over %zu presses   (target "
+                    "median <= 10)\n",
+                    all[all.size() / 2], all.back(), all.size());
+        if (!afterIdle.empty())
+            std::printf("  of which after 3 s idle:      median %.1f ms, slowest %.1f ms over %zu presses\n",
+                        afterIdle[afterIdle.size() / 2], afterIdle.back(), afterIdle.size());
+        std::printf("  (the recording's own latency, %.1f ms on average, is taken off)\n", ear.meanRecordLatencyMs());
+    }
+
+    std::printf("dropouts in a 10 s organ note:  %d quiet", dropoutsInSustainedNote(*form, ear));
+    std::fflush(stdout);
+    {
+        BusyLoops busy(2);
+        std::printf(", %d under two busy loops   (10 ms windows of exact zeros; target 0)\n",
+                    dropoutsInSustainedNote(*form, ear));
+    }
+    form.reset();
+    ear.stop();
 }
 
 } // namespace
@@ -201,5 +447,7 @@ int main(int argc, char *argv[])
     std::printf("program change + first note:   median %.2f ms, slowest %.2f ms (program %d)\n",
                 changeMs[changeMs.size() / 2].first, changeMs.back().first, changeMs.back().second);
     std::printf("peak RSS after every program:  %7.1f MiB\n", peakRssMiB());
+
+    soundServerFigures(soundFont, dialogs, opener);
     return 0;
 }
