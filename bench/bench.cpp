@@ -91,13 +91,17 @@ struct TimedPort final : MidiOutPort {
     Clock::time_point lastSend{};
     explicit TimedPort(MidiOutPort &p) : inner(p) {}
     int open() override { return inner.open(); }
-    void send(std::uint32_t m) override
+    void send(const ShortMessage &m) override
     {
         inner.send(m);
         lastSend = Clock::now();
     }
     void reset() override { inner.reset(); }
     void close() override { inner.close(); }
+    void setLateFailureHandler(std::function<void(int)> handler) override
+    {
+        inner.setLateFailureHandler(std::move(handler));
+    }
 };
 
 struct SilentDialogs final : Dialogs {
@@ -284,11 +288,12 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
     FluidSynthPort synth(soundFont);
     auto form = std::make_unique<TForm1>(FormEnvironment{synth, dialogs, opener, QUrl(), false});
     form->show();
+
+    // Idle: the window open and nothing sounding since start-up. A desktop's
+    // server lets an unused sink sleep after 5 s.
+    runFor(6000);
     std::printf("audio output:                   %s\n",
                 synth.audioDriver().isEmpty() ? "none" : qPrintable(synth.audioDriver()));
-
-    // Idle: the window open and nothing sounding since start-up.
-    runFor(3000);
     const double selfBefore = cpuMs(), serverBefore = processCpuMs(serverPid);
     const auto idleStart = Clock::now();
     runFor(10000);
@@ -326,6 +331,7 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
             afterIdle.push_back(ms(played - before));
     }
     form->midiOut().ResetSynth();
+    const OutputFigures afterPresses = synth.outputFigures();
     std::sort(all.begin(), all.end());
     std::sort(afterIdle.begin(), afterIdle.end());
     if (all.empty()) {
@@ -337,7 +343,10 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
         if (!afterIdle.empty())
             std::printf("  of which after 3 s idle:      median %.1f ms, slowest %.1f ms over %zu presses\n",
                         afterIdle[afterIdle.size() / 2], afterIdle.back(), afterIdle.size());
-        std::printf("  (the recording's own latency, %.1f ms on average, is taken off)\n", ear.meanRecordLatencyMs());
+        std::printf("  (the recording's own latency, %.1f ms on average, is taken off; the output's buffer was %.1f "
+                    "ms asked, %.1f ms granted, server latency %.1f ms, %d underruns by then)\n",
+                    ear.meanRecordLatencyMs(), FramesToMs(afterPresses.targetFrames),
+                    FramesToMs(afterPresses.grantedFrames), afterPresses.latencyMs, afterPresses.underruns);
     }
 
     std::printf("dropouts in a 10 s organ note:  %d quiet", dropoutsInSustainedNote(*form, ear));
@@ -347,6 +356,11 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
         std::printf(", %d under two busy loops   (10 ms windows of exact zeros; target 0)\n",
                     dropoutsInSustainedNote(*form, ear));
     }
+    const OutputFigures out = synth.outputFigures();
+    std::printf("buffer settled at:              %.1f ms asked (%d frames), %.1f ms granted; %d underruns, %d corks; "
+                "server latency %.1f ms when last asked; render thread priority: %s\n",
+                FramesToMs(out.targetFrames), out.targetFrames, FramesToMs(out.grantedFrames), out.underruns, out.corks,
+                out.latencyMs, qPrintable(out.realtime));
     form.reset();
     ear.stop();
 }
@@ -377,6 +391,9 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     const double startupMs = (bootSecondsNow() - processStartSeconds()) * 1000.0;
     const double startupCpuMs = cpuMs();
+    // The audio output starts in the background; the window does not wait for it.
+    for (int waited = 0; !deviceSynth.outputSettled() && waited < 5000; waited += 10)
+        runFor(10);
     const bool haveDevice = !deviceSynth.audioDriver().isEmpty();
     std::printf("audio output:                   %s\n", haveDevice ? qPrintable(deviceSynth.audioDriver()) : "none");
     std::printf("start-up to window shown:      %7.1f ms   (target <= 300; /proc start time has 10 ms steps)\n",
@@ -384,10 +401,11 @@ int main(int argc, char *argv[])
     std::printf("  CPU time used by then:       %7.1f ms   (the wall time on an idle machine is close to this)\n",
                 startupCpuMs);
     std::printf("peak RSS after start-up:       %7.1f MiB  (target <= 90)\n", peakRssMiB());
-    std::printf("output buffer (audio settings): %6.1f ms PulseAudio (one %d-frame period), %.1f ms ALSA (%d x %d "
-                "frames), at %d Hz   (target <= 12)\n",
-                FluidSynthPort::pulseBufferMs(), FluidSynthPort::kPulsePeriodFrames, FluidSynthPort::alsaBufferMs(),
-                FluidSynthPort::kAlsaPeriods, FluidSynthPort::kAlsaPeriodFrames, FluidSynthPort::kSampleRate);
+    const BufferSteps steps;
+    std::printf("output buffer asked for:        %6.1f ms at start (%d frames), one %d-frame step per underrun up "
+                "to %.1f ms, at %d Hz\n",
+                FramesToMs(steps.startFrames), steps.startFrames, steps.stepFrames, FramesToMs(steps.ceilingFrames),
+                FluidSynthPort::kSampleRate);
     {
         FluidSynthPort offline(soundFont, FluidSynthPort::Output::Offline);
         const auto before = Clock::now();
@@ -437,8 +455,8 @@ int main(int argc, char *argv[])
     std::vector<float> left(512), right(512);
     for (int program = 0; program < 128; ++program) {
         const auto before = Clock::now();
-        fresh.send(ProgramChangeMessage(program));
-        fresh.send(NoteOnMessageForNote(60));
+        fresh.send(UnpackShortMessage(ProgramChangeMessage(program)));
+        fresh.send(UnpackShortMessage(NoteOnMessageForNote(60)));
         changeMs.emplace_back(ms(Clock::now() - before), program);
         fresh.render(left.data(), right.data(), 512);
         fresh.reset();

@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
 #ifdef Q_OS_WIN
     WinMmPort midi;
 #else
-    FluidSynthPort midi(FindSoundFont(QStringLiteral(QUORVANE_SOUNDFONT)));
+    FluidSynthPort midi(SoundFontCandidates(QStringLiteral(QUORVANE_SOUNDFONT)));
 #endif
     QtDialogs dialogs;
     DesktopOpener opener;

@@ -293,10 +293,15 @@ void TForm1::FormCreate()
 
 void TForm1::OpenMidiOut()
 {
-    const int result = midiOut_.OpenMidiOut();
-    if (result != 0)
+    // A sound server is connected in the background: when no audio output can
+    // be started the same box comes, after the window has appeared.
+    const auto report = [this](int result) {
         env_.dialogs.error(nullptr, QStringLiteral("错误"),
                            QStringLiteral("初始化声卡失败，错误号:") + QString::number(result));
+    };
+    const int result = midiOut_.OpenMidiOut(report);
+    if (result != 0)
+        report(result);
 }
 
 void TForm1::FormClose()

@@ -1,8 +1,11 @@
 #include "sound/fluidsynthport.h"
 
-#include "notes/midimessage.h"
+#include "sound/alsaoutput.h"
+#include "sound/pulseoutput.h"
+#include "sound/realtime.h"
 
 #include <QFileInfo>
+#include <QMetaObject>
 
 #include <fluidsynth.h>
 
@@ -28,8 +31,33 @@ void quietLogs()
 
 } // namespace
 
-FluidSynthPort::FluidSynthPort(QString soundFontPath, Output output)
-    : soundFont_(std::move(soundFontPath)), output_(output)
+// The synthesizer as the audio output sees it.
+class FluidSynthPort::Source final : public AudioSource
+{
+  public:
+    explicit Source(fluid_synth_t *synth) : synth_(synth) {}
+    void render(float *stereo, int frames) override
+    {
+        fluid_synth_write_float(synth_, frames, stereo, 0, 2, stereo, 1, 2);
+    }
+    int activeVoices() override { return fluid_synth_get_active_voice_count(synth_); }
+
+  private:
+    fluid_synth_t *synth_;
+};
+
+void FluidSynthPort::SettingsDeleter::operator()(fluid_settings_t *s) const
+{
+    delete_fluid_settings(s);
+}
+
+void FluidSynthPort::SynthDeleter::operator()(fluid_synth_t *s) const
+{
+    delete_fluid_synth(s);
+}
+
+FluidSynthPort::FluidSynthPort(QStringList soundFonts, Output output, AudioSettings audio)
+    : candidates_(std::move(soundFonts)), mode_(output), audio_(std::move(audio))
 {
 }
 
@@ -42,84 +70,154 @@ int FluidSynthPort::open()
 {
     close();
     quietLogs();
-    if (soundFont_.isEmpty())
-        return NoSoundFont;
-    if (!QFileInfo(soundFont_).isReadable())
-        return SoundFontUnreadable;
-
-    settings_ = new_fluid_settings();
-    if (!settings_)
-        return NoSynth;
-    fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
-    fluid_settings_setnum(settings_, "synth.gain", kGain);
-    // Samples are read from the SoundFont when a program first needs them:
-    // start-up takes a tenth of the time and a quarter of the memory.
-    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
-
-    synth_ = new_fluid_synth(settings_);
-    if (!synth_) {
+    if (const int error = createSynth()) {
         close();
-        return NoSynth;
+        return error;
     }
-    const QByteArray path = QFile::encodeName(soundFont_);
-    // Presets are not handed to all sixteen channels on loading: that would
-    // read the piano for every channel and the drum kit for channel 10 at
-    // start-up. The program plays on channel 1 only, so it alone gets the piano.
-    if (fluid_synth_sfload(synth_, path.constData(), 0) == FLUID_FAILED) {
+    if (const int error = loadSoundFont()) {
         close();
-        return SoundFontUnreadable;
+        return error;
     }
-    fluid_synth_program_change(synth_, 0, 0);
-
-    if (output_ == Output::AudioDevice) {
-        struct Driver {
-            const char *name;
-            int periodFrames;
-            int periods; // PulseAudio ignores it
-        };
-        const Driver drivers[] = {{"pulseaudio", kPulsePeriodFrames, 2}, {"alsa", kAlsaPeriodFrames, kAlsaPeriods}};
-        for (const Driver &d : drivers) {
-            fluid_settings_setstr(settings_, "audio.driver", d.name);
-            fluid_settings_setint(settings_, "audio.period-size", d.periodFrames);
-            fluid_settings_setint(settings_, "audio.periods", d.periods);
-            driver_ = new_fluid_audio_driver(settings_, synth_);
-            if (driver_) {
-                driverName_ = QString::fromLatin1(d.name);
-                break;
-            }
-        }
-        if (!driver_) {
-            close();
-            return NoAudioOutput;
-        }
-    }
+    if (mode_ == Output::AudioDevice)
+        startOutput();
     return 0;
 }
 
-void FluidSynthPort::send(std::uint32_t message)
+int FluidSynthPort::createSynth()
+{
+    settings_.reset(new_fluid_settings());
+    if (!settings_)
+        return NoSynth;
+    fluid_settings_setnum(settings_.get(), "synth.sample-rate", kSampleRate);
+    fluid_settings_setnum(settings_.get(), "synth.gain", kGain);
+    // Samples are read from the SoundFont when a program first needs them:
+    // start-up takes a tenth of the time and a quarter of the memory.
+    fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
+    synth_.reset(new_fluid_synth(settings_.get()));
+    if (!synth_)
+        return NoSynth;
+    source_ = std::make_unique<Source>(synth_.get());
+    return 0;
+}
+
+// The first candidate that loads; a file that exists but is no SoundFont (a
+// broken download, a truncated copy) is passed over for the next one.
+int FluidSynthPort::loadSoundFont()
+{
+    bool anyExists = false;
+    for (const QString &candidate : std::as_const(candidates_)) {
+        const QFileInfo info(candidate);
+        if (candidate.isEmpty() || !info.isFile())
+            continue;
+        anyExists = true;
+        if (!info.isReadable())
+            continue;
+        const QByteArray path = QFile::encodeName(candidate);
+        // Presets are not handed to all sixteen channels on loading: that
+        // would read the piano for every channel and the drum kit for channel
+        // 10 at start-up. The program plays on channel 1 only, so it alone
+        // gets the piano.
+        if (fluid_synth_sfload(synth_.get(), path.constData(), 0) != FLUID_FAILED) {
+            fluid_synth_program_change(synth_.get(), 0, 0);
+            loaded_ = info.canonicalFilePath();
+            return 0;
+        }
+    }
+    return anyExists ? SoundFontUnreadable : NoSoundFont;
+}
+
+// The server first, with a time limit; ALSA when it does not answer. Runs on
+// a thread of its own so that the window never waits for either.
+void FluidSynthPort::startOutput()
+{
+    settled_ = false;
+    closing_ = false;
+    receiver_ = std::make_unique<QObject>();
+    starter_ = std::thread([this] {
+        auto pulse = std::make_unique<PulseOutput>(*source_, audio_.buffer, audio_.tailSeconds);
+        {
+            std::lock_guard lock(outputMutex_);
+            connecting_ = pulse.get();
+        }
+        const bool connected = !closing_ && pulse->connect(audio_.pulseServer, audio_.connectLimit);
+        {
+            std::lock_guard lock(outputMutex_);
+            connecting_ = nullptr;
+        }
+        if (connected) {
+            const pid_t thread = pulse->renderThread();
+            PulseOutput *running = pulse.get();
+            publish(std::move(pulse));
+            if (thread > 0)
+                running->setRealtime(QString::fromLatin1(RealtimeName(MakeThreadRealtime(thread))));
+            return;
+        }
+        pulse.reset();
+        if (!closing_) {
+            auto alsa = std::make_unique<AlsaOutput>(*source_, audio_.buffer, audio_.tailSeconds);
+            if (alsa->open(audio_.alsaDevice)) {
+                publish(std::move(alsa));
+                return;
+            }
+        }
+        settled_ = true;
+        if (closing_)
+            return;
+        QMetaObject::invokeMethod(
+            receiver_.get(),
+            [this] {
+                if (lateFailure_)
+                    lateFailure_(NoAudioOutput);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FluidSynthPort::publish(std::unique_ptr<AudioOutput> output)
+{
+    {
+        std::lock_guard lock(outputMutex_);
+        output_ = std::move(output);
+    }
+    settled_ = true;
+    // Notes sent while the output was starting sound now.
+    if (source_->activeVoices() > 0)
+        output_->wake();
+}
+
+void FluidSynthPort::setLateFailureHandler(std::function<void(int)> handler)
+{
+    lateFailure_ = std::move(handler);
+}
+
+void FluidSynthPort::send(const ShortMessage &m)
 {
     if (!synth_)
         return;
-    const ShortMessage m = UnpackShortMessage(message);
+    fluid_synth_t *synth = synth_.get();
     const int ch = m.channel();
     switch (m.kind()) {
     case 0x80:
-        fluid_synth_noteoff(synth_, ch, m.data1);
+        fluid_synth_noteoff(synth, ch, m.data1);
         break;
     case 0x90:
-        if (m.data2 == 0)
-            fluid_synth_noteoff(synth_, ch, m.data1);
-        else
-            fluid_synth_noteon(synth_, ch, m.data1, m.data2);
+        if (m.data2 == 0) {
+            fluid_synth_noteoff(synth, ch, m.data1);
+        } else {
+            fluid_synth_noteon(synth, ch, m.data1, m.data2);
+            std::lock_guard lock(outputMutex_);
+            if (output_)
+                output_->wake();
+        }
         break;
     case 0xB0:
-        fluid_synth_cc(synth_, ch, m.data1, m.data2);
+        fluid_synth_cc(synth, ch, m.data1, m.data2);
         break;
     case 0xC0:
-        fluid_synth_program_change(synth_, ch, m.data1);
+        fluid_synth_program_change(synth, ch, m.data1);
         break;
     case 0xE0:
-        fluid_synth_pitch_bend(synth_, ch, m.data1 | (m.data2 << 7));
+        fluid_synth_pitch_bend(synth, ch, m.data1 | (m.data2 << 7));
         break;
     default: // aftertouch and system messages: nothing the program sends
         break;
@@ -131,29 +229,47 @@ void FluidSynthPort::reset()
     // Every voice on every channel stops at once, without its release; only
     // the room's reverberation fades out after them.
     if (synth_)
-        fluid_synth_all_sounds_off(synth_, -1);
+        fluid_synth_all_sounds_off(synth_.get(), -1);
 }
 
 void FluidSynthPort::close()
 {
-    if (driver_) {
-        delete_fluid_audio_driver(driver_);
-        driver_ = nullptr;
+    closing_ = true;
+    {
+        std::lock_guard lock(outputMutex_);
+        if (connecting_)
+            connecting_->abort();
     }
-    if (synth_) {
-        delete_fluid_synth(synth_);
-        synth_ = nullptr;
+    if (starter_.joinable())
+        starter_.join();
+    // The output renders from the synthesizer: it stops first.
+    {
+        std::lock_guard lock(outputMutex_);
+        output_.reset();
     }
-    if (settings_) {
-        delete_fluid_settings(settings_);
-        settings_ = nullptr;
-    }
-    driverName_.clear();
+    receiver_.reset();
+    source_.reset();
+    synth_.reset();
+    settings_.reset();
+    loaded_.clear();
+    settled_ = false;
+}
+
+QString FluidSynthPort::audioDriver() const
+{
+    std::lock_guard lock(outputMutex_);
+    return output_ ? output_->figures().driver : QString();
+}
+
+OutputFigures FluidSynthPort::outputFigures() const
+{
+    std::lock_guard lock(outputMutex_);
+    return output_ ? output_->figures() : OutputFigures{};
 }
 
 bool FluidSynthPort::render(float *left, float *right, int frames)
 {
-    if (!synth_ || output_ != Output::Offline)
+    if (!synth_ || mode_ != Output::Offline)
         return false;
-    return fluid_synth_write_float(synth_, frames, left, 0, 1, right, 0, 1) == FLUID_OK;
+    return fluid_synth_write_float(synth_.get(), frames, left, 0, 1, right, 0, 1) == FLUID_OK;
 }

@@ -1,24 +1,53 @@
 #pragma once
 // The default MIDI output on Linux: FluidSynth embedded in the process,
-// playing a General MIDI SoundFont through PulseAudio (which PipeWire desktops
-// also serve) or ALSA.
+// sounding through our own audio output (audiooutput.h): a PulseAudio stream,
+// PipeWire desktops included, or an ALSA device where no server answers.
+//
+// Opening is three steps. The synthesizer is created and a SoundFont loaded
+// at once, on the caller's thread: the first candidate that loads wins, so a
+// broken file does not hide a good one after it. The audio output is then
+// started on a thread of its own, which gives a server that does not answer
+// about two seconds and then tries ALSA; open() does not wait for it. Notes
+// sent meanwhile sound as soon as the output runs.
 //
 // open() result codes:
-//   1  no SoundFont path was given (none was found on the machine)
-//   2  the SoundFont could not be read
-//   3  no audio output could be started
+//   1  no SoundFont was found (no candidate exists)
+//   2  no candidate could be loaded as a SoundFont
+//   3  no audio output could be started (reported later, see
+//      setLateFailureHandler)
 //   4  the synthesizer could not be created
 //
 // In Offline mode no audio output is started and the caller pulls samples with
 // render(): the tests listen to the real synthesizer that way.
 
+#include "sound/audiooutput.h"
 #include "sound/midioutport.h"
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
-struct _fluid_audio_driver_t;
+class PulseOutput;
+
+// Where the synthesizer's sound goes; the defaults are the session's own
+// server and ALSA's default device.
+struct AudioSettings {
+    QString pulseServer;
+    QString alsaDevice = QStringLiteral("default");
+    // A server that has not answered by then is given up for ALSA.
+    std::chrono::milliseconds connectLimit{2000};
+    BufferSteps buffer;
+    double tailSeconds = kReverbTailSeconds;
+};
 
 class FluidSynthPort final : public MidiOutPort
 {
@@ -26,41 +55,68 @@ class FluidSynthPort final : public MidiOutPort
     enum class Output { AudioDevice, Offline };
     enum Error { NoSoundFont = 1, SoundFontUnreadable = 2, NoAudioOutput = 3, NoSynth = 4 };
 
-    // About 11 ms of output buffering with either audio system. PulseAudio
-    // buffers one period in all (FluidSynth asks it for exactly that much), so
-    // its period is twice ALSA's, where two periods are buffered. A 256-frame
-    // PulseAudio buffer (5 ms) underruns on an ordinary desktop.
-    static constexpr int kSampleRate = 48000;
-    static constexpr int kPulsePeriodFrames = 512;
-    static constexpr int kAlsaPeriodFrames = 256;
-    static constexpr int kAlsaPeriods = 2;
+    static constexpr int kSampleRate = kOutputRate;
 
-    explicit FluidSynthPort(QString soundFontPath, Output output = Output::AudioDevice);
+    // `soundFonts`: candidate files, best first.
+    explicit FluidSynthPort(QStringList soundFonts, Output output = Output::AudioDevice, AudioSettings audio = {});
+    explicit FluidSynthPort(const QString &soundFont, Output output = Output::AudioDevice, AudioSettings audio = {})
+        : FluidSynthPort(QStringList{soundFont}, output, std::move(audio))
+    {
+    }
     ~FluidSynthPort() override;
     FluidSynthPort(const FluidSynthPort &) = delete;
     FluidSynthPort &operator=(const FluidSynthPort &) = delete;
 
     int open() override;
-    void send(std::uint32_t message) override;
+    void send(const ShortMessage &message) override;
     void reset() override;
     void close() override;
+    void setLateFailureHandler(std::function<void(int)> handler) override;
 
     // Offline mode: renders `frames` stereo frames at kSampleRate. Returns false
     // when the synthesizer is not open.
     bool render(float *left, float *right, int frames);
 
-    const QString &soundFontPath() const { return soundFont_; }
-    // The audio driver that was started ("pulseaudio", "alsa"), empty otherwise.
-    const QString &audioDriver() const { return driverName_; }
-    // Output buffering the audio settings ask for, in milliseconds.
-    static double pulseBufferMs() { return 1000.0 * kPulsePeriodFrames / kSampleRate; }
-    static double alsaBufferMs() { return 1000.0 * kAlsaPeriods * kAlsaPeriodFrames / kSampleRate; }
+    // The SoundFont that was loaded, empty before.
+    const QString &soundFontPath() const { return loaded_; }
+    // The audio output that runs ("pulseaudio", "alsa"), empty otherwise
+    // (still starting, failed, or offline).
+    QString audioDriver() const;
+    // What the running output has done; a default OutputFigures when none runs.
+    OutputFigures outputFigures() const;
+    // True once the output has started or finally failed.
+    bool outputSettled() const { return settled_; }
 
   private:
-    QString soundFont_;
-    Output output_;
-    QString driverName_;
-    _fluid_hashtable_t *settings_ = nullptr;
-    _fluid_synth_t *synth_ = nullptr;
-    _fluid_audio_driver_t *driver_ = nullptr;
+    struct SettingsDeleter {
+        void operator()(_fluid_hashtable_t *s) const;
+    };
+    struct SynthDeleter {
+        void operator()(_fluid_synth_t *s) const;
+    };
+    class Source;
+
+    int createSynth();
+    int loadSoundFont();
+    void startOutput();
+    void publish(std::unique_ptr<AudioOutput> output);
+
+    QStringList candidates_;
+    Output mode_;
+    AudioSettings audio_;
+    QString loaded_;
+    std::unique_ptr<_fluid_hashtable_t, SettingsDeleter> settings_;
+    std::unique_ptr<_fluid_synth_t, SynthDeleter> synth_;
+    std::unique_ptr<Source> source_;
+
+    // The output is made on the starter thread and handed over under the mutex.
+    mutable std::mutex outputMutex_;
+    std::unique_ptr<AudioOutput> output_;
+    PulseOutput *connecting_ = nullptr; // under outputMutex_, so close() can abort it
+    std::thread starter_;
+    std::atomic<bool> settled_{false};
+    std::atomic<bool> closing_{false};
+    std::function<void(int)> lateFailure_;
+    // Lives on the thread that called open(); late failures are delivered there.
+    std::unique_ptr<QObject> receiver_;
 };

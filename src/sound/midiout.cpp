@@ -2,10 +2,17 @@
 
 #include "notes/midimessage.h"
 
-int MidiOut::OpenMidiOut()
+int MidiOut::OpenMidiOut(std::function<void(int)> lateFailure)
 {
     if (open_)
         return 0;
+    port_.setLateFailureHandler([this, lateFailure](int result) {
+        // The synthesizer stays open but nothing can be heard: as after a
+        // failed open, the program carries on silently.
+        result_ = result;
+        if (lateFailure)
+            lateFailure(result);
+    });
     result_ = port_.open();
     open_ = (result_ == 0);
     return result_;
@@ -13,8 +20,9 @@ int MidiOut::OpenMidiOut()
 
 void MidiOut::SendShort(std::uint32_t message)
 {
-    if (open_ && message != 0)
-        port_.send(message);
+    const ShortMessage m = UnpackShortMessage(message);
+    if (open_ && m.status != 0)
+        port_.send(m);
 }
 
 void MidiOut::ResetSynth()
@@ -22,7 +30,7 @@ void MidiOut::ResetSynth()
     if (!open_)
         return;
     port_.reset();
-    port_.send(ProgramChangeMessage(0));
+    port_.send(UnpackShortMessage(ProgramChangeMessage(0)));
 }
 
 void MidiOut::CloseMidiOut()

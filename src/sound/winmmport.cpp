@@ -17,10 +17,11 @@ int WinMmPort::open()
     return int(r);
 }
 
-void WinMmPort::send(std::uint32_t message)
+void WinMmPort::send(const ShortMessage &m)
 {
+    // The system takes the message packed, status byte lowest.
     if (handle_)
-        midiOutShortMsg(static_cast<HMIDIOUT>(handle_), message);
+        midiOutShortMsg(static_cast<HMIDIOUT>(handle_), PackShortMessage(m.status, m.data1, m.data2));
 }
 
 void WinMmPort::reset()

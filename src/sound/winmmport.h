@@ -9,7 +9,7 @@ class WinMmPort final : public MidiOutPort
   public:
     ~WinMmPort() override;
     int open() override;
-    void send(std::uint32_t message) override;
+    void send(const ShortMessage &message) override;
     void reset() override;
     void close() override;
 

@@ -21,14 +21,14 @@ struct RecordingMidiOut final : MidiOutPort {
     int openResult = 0;
     int opens = 0;
     int closes = 0;
-    std::vector<std::uint32_t> sent; // resets appear as kResetMarker
+    std::vector<std::uint32_t> sent; // packed, status byte lowest; resets appear as kResetMarker
 
     int open() override
     {
         ++opens;
         return openResult;
     }
-    void send(std::uint32_t message) override { sent.push_back(message); }
+    void send(const ShortMessage &m) override { sent.push_back(PackShortMessage(m.status, m.data1, m.data2)); }
     void reset() override { sent.push_back(kResetMarker); }
     void close() override { ++closes; }
 };

@@ -86,11 +86,16 @@ bool PrivatePulseServer::start(QString *error)
         "--exit-idle-time=-1",
         "--use-pid-file=no",
         "--system=no",
-        "--realtime=no",
-        "--high-priority=no",
+        // Scheduled as a desktop's server is, so that what comes late is ours.
+        "--realtime=yes",
+        "--high-priority=yes",
         "--log-target=file:" + root + "/server.log",
         "-L",
         std::string("module-null-sink sink_name=") + kSinkName + " rate=48000 channels=2",
+        // Every desktop's start-up script loads it: a sink with no stream
+        // playing (corked ones included) stops after a few seconds.
+        "-L",
+        "module-suspend-on-idle",
         "-L",
         "module-native-protocol-unix auth-anonymous=1 socket=" + root + "/native",
     };

@@ -3,7 +3,9 @@
 // what it plays. The server runs from a scratch folder of its own (runtime
 // folder, socket, state, no cookie, no D-Bus), so no system or user daemon is
 // touched, and it works as root on a machine without a sound card: its one
-// sink is a null sink whose monitor the recorder listens to.
+// sink is a null sink whose monitor the recorder listens to. Like a desktop's
+// server it runs at real-time priority where allowed and lets its sink sleep
+// when no stream plays.
 
 #include <QString>
 #include <QTemporaryDir>

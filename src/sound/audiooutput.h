@@ -1,0 +1,92 @@
+#pragma once
+// The program's own audio output for the embedded synthesizer: a stream that
+// pulls rendered samples from an AudioSource, sleeps while nothing sounds and
+// grows its buffer when it comes up short. PulseOutput (the sound server,
+// PipeWire's included) and AlsaOutput (the fallback) stand behind it. The
+// rules that decide when a stream sleeps and how its buffer grows are pure
+// functions here, so they can be read and tested as tables.
+
+#include <QString>
+
+#include <cstdint>
+
+// What the output plays: the synthesizer.
+class AudioSource
+{
+  public:
+    virtual ~AudioSource() = default;
+    // Renders `frames` interleaved stereo float frames into `stereo`.
+    virtual void render(float *stereo, int frames) = 0;
+    // Voices still sounding (a note's release included, the reverb not).
+    virtual int activeVoices() = 0;
+};
+
+// What a running output has done so far, for the benchmark and the tests.
+struct OutputFigures {
+    QString driver;        // "pulseaudio" or "alsa"
+    int targetFrames = 0;  // the buffer the stream asks for now
+    int grantedFrames = 0; // what the server or device granted for it
+    double latencyMs = 0;  // the server's own figure: buffer plus sink, when last asked
+    int underruns = 0;     // times the stream ran dry
+    int corks = 0;         // times it went to sleep
+    bool corked = false;   // asleep now
+    bool failed = false;   // the server went away or the device failed
+    QString realtime;      // how the render thread runs: "direct", "RealtimeKit" or "normal"
+};
+
+class AudioOutput
+{
+  public:
+    virtual ~AudioOutput() = default;
+    // A note has been started: the stream plays again at once if it slept.
+    // Called on the window's thread.
+    virtual void wake() = 0;
+    virtual OutputFigures figures() const = 0;
+};
+
+constexpr int kOutputRate = 48000;
+
+enum class StreamState { Playing, Corked };
+
+// The stream sleeps once no voice has sounded for the reverberation's tail;
+// until then the tail still has to reach the listener.
+StreamState StreamStateFor(int activeVoices, double secondsSinceLastVoice, double tailSeconds);
+
+// Counts the time rendered since a voice last sounded and says after each
+// block whether the stream should go to sleep.
+class IdleWatch
+{
+  public:
+    explicit IdleWatch(double tailSeconds) : tailSeconds_(tailSeconds) {}
+    StreamState afterRender(int frames, int activeVoices)
+    {
+        framesSinceVoice_ = activeVoices > 0 ? 0 : framesSinceVoice_ + frames;
+        return StreamStateFor(activeVoices, double(framesSinceVoice_) / kOutputRate, tailSeconds_);
+    }
+    // The stream wakes with a new note: its tail starts again.
+    void restart() { framesSinceVoice_ = 0; }
+
+  private:
+    double tailSeconds_;
+    long long framesSinceVoice_ = 0;
+};
+
+// FluidSynth's room at its default size has faded below -100 dBFS about a
+// second after the last voice; a little more is kept for safety.
+constexpr double kReverbTailSeconds = 1.5;
+
+// The output buffer: small to start with, so a click sounds at once; one step
+// larger after each underrun, up to a ceiling of 25 ms, and no smaller again
+// for the rest of the session.
+struct BufferSteps {
+    int startFrames = 256;    // 5.3 ms
+    int stepFrames = 128;     // 2.7 ms
+    int ceilingFrames = 1200; // 25 ms
+};
+
+int TargetFramesAfterUnderrun(int currentFrames, const BufferSteps &steps);
+
+inline double FramesToMs(int frames)
+{
+    return 1000.0 * frames / kOutputRate;
+}

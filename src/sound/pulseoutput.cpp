@@ -1,0 +1,306 @@
+#include "sound/pulseoutput.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <unistd.h>
+
+namespace
+{
+
+constexpr std::size_t kFrameBytes = 2 * sizeof(float);
+// How often a waiting connect() looks at its time limit and at abort().
+constexpr pa_usec_t kWaitTickUs = 20000;
+
+pa_buffer_attr bufferFor(int frames)
+{
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = std::uint32_t(frames * kFrameBytes);
+    attr.prebuf = std::uint32_t(-1);
+    attr.minreq = std::uint32_t(frames * kFrameBytes / 4);
+    attr.fragsize = std::uint32_t(-1);
+    return attr;
+}
+
+void forget(pa_operation *op)
+{
+    if (op)
+        pa_operation_unref(op);
+}
+
+struct WaitTick {
+    pa_threaded_mainloop *loop;
+    pa_context *context;
+};
+
+void onTick(pa_mainloop_api *, pa_time_event *e, const struct timeval *, void *userdata)
+{
+    auto *tick = static_cast<WaitTick *>(userdata);
+    pa_threaded_mainloop_signal(tick->loop, 0);
+    pa_context_rttime_restart(tick->context, e, pa_rtclock_now() + kWaitTickUs);
+}
+
+} // namespace
+
+PulseOutput::PulseOutput(AudioSource &source, BufferSteps steps, double tailSeconds)
+    : source_(source), steps_(steps), idle_(tailSeconds)
+{
+    figures_.driver = QStringLiteral("pulseaudio");
+    figures_.targetFrames = steps_.startFrames;
+    figures_.corked = true;
+    figures_.realtime = QStringLiteral("normal");
+}
+
+PulseOutput::~PulseOutput()
+{
+    teardown();
+}
+
+void PulseOutput::onContextState(pa_context *c, void *self)
+{
+    auto *out = static_cast<PulseOutput *>(self);
+    const pa_context_state_t state = pa_context_get_state(c);
+    if (state == PA_CONTEXT_READY)
+        out->renderThread_ = gettid();
+    if (!PA_CONTEXT_IS_GOOD(state)) {
+        std::lock_guard lock(out->figuresMutex_);
+        out->figures_.failed = true;
+    }
+    pa_threaded_mainloop_signal(out->loop_, 0);
+}
+
+void PulseOutput::onStreamState(pa_stream *s, void *self)
+{
+    auto *out = static_cast<PulseOutput *>(self);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s))) {
+        std::lock_guard lock(out->figuresMutex_);
+        out->figures_.failed = true;
+    }
+    pa_threaded_mainloop_signal(out->loop_, 0);
+}
+
+bool PulseOutput::contextSettled() const
+{
+    return pa_context_get_state(context_) == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+}
+
+bool PulseOutput::streamSettled() const
+{
+    return pa_stream_get_state(stream_) == PA_STREAM_READY || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
+}
+
+// With the loop's lock held: waits until `done`, the time limit or abort().
+bool PulseOutput::waitUntil(bool (PulseOutput::*done)() const, std::chrono::steady_clock::time_point end)
+{
+    while (!(this->*done)()) {
+        if (aborted_ || std::chrono::steady_clock::now() >= end)
+            return false;
+        pa_threaded_mainloop_wait(loop_);
+    }
+    return true;
+}
+
+bool PulseOutput::connect(const QString &server, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_)
+        return false;
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop_);
+    pa_proplist *props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "QuorVane");
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    context_ = pa_context_new_with_proplist(api, "QuorVane", props);
+    pa_proplist_free(props);
+    if (!context_)
+        return false;
+    pa_context_set_state_callback(context_, &PulseOutput::onContextState, this);
+    if (pa_threaded_mainloop_start(loop_) < 0)
+        return false;
+
+    pa_threaded_mainloop_lock(loop_);
+    WaitTick tick{loop_, context_};
+    pa_time_event *ticking = pa_context_rttime_new(context_, pa_rtclock_now() + kWaitTickUs, &onTick, &tick);
+
+    const QByteArray address = server.toUtf8();
+    // A desktop program does not start a sound server of its own.
+    bool ok = pa_context_connect(context_, server.isEmpty() ? nullptr : address.constData(), PA_CONTEXT_NOAUTOSPAWN,
+                                 nullptr) >= 0 &&
+              waitUntil(&PulseOutput::contextSettled, end) && pa_context_get_state(context_) == PA_CONTEXT_READY;
+    if (ok) {
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kOutputRate, 2};
+        stream_ = pa_stream_new(context_, "QuorVane", &spec, nullptr);
+        ok = stream_ != nullptr;
+    }
+    if (ok) {
+        pa_stream_set_state_callback(stream_, &PulseOutput::onStreamState, this);
+        pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
+        pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
+        const pa_buffer_attr attr = bufferFor(steps_.startFrames);
+        // Asleep from the start: the first note wakes it.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+        ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0 &&
+             waitUntil(&PulseOutput::streamSettled, end) && pa_stream_get_state(stream_) == PA_STREAM_READY;
+    }
+    if (ok) {
+        std::lock_guard lock(figuresMutex_);
+        if (const pa_buffer_attr *granted = pa_stream_get_buffer_attr(stream_))
+            figures_.grantedFrames = int(granted->tlength / kFrameBytes);
+    }
+    if (ticking)
+        api->time_free(ticking);
+    pa_threaded_mainloop_unlock(loop_);
+    if (!ok)
+        teardown();
+    return ok;
+}
+
+void PulseOutput::abort()
+{
+    aborted_ = true;
+}
+
+void PulseOutput::setRealtime(const QString &how)
+{
+    std::lock_guard lock(figuresMutex_);
+    figures_.realtime = how;
+}
+
+// Renders `bytes` worth of frames straight into the server's memory, then
+// lets the idle rule decide whether the stream may sleep.
+void PulseOutput::fill(std::size_t bytes)
+{
+    StreamState state = StreamState::Playing;
+    while (bytes >= kFrameBytes) {
+        void *data = nullptr;
+        std::size_t n = bytes;
+        if (pa_stream_begin_write(stream_, &data, &n) < 0 || !data || n < kFrameBytes)
+            return;
+        const int frames = int(n / kFrameBytes);
+        source_.render(static_cast<float *>(data), frames);
+        pa_stream_write(stream_, data, std::size_t(frames) * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        bytes -= std::min(bytes, std::size_t(frames) * kFrameBytes);
+        state = idle_.afterRender(frames, source_.activeVoices());
+    }
+    if (state != StreamState::Corked)
+        return;
+    // A note started on the window's thread just now either sees the stream
+    // asleep and wakes it (wake() waits for this lock), or is seen here.
+    corkedNow_ = true;
+    if (source_.activeVoices() > 0) {
+        corkedNow_ = false;
+        idle_.restart();
+        return;
+    }
+    forget(pa_stream_cork(stream_, 1, nullptr, nullptr));
+    std::lock_guard lock(figuresMutex_);
+    figures_.corked = true;
+    ++figures_.corks;
+}
+
+void PulseOutput::onWrite(pa_stream *, size_t bytes, void *self)
+{
+    auto *out = static_cast<PulseOutput *>(self);
+    if (!out->corkedNow_)
+        out->fill(bytes);
+}
+
+void PulseOutput::onUnderflow(pa_stream *, void *self)
+{
+    auto *out = static_cast<PulseOutput *>(self);
+    {
+        std::lock_guard lock(out->figuresMutex_);
+        ++out->figures_.underruns;
+    }
+    out->applyTarget();
+}
+
+// One step more buffer after an underrun; the server answers with what it grants.
+void PulseOutput::applyTarget()
+{
+    int target = 0;
+    {
+        std::lock_guard lock(figuresMutex_);
+        const int next = TargetFramesAfterUnderrun(figures_.targetFrames, steps_);
+        if (next == figures_.targetFrames)
+            return;
+        target = figures_.targetFrames = next;
+    }
+    const pa_buffer_attr attr = bufferFor(target);
+    forget(pa_stream_set_buffer_attr(
+        stream_, &attr,
+        [](pa_stream *s, int success, void *self) {
+            auto *out = static_cast<PulseOutput *>(self);
+            const pa_buffer_attr *granted = pa_stream_get_buffer_attr(s);
+            if (success && granted) {
+                std::lock_guard lock(out->figuresMutex_);
+                out->figures_.grantedFrames = int(granted->tlength / kFrameBytes);
+            }
+        },
+        this));
+}
+
+void PulseOutput::onTiming(pa_stream *s, int success, void *self)
+{
+    auto *out = static_cast<PulseOutput *>(self);
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (success && pa_stream_get_latency(s, &latency, &negative) == 0 && !negative) {
+        std::lock_guard lock(out->figuresMutex_);
+        out->figures_.latencyMs = double(latency) / 1000.0;
+    }
+}
+
+void PulseOutput::wake()
+{
+    // While the stream plays, a note costs the render thread nothing: the
+    // lock it renders under is taken only to wake a sleeping stream.
+    if (!loop_ || !corkedNow_)
+        return;
+    pa_threaded_mainloop_lock(loop_);
+    if (corkedNow_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        // What was left in the buffer when it slept is the tail's faded end:
+        // dropped, so the new note is the next thing the server plays. The
+        // buffer is filled before the stream wakes, so it starts full.
+        forget(pa_stream_flush(stream_, nullptr, nullptr));
+        idle_.restart();
+        corkedNow_ = false;
+        int target = 0;
+        {
+            std::lock_guard lock(figuresMutex_);
+            figures_.corked = false;
+            target = figures_.targetFrames;
+        }
+        fill(std::size_t(target) * kFrameBytes);
+        forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        forget(pa_stream_update_timing_info(stream_, &PulseOutput::onTiming, this));
+    }
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+OutputFigures PulseOutput::figures() const
+{
+    std::lock_guard lock(figuresMutex_);
+    return figures_;
+}
+
+void PulseOutput::teardown()
+{
+    if (!loop_)
+        return;
+    // The event thread ends first; after it nothing calls back into this object.
+    pa_threaded_mainloop_stop(loop_);
+    if (stream_) {
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+    pa_threaded_mainloop_free(loop_);
+    loop_ = nullptr;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Audio output through a PulseAudio server (PipeWire's PulseAudio service
+// included), with libpulse's asynchronous API. The server asks for samples
+// and the synthesizer renders them right in the stream's write callback, on
+// libpulse's own thread, into the server's memory: no copy, no extra queue.
+//
+// The stream starts asleep (corked). A new note fills the buffer and wakes
+// it; once nothing has sounded for the reverberation's tail it is corked
+// again, and then neither this program nor the server does any work for it.
+// The buffer asked for starts small and grows one step at each underrun.
+//
+// Connecting never blocks the window: connect() is called from a starter
+// thread and gives up after its time limit, so a server that is stopped or
+// frozen costs that much and no more.
+
+#include "sound/audiooutput.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+
+class PulseOutput final : public AudioOutput
+{
+  public:
+    PulseOutput(AudioSource &source, BufferSteps steps = {}, double tailSeconds = kReverbTailSeconds);
+    ~PulseOutput() override;
+    PulseOutput(const PulseOutput &) = delete;
+    PulseOutput &operator=(const PulseOutput &) = delete;
+
+    // Connects to `server` (empty: the session's default, as libpulse finds
+    // it) and sets up the stream, waiting at most `limit`. Never starts a
+    // server. Returns false on refusal, failure, time-out or abort().
+    bool connect(const QString &server, std::chrono::milliseconds limit);
+    // Makes a connect() in progress on another thread give up at once.
+    void abort();
+    // The thread that renders (libpulse's event thread), once connected.
+    pid_t renderThread() const { return renderThread_; }
+    void setRealtime(const QString &how);
+
+    void wake() override;
+    OutputFigures figures() const override;
+
+  private:
+    static void onContextState(pa_context *c, void *self);
+    static void onStreamState(pa_stream *s, void *self);
+    static void onWrite(pa_stream *s, size_t bytes, void *self);
+    static void onUnderflow(pa_stream *s, void *self);
+    static void onTiming(pa_stream *s, int success, void *self);
+    bool waitUntil(bool (PulseOutput::*done)() const, std::chrono::steady_clock::time_point end);
+    bool contextSettled() const;
+    bool streamSettled() const;
+    void fill(std::size_t bytes);
+    void applyTarget();
+    void teardown();
+
+    AudioSource &source_;
+    BufferSteps steps_;
+    IdleWatch idle_;
+    pa_threaded_mainloop *loop_ = nullptr;
+    pa_context *context_ = nullptr;
+    pa_stream *stream_ = nullptr;
+    std::atomic<bool> aborted_{false};
+    std::atomic<pid_t> renderThread_{0};
+    std::atomic<bool> corkedNow_{true}; // written under the loop's lock
+
+    // Read by figures() from any thread.
+    mutable std::mutex figuresMutex_;
+    OutputFigures figures_;
+};
