@@ -40,6 +40,35 @@ class MidiOutTest : public QObject
         QCOMPARE(port.closes, 0);
     }
 
+    // A port that finds its device gone after open() has returned tells the
+    // connection once; a connection that is gone is not told.
+    void lateFailureReachesTheWindowOnce()
+    {
+        RecordingMidiOut port;
+        QList<int> told;
+        {
+            MidiOut out(port);
+            QCOMPARE(out.OpenMidiOut([&told](int result) { told.append(result); }), 0);
+            QVERIFY(port.lateFailure);
+            port.lateFailure(3);
+            QCOMPARE(told, QList<int>{3});
+            QCOMPARE(out.resultCode(), 3);
+        }
+        QVERIFY2(!port.lateFailure, "the port still holds a handler of a connection that no longer exists");
+    }
+
+    // Values without a status byte are no message and never reach the port.
+    void valuesWithoutStatusAreDropped()
+    {
+        RecordingMidiOut port;
+        MidiOut out(port);
+        QCOMPARE(out.OpenMidiOut(), 0);
+        out.SendShort(0);
+        out.SendShort(0x00403C10);
+        out.SendShort(0x00403C90);
+        QCOMPARE(port.sent, std::vector<std::uint32_t>{0x00403C90});
+    }
+
     void soundFontSearchOrder()
     {
         const QStringList list = SoundFontCandidates(QStringLiteral("/opt/own.sf2"));

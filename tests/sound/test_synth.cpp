@@ -1,12 +1,15 @@
 // The real synthesizer with the real SoundFont, rendered offline: what a
 // listener would hear when keys are pressed.
 
+#include "notes/midimessage.h"
 #include "notes/notetable.h"
 #include "pitch.h"
 #include "sound/fluidsynthport.h"
 #include "sound/midiout.h"
 #include "sound/soundfont.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -89,12 +92,12 @@ class SynthTest : public QObject
     {
         FluidSynthPort synth(soundFont, FluidSynthPort::Output::Offline);
         QCOMPARE(synth.open(), 0);
-        synth.send(table.NoteOnMessage(QStringLiteral("C4")));
+        synth.send(UnpackShortMessage(table.NoteOnMessage(QStringLiteral("C4"))));
         const float single = peak(renderSeconds(synth, 0.5));
         QVERIFY2(dbfs(single) > -30.0, qPrintable(QString::number(dbfs(single))));
         synth.reset();
         for (const char *k : {"C3", "E3", "G3", "C4", "E4", "G4", "C5", "E5", "G5", "C6"})
-            synth.send(table.NoteOnMessage(QString::fromLatin1(k)));
+            synth.send(UnpackShortMessage(table.NoteOnMessage(QString::fromLatin1(k))));
         const float cluster = peak(renderSeconds(synth, 0.5));
         QVERIFY2(cluster < 1.0f, qPrintable(QString::number(dbfs(cluster))));
     }
@@ -119,12 +122,78 @@ class SynthTest : public QObject
                  qPrintable(QStringLiteral("%1 of %2").arg(peak(after, kRate / 5)).arg(level)));
     }
 
+    // When the output goes to sleep after the last voice, the room's
+    // reverberation has faded: nothing audible is cut off.
+    void reverbHasFadedWhenTheOutputSleeps()
+    {
+        FluidSynthPort synth(soundFont, FluidSynthPort::Output::Offline);
+        QCOMPARE(synth.open(), 0);
+        synth.send(UnpackShortMessage(ProgramChangeMessage(19))); // the organ: loud until stopped
+        for (const char *k : {"C4", "E4", "G4", "C5"})
+            synth.send(UnpackShortMessage(table.NoteOnMessage(QString::fromLatin1(k))));
+        const float held = peak(renderSeconds(synth, 0.5));
+        synth.reset();
+        const std::vector<float> tail = renderSeconds(synth, kReverbTailSeconds);
+        const std::vector<float> after = renderSeconds(synth, 0.1);
+        QVERIFY2(peak(tail) > held / 1000, "the reset left no reverberation to wait for");
+        QVERIFY2(dbfs(peak(after)) < -90.0, qPrintable(QStringLiteral("%1 dBFS").arg(dbfs(peak(after)))));
+    }
+
+    // The SoundFont candidates are tried in order until one loads: a broken
+    // first file does not hide a good one after it.
+    void soundFontCandidates_data()
+    {
+        QTest::addColumn<QStringList>("files"); // good, broken or missing, in candidate order
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("loaded"); // index of the file that loads
+        QTest::newRow("broken first, good second") << QStringList{"broken", "good"} << 0 << 1;
+        QTest::newRow("missing, broken, good") << QStringList{"missing", "broken", "good"} << 0 << 2;
+        QTest::newRow("good first wins over a broken one after it") << QStringList{"good", "broken"} << 0 << 0;
+        QTest::newRow("only broken ones: unreadable")
+            << QStringList{"broken", "missing", "broken"} << int(FluidSynthPort::SoundFontUnreadable) << -1;
+        QTest::newRow("none exists: no SoundFont")
+            << QStringList{"missing", "missing"} << int(FluidSynthPort::NoSoundFont) << -1;
+    }
+    void soundFontCandidates()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(int, result);
+        QFETCH(int, loaded);
+        QTemporaryDir dir;
+        QFile real(soundFont);
+        QVERIFY(real.open(QIODevice::ReadOnly));
+        const QByteArray head = real.read(64 * 1024); // a download cut short
+        QStringList candidates;
+        for (int i = 0; i < files.size(); ++i) {
+            const QString path = dir.filePath(QStringLiteral("%1-%2.sf2").arg(i).arg(files[i]));
+            candidates << path;
+            if (files[i] == QLatin1String("good")) {
+                QVERIFY(QFile::link(soundFont, path));
+            } else if (files[i] == QLatin1String("broken")) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(head);
+            }
+        }
+        FluidSynthPort synth(candidates, FluidSynthPort::Output::Offline);
+        QCOMPARE(synth.open(), result);
+        if (loaded < 0) {
+            QVERIFY(synth.soundFontPath().isEmpty());
+            return;
+        }
+        QCOMPARE(synth.soundFontPath(), QFileInfo(candidates[loaded]).canonicalFilePath());
+        synth.send(UnpackShortMessage(table.NoteOnMessage(QStringLiteral("A4"))));
+        const std::vector<float> sound = renderSeconds(synth, 0.4);
+        const std::vector<float> part(sound.begin() + kRate / 10, sound.begin() + kRate / 10 + 8192);
+        QVERIFY2(std::fabs(CentsBetween(EstimatePitchYin(part, kRate), 440.0)) < 50, "the loaded font does not play");
+    }
+
     void openFailures()
     {
         FluidSynthPort none(QString(), FluidSynthPort::Output::Offline);
         QCOMPARE(none.open(), int(FluidSynthPort::NoSoundFont));
         FluidSynthPort missing(QStringLiteral("/nonexistent/x.sf2"), FluidSynthPort::Output::Offline);
-        QCOMPARE(missing.open(), int(FluidSynthPort::SoundFontUnreadable));
+        QCOMPARE(missing.open(), int(FluidSynthPort::NoSoundFont));
         QTemporaryFile garbage;
         QVERIFY(garbage.open());
         garbage.write("this is not a SoundFont");
@@ -132,7 +201,7 @@ class SynthTest : public QObject
         FluidSynthPort bad(garbage.fileName(), FluidSynthPort::Output::Offline);
         QCOMPARE(bad.open(), int(FluidSynthPort::SoundFontUnreadable));
         // Unopened ports take every call quietly.
-        bad.send(0x00403C90);
+        bad.send(UnpackShortMessage(0x00403C90));
         bad.reset();
         bad.close();
         float l[16], r[16];

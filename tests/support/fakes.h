@@ -31,6 +31,9 @@ struct RecordingMidiOut final : MidiOutPort {
     void send(const ShortMessage &m) override { sent.push_back(PackShortMessage(m.status, m.data1, m.data2)); }
     void reset() override { sent.push_back(kResetMarker); }
     void close() override { ++closes; }
+    // What the connection asked to be told of a failure found after open().
+    std::function<void(int)> lateFailure;
+    void setLateFailureHandler(std::function<void(int)> handler) override { lateFailure = std::move(handler); }
 };
 
 struct RecordingDialogs final : Dialogs {

@@ -1,0 +1,193 @@
+// The real audio output against a private PulseAudio server with a null sink:
+// what comes out of the sink is recorded from its monitor and listened to.
+
+#include "fakes.h"
+#include "notes/midimessage.h"
+#include "pitch.h"
+#include "pulseprobe.h"
+#include "sound/fluidsynthport.h"
+#include "sound/midiout.h"
+#include "sound/soundfont.h"
+#include "window/form1.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <cmath>
+
+namespace
+{
+
+constexpr int kRate = MonitorRecorder::kRate;
+constexpr int kA4 = 69;
+
+// No ALSA device of that name exists: where the server fails, the output
+// fails, on any machine.
+const QString kNoAlsaDevice = QStringLiteral("quorvane-test-no-such-device");
+
+std::uint32_t noteOn(int note)
+{
+    return NoteOnMessageForNote(note);
+}
+
+// The first frame from `from` on louder than -46 dBFS, waiting at most `ms`
+// for the recording to bring it; -1 when none comes.
+long long onsetAfter(const MonitorRecorder &ear, long long from, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    long long scanned = from;
+    while (waited.elapsed() < ms) {
+        const long long have = ear.frames();
+        const std::vector<float> part = ear.samples(scanned, have);
+        for (size_t i = 0; i < part.size(); ++i)
+            if (std::fabs(part[i]) > 0.005f)
+                return scanned + (long long)i;
+        scanned = have;
+        QTest::qWait(5);
+    }
+    return -1;
+}
+
+double pitchFrom(const MonitorRecorder &ear, long long onset)
+{
+    const long long from = onset + kRate / 10; // past the hammer
+    for (int waited = 0; ear.frames() < from + 8192 && waited < 3000; waited += 10)
+        QTest::qWait(10);
+    // Too short a recording finds no pitch.
+    return EstimatePitchYin(ear.samples(from, from + 8192), kRate);
+}
+
+} // namespace
+
+class PulseOutputTest : public QObject
+{
+    Q_OBJECT
+    PrivatePulseServer server;
+    QString soundFont;
+
+    AudioSettings settings(double tailSeconds = kReverbTailSeconds) const
+    {
+        AudioSettings s;
+        s.pulseServer = server.address();
+        s.alsaDevice = kNoAlsaDevice;
+        s.tailSeconds = tailSeconds;
+        return s;
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        soundFont = FindSoundFont(QString());
+        QVERIFY2(!soundFont.isEmpty(), "a General MIDI SoundFont must be installed (fluid-soundfont-gm)");
+    }
+
+    void init()
+    {
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+    }
+
+    void cleanup() { server.stop(); }
+
+    // A key sounds at its pitch on the server's output; once nothing has
+    // sounded for the tail the stream sleeps, and the next note wakes it at
+    // once, at its own pitch, not behind what was left in the buffer.
+    void playsSleepsAndWakes()
+    {
+        FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, settings(0.3));
+        MidiOut out(synth);
+        QCOMPARE(out.OpenMidiOut(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(synth.outputSettled(), 5000);
+        QCOMPARE(synth.audioDriver(), QStringLiteral("pulseaudio"));
+        QVERIFY2(synth.outputFigures().corked, "the stream sleeps until the first note");
+
+        MonitorRecorder ear;
+        QString error;
+        QVERIFY2(ear.start(server.address(), QStringLiteral("qvnull.monitor"), &error), qPrintable(error));
+        QTest::qWait(200);
+
+        long long from = ear.frames();
+        out.SendShort(noteOn(kA4));
+        QVERIFY(!synth.outputFigures().corked);
+        long long onset = onsetAfter(ear, from, 3000);
+        QVERIFY2(onset >= 0, "the note was not heard on the sink");
+        double hz = pitchFrom(ear, onset);
+        QVERIFY2(std::fabs(CentsBetween(hz, MidiNoteHz(kA4))) < 50, qPrintable(QString::number(hz)));
+
+        // Silenced: after the tail the stream sleeps.
+        out.ResetSynth();
+        QTRY_VERIFY_WITH_TIMEOUT(synth.outputFigures().corked, 5000);
+        QCOMPARE(synth.outputFigures().corks, 1);
+        QVERIFY2(!synth.outputFigures().failed, "the stream must stay connected while it sleeps");
+
+        // Woken by C5: its onset follows the press by about the buffer, not by
+        // the seconds of an old tail or a reconnect.
+        QTest::qWait(300);
+        from = ear.frames();
+        QElapsedTimer sincePress;
+        sincePress.start();
+        out.SendShort(noteOn(72));
+        QVERIFY(!synth.outputFigures().corked);
+        onset = onsetAfter(ear, from, 3000);
+        QVERIFY2(onset >= 0, "the note after the sleep was not heard");
+        QVERIFY2(onset - from < kRate / 4,
+                 qPrintable(QStringLiteral("onset %1 frames after the press").arg(onset - from)));
+        hz = pitchFrom(ear, onset);
+        QVERIFY2(std::fabs(CentsBetween(hz, MidiNoteHz(72))) < 50, qPrintable(QString::number(hz)));
+        out.CloseMidiOut();
+    }
+
+    // The server ends while an organ note plays: the output notices and goes
+    // quiet; later notes, the reset and the close go on without a hang.
+    void serverGoesAwayWhilePlaying()
+    {
+        FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, settings());
+        MidiOut out(synth);
+        QCOMPARE(out.OpenMidiOut(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(synth.outputSettled(), 5000);
+        out.SendShort(ProgramChangeMessage(19));
+        out.SendShort(noteOn(kA4));
+        QTest::qWait(300);
+        QVERIFY(!synth.outputFigures().failed);
+
+        server.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(synth.outputFigures().failed, 5000);
+        out.SendShort(noteOn(60));
+        out.ResetSynth();
+        QElapsedTimer closing;
+        closing.start();
+        out.CloseMidiOut();
+        QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
+    }
+
+    // A stopped (frozen) server: the window comes up and answers a click at
+    // once; after about two seconds the output gives the server up, finds no
+    // other, and the one error box says so.
+    void frozenServerDoesNotHoldTheWindow()
+    {
+        server.freeze();
+        FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, settings());
+        RecordingDialogs dialogs;
+        RecordingOpener opener;
+        QElapsedTimer started;
+        started.start();
+        TForm1 form({synth, dialogs, opener, QUrl(QStringLiteral("http://127.0.0.1:9/")), false});
+        form.show();
+        QTest::mouseClick(KeyNamed(form, QStringLiteral("A4")), Qt::LeftButton, {}, QPoint(10, 140));
+        QVERIFY2(started.elapsed() < 1500, qPrintable(QStringLiteral("%1 ms").arg(started.elapsed())));
+        QVERIFY(dialogs.errors.isEmpty());
+
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), 1, 8000);
+        QCOMPARE(dialogs.errors.first().caption, QStringLiteral("错误"));
+        QCOMPARE(dialogs.errors.first().text, QStringLiteral("初始化声卡失败，错误号:3"));
+        QVERIFY(synth.audioDriver().isEmpty());
+        QTest::mouseClick(KeyNamed(form, QStringLiteral("C4")), Qt::LeftButton, {}, QPoint(10, 140));
+        QTest::qWait(100);
+        QCOMPARE(dialogs.errors.size(), 1);
+        server.thaw();
+    }
+};
+
+QTEST_MAIN(PulseOutputTest)
+#include "test_pulse_output.moc"
