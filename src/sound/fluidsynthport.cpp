@@ -9,6 +9,8 @@
 
 #include <fluidsynth.h>
 
+#include <array>
+
 namespace
 {
 
@@ -32,18 +34,93 @@ void quietLogs()
 } // namespace
 
 // The synthesizer as the audio output sees it.
+// The synthesizer as the audio output sees it. While an output runs, the
+// window's messages reach the synthesizer through a queue that the render
+// thread empties before each block: the window's thread then never holds the
+// synthesizer's lock while the real-time render thread needs it, and a busy
+// desktop that pauses the window's thread cannot make the sound late.
 class FluidSynthPort::Source final : public AudioSource
 {
   public:
     explicit Source(fluid_synth_t *synth) : synth_(synth) {}
+
+    // Window's thread. False when the queue is full (the output has stalled).
+    bool post(const ShortMessage &m, bool resetAll)
+    {
+        const unsigned head = head_.load(std::memory_order_relaxed);
+        if (head - tail_.load(std::memory_order_acquire) == kQueueSize)
+            return false;
+        queue_[head % kQueueSize] = {m, resetAll};
+        head_.store(head + 1, std::memory_order_seq_cst);
+        return true;
+    }
+
     void render(float *stereo, int frames) override
     {
+        drain();
         fluid_synth_write_float(synth_, frames, stereo, 0, 2, stereo, 1, 2);
     }
-    int activeVoices() override { return fluid_synth_get_active_voice_count(synth_); }
+    // Voices sounding or about to start from the queue.
+    int activeVoices() override
+    {
+        const int queued = int(head_.load(std::memory_order_seq_cst) - tail_.load(std::memory_order_seq_cst));
+        return fluid_synth_get_active_voice_count(synth_) + queued;
+    }
+
+    static void apply(fluid_synth_t *synth, const ShortMessage &m, bool resetAll)
+    {
+        if (resetAll) {
+            // Every voice on every channel stops at once, without its
+            // release; only the room's reverberation fades out after them.
+            fluid_synth_all_sounds_off(synth, -1);
+            return;
+        }
+        const int ch = m.channel();
+        switch (m.kind()) {
+        case 0x80:
+            fluid_synth_noteoff(synth, ch, m.data1);
+            break;
+        case 0x90:
+            if (m.data2 == 0)
+                fluid_synth_noteoff(synth, ch, m.data1);
+            else
+                fluid_synth_noteon(synth, ch, m.data1, m.data2);
+            break;
+        case 0xB0:
+            fluid_synth_cc(synth, ch, m.data1, m.data2);
+            break;
+        case 0xC0:
+            fluid_synth_program_change(synth, ch, m.data1);
+            break;
+        case 0xE0:
+            fluid_synth_pitch_bend(synth, ch, m.data1 | (m.data2 << 7));
+            break;
+        default: // aftertouch and system messages: nothing the program sends
+            break;
+        }
+    }
 
   private:
+    void drain()
+    {
+        unsigned tail = tail_.load(std::memory_order_relaxed);
+        const unsigned head = head_.load(std::memory_order_acquire);
+        for (; tail != head; ++tail) {
+            const Queued &q = queue_[tail % kQueueSize];
+            apply(synth_, q.message, q.resetAll);
+        }
+        tail_.store(tail, std::memory_order_seq_cst);
+    }
+
+    struct Queued {
+        ShortMessage message;
+        bool resetAll = false;
+    };
+    static constexpr unsigned kQueueSize = 256;
     fluid_synth_t *synth_;
+    std::array<Queued, kQueueSize> queue_{};
+    std::atomic<unsigned> head_{0}; // written by the window's thread
+    std::atomic<unsigned> tail_{0}; // written by whoever renders
 };
 
 void FluidSynthPort::SettingsDeleter::operator()(fluid_settings_t *s) const
@@ -190,46 +267,32 @@ void FluidSynthPort::setLateFailureHandler(std::function<void(int)> handler)
     lateFailure_ = std::move(handler);
 }
 
-void FluidSynthPort::send(const ShortMessage &m)
+// While an output runs, messages are queued for its render thread; otherwise
+// (offline, still connecting, no output) they are applied at once.
+void FluidSynthPort::deliver(const ShortMessage &m, bool resetAll)
 {
     if (!synth_)
         return;
-    fluid_synth_t *synth = synth_.get();
-    const int ch = m.channel();
-    switch (m.kind()) {
-    case 0x80:
-        fluid_synth_noteoff(synth, ch, m.data1);
-        break;
-    case 0x90:
-        if (m.data2 == 0) {
-            fluid_synth_noteoff(synth, ch, m.data1);
-        } else {
-            fluid_synth_noteon(synth, ch, m.data1, m.data2);
-            std::lock_guard lock(outputMutex_);
-            if (output_)
-                output_->wake();
-        }
-        break;
-    case 0xB0:
-        fluid_synth_cc(synth, ch, m.data1, m.data2);
-        break;
-    case 0xC0:
-        fluid_synth_program_change(synth, ch, m.data1);
-        break;
-    case 0xE0:
-        fluid_synth_pitch_bend(synth, ch, m.data1 | (m.data2 << 7));
-        break;
-    default: // aftertouch and system messages: nothing the program sends
-        break;
+    // A program change reads the program's samples from the SoundFont the
+    // first time (tens of milliseconds): that stays on the window's thread.
+    const bool queueable = resetAll || m.kind() != 0xC0;
+    std::lock_guard lock(outputMutex_);
+    if (output_ && queueable && source_->post(m, resetAll)) {
+        if (!resetAll && m.kind() == 0x90 && m.data2 != 0)
+            output_->wake();
+        return;
     }
+    Source::apply(synth_.get(), m, resetAll);
+}
+
+void FluidSynthPort::send(const ShortMessage &m)
+{
+    deliver(m, false);
 }
 
 void FluidSynthPort::reset()
 {
-    // Every voice on every channel stops at once, without its release; only
-    // the room's reverberation fades out after them.
-    if (synth_)
-        fluid_synth_all_sounds_off(synth_.get(), -1);
+    deliver({}, true);
 }
 
 void FluidSynthPort::close()

@@ -100,6 +100,7 @@ class FluidSynthPort final : public MidiOutPort
     int loadSoundFont();
     void startOutput();
     void publish(std::unique_ptr<AudioOutput> output);
+    void deliver(const ShortMessage &message, bool resetAll);
 
     QStringList candidates_;
     Output mode_;
