@@ -264,7 +264,7 @@ int dropoutsInSustainedNote(TForm1 &form, const MonitorRecorder &ear)
     return dropouts;
 }
 
-void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener &opener)
+void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener &opener, InputIgnoring &input)
 {
     std::printf("-- through a sound server --\n");
     PrivatePulseServer own;
@@ -286,7 +286,12 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
     }
 
     FluidSynthPort synth(soundFont);
-    auto form = std::make_unique<TForm1>(FormEnvironment{synth, dialogs, opener, QUrl(), false});
+    auto form = std::make_unique<TForm1>(FormEnvironment{.midi = synth,
+                                                         .dialogs = dialogs,
+                                                         .opener = opener,
+                                                         .input = input,
+                                                         .downloadPage = QUrl(),
+                                                         .updateCheck = false});
     form->show();
 
     // Idle: the window open and nothing sounding since start-up. A desktop's
@@ -466,6 +471,6 @@ int main(int argc, char *argv[])
                 changeMs[changeMs.size() / 2].first, changeMs.back().first, changeMs.back().second);
     std::printf("peak RSS after every program:  %7.1f MiB\n", peakRssMiB());
 
-    soundServerFigures(soundFont, dialogs, opener);
+    soundServerFigures(soundFont, dialogs, opener, input);
     return 0;
 }

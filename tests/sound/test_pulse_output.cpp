@@ -1,14 +1,14 @@
 // The real audio output against a private PulseAudio server with a null sink:
 // what comes out of the sink is recorded from its monitor and listened to.
 
-#include "fakes.h"
+#include "formfixture.h"
+#include "mainwindow/form1.h"
 #include "notes/midimessage.h"
 #include "pitch.h"
 #include "pulseprobe.h"
 #include "sound/fluidsynthport.h"
 #include "sound/midiout.h"
 #include "sound/soundfont.h"
-#include "window/form1.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -169,7 +169,13 @@ class PulseOutputTest : public QObject
         FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, audio);
         RecordingDialogs dialogs;
         RecordingOpener opener;
-        TForm1 form({synth, dialogs, opener, QUrl(QStringLiteral("http://127.0.0.1:9/")), false});
+        RecordingInputIgnoring input;
+        TForm1 form({.midi = synth,
+                     .dialogs = dialogs,
+                     .opener = opener,
+                     .input = input,
+                     .downloadPage = QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                     .updateCheck = false});
         form.show();
         QTest::mouseClick(KeyNamed(form, QStringLiteral("A4")), Qt::LeftButton, {}, QPoint(10, 140));
         QVERIFY2(!synth.outputSettled(), "the window waited for the frozen server");
