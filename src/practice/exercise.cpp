@@ -39,6 +39,11 @@ const std::vector<std::vector<int>> kTriads = {{0, 2, 4}, {0, 2, 5}, {0, 3, 5}};
 
 } // namespace
 
+Clef Question::staffOf(const StaffNote &note) const
+{
+    return grandStaff ? GrandStaffClef(note, middleCOnTreble) : clef;
+}
+
 bool Question::hasAccidental() const
 {
     return std::any_of(notes.begin(), notes.end(), [](const StaffNote &n) { return n.accidental != 0; });
@@ -83,15 +88,29 @@ int MissWeights::multiplier(const StaffNote &note) const
 }
 
 QuestionGenerator::QuestionGenerator(const ExerciseSettings &settings, RandomSource &random)
-    : settings_(settings), random_(random)
+    : settings_(settings), random_(random), nextClef_(settings.clef)
 {
-    for (int position = kLowestPosition; position <= kHighestPosition; ++position) {
-        for (int accidental : {0, 1, -1}) {
-            if (accidental != 0 && !settings_.halfTones)
+    prepare(settings_.clef, settings_.reading.randomKey ? KeySignature() : settings_.reading.key);
+}
+
+void QuestionGenerator::prepare(Clef clef, const KeySignature &key)
+{
+    pool_.clear();
+    poolClef_ = clef;
+    poolKey_ = key;
+    const ReadingSettings &reading = settings_.reading;
+    const NoteRange range =
+        reading.staff == StaffChoice::Grand ? RangeOnGrandStaff(reading) : RangeOnStaff(reading, clef).range;
+    for (int step = range.lowest; step <= range.highest; ++step) {
+        const int inKey = key.accidentalOf(step % 7);
+        for (int accidental : {inKey, inKey + 1, inKey - 1}) {
+            const bool chromatic = accidental != inKey;
+            if (chromatic && (!settings_.halfTones || std::abs(accidental) > 1))
                 continue;
-            const StaffNote note = NoteAtPosition(position, settings_.clef, accidental);
-            if (usualSpelling(note) && onKeyboard(note))
-                pool_.push_back({note, accidental == 0 ? kNaturalShare : kAccidentalShare});
+            const StaffNote note{step, accidental};
+            if ((chromatic && !usualSpelling(note)) || !onKeyboard(note))
+                continue;
+            pool_.push_back({note, chromatic ? kAccidentalShare : kNaturalShare});
         }
     }
 }
@@ -101,9 +120,12 @@ bool QuestionGenerator::isCandidate(const StaffNote &note) const
     return std::any_of(pool_.begin(), pool_.end(), [&](const Candidate &c) { return c.note == note; });
 }
 
-StaffNote QuestionGenerator::drawNote(const MissWeights *weights)
+StaffNote QuestionGenerator::drawNote(const MissWeights *weights, int direction)
 {
-    auto weightOf = [weights](const Candidate &c) {
+    // A note against `direction` (a flat when only sharps may come) has no share.
+    auto weightOf = [weights, direction](const Candidate &c) {
+        if (direction != 0 && c.note.accidental == -direction)
+            return 0;
         return c.baseWeight * (weights ? weights->multiplier(c.note) : 1);
     };
     int total = 0;
@@ -118,12 +140,15 @@ StaffNote QuestionGenerator::drawNote(const MissWeights *weights)
     return pool_.back().note;
 }
 
-bool QuestionGenerator::spell(int position, int wantedAccidental, StaffNote &out) const
+bool QuestionGenerator::spell(int step, int wantedAccidental, int direction, const KeySignature &key,
+                              StaffNote &out) const
 {
-    if (position < kLowestPosition || position > kHighestPosition)
-        return false;
-    for (int accidental : {wantedAccidental, 0}) {
-        const StaffNote note = NoteAtPosition(position, settings_.clef, accidental);
+    // The wanted spelling, else the key's, else a natural; none of them
+    // against the chord's direction.
+    for (int accidental : {wantedAccidental, key.accidentalOf(step % 7), 0}) {
+        if (accidental != 0 && accidental != direction)
+            continue;
+        const StaffNote note{step, accidental};
         if (isCandidate(note)) {
             out = note;
             return true;
@@ -132,9 +157,13 @@ bool QuestionGenerator::spell(int position, int wantedAccidental, StaffNote &out
     return false;
 }
 
-Question QuestionGenerator::chordAround(const StaffNote &focus)
+Question QuestionGenerator::chordAround(const StaffNote &focus, const KeySignature &key)
 {
-    const int focusPosition = StaffPosition(focus, settings_.clef);
+    // Which way the chord's accidentals point: the focus note's own, else
+    // the key's; in C major with half tones, either.
+    int direction = focus.accidental != 0 ? focus.accidental : key.direction();
+    if (direction == 0 && settings_.halfTones)
+        direction = random_.uniform(0, 1) == 0 ? -1 : 1;
     const auto &shapes = random_.uniform(2, 3) == 2 ? kDyads : kTriads;
     // Try shapes and the focus note's place in them from a random start, so
     // that a note near the edge of the range still finds a chord.
@@ -144,7 +173,7 @@ Question QuestionGenerator::chordAround(const StaffNote &focus)
         const int memberStart = random_.uniform(0, int(shape.size()) - 1);
         for (int m = 0; m < int(shape.size()); ++m) {
             const int member = (memberStart + m) % int(shape.size());
-            const int bottom = focusPosition - shape[member];
+            const int bottom = focus.step - shape[member];
             Question q;
             bool fits = true;
             for (int i = 0; i < int(shape.size()) && fits; ++i) {
@@ -152,11 +181,12 @@ Question QuestionGenerator::chordAround(const StaffNote &focus)
                     q.notes.push_back(focus);
                     continue;
                 }
-                int accidental = 0;
+                const int step = bottom + shape[i];
+                int accidental = key.accidentalOf(step % 7);
                 if (settings_.halfTones && random_.uniform(0, 2) == 0)
-                    accidental = random_.uniform(0, 1) == 0 ? -1 : 1;
+                    accidental += direction;
                 StaffNote note;
-                fits = spell(bottom + shape[i], accidental, note);
+                fits = spell(step, accidental, direction, key, note);
                 q.notes.push_back(note);
             }
             if (fits)
@@ -168,7 +198,8 @@ Question QuestionGenerator::chordAround(const StaffNote &focus)
     q.notes.push_back(focus);
     StaffNote other;
     for (int offset : {2, -2, 5, -5}) {
-        if (spell(focusPosition + offset, 0, other)) {
+        const int step = focus.step + offset;
+        if (spell(step, key.accidentalOf(step % 7), direction, key, other)) {
             q.notes.push_back(other);
             break;
         }
@@ -177,12 +208,49 @@ Question QuestionGenerator::chordAround(const StaffNote &focus)
     return q;
 }
 
+void QuestionGenerator::placeMiddleC(Question &q)
+{
+    // Middle C goes with the chord's other notes when they stand on one staff;
+    // alone, or between notes on both staves, it takes either staff.
+    const int middleC = StaffNote::of('C', 4).step;
+    bool hasMiddleC = false, above = false, below = false;
+    for (const StaffNote &n : q.notes) {
+        hasMiddleC |= n.step == middleC;
+        above |= n.step > middleC;
+        below |= n.step < middleC;
+    }
+    if (!hasMiddleC)
+        return;
+    if (above != below)
+        q.middleCOnTreble = above;
+    else
+        q.middleCOnTreble = random_.uniform(0, 1) == 0;
+}
+
 Question QuestionGenerator::next(const MissWeights *weights)
 {
-    const StaffNote focus = drawNote(weights);
-    if (!settings_.chords)
-        return Question{{focus}};
-    return chordAround(focus);
+    const ReadingSettings &reading = settings_.reading;
+    Clef clef = settings_.clef;
+    if (reading.staff == StaffChoice::Alternating) {
+        clef = nextClef_;
+        nextClef_ = clef == Clef::Treble ? Clef::Bass : Clef::Treble;
+    }
+    const KeySignature key =
+        reading.randomKey
+            ? KeySignature(random_.uniform(-KeySignature::kMostAccidentals, KeySignature::kMostAccidentals))
+            : reading.key;
+    if (clef != poolClef_ || key != poolKey_)
+        prepare(clef, key);
+
+    // A chord in a key with a signature leans the key's way: no B♭ in a G major chord.
+    const StaffNote focus = drawNote(weights, settings_.chords ? key.direction() : 0);
+    Question q = settings_.chords ? chordAround(focus, key) : Question{{focus}};
+    q.clef = clef;
+    q.key = key;
+    q.grandStaff = reading.staff == StaffChoice::Grand;
+    if (q.grandStaff)
+        placeMiddleC(q);
+    return q;
 }
 
 AnswerCheck::AnswerCheck(const Question &question) : wanted_(question.keys()) {}

@@ -3,6 +3,7 @@
 // settings they run under, how a question is drawn, how a press answers it,
 // how the training adapts its time limit and which notes it asks again.
 
+#include "practice/readingsettings.h"
 #include "practice/staffnote.h"
 
 #include <map>
@@ -13,13 +14,22 @@ class RandomSource;
 
 struct ExerciseSettings {
     Clef clef = Clef::Treble;
-    bool chords = false;    // two- and three-note chords instead of single notes
-    bool halfTones = false; // sharps and flats besides the natural notes
-    int testSeconds = 60;   // length of the comprehensive test; 0 = until finished by hand
+    bool chords = false;     // two- and three-note chords instead of single notes
+    bool halfTones = false;  // sharps and flats besides the natural notes
+    int testSeconds = 60;    // length of the comprehensive test; 0 = until finished by hand
+    ReadingSettings reading; // range, key, staff and names from "练习设置"
 };
 
 struct Question {
-    std::vector<StaffNote> notes; // from the lowest to the highest
+    std::vector<StaffNote> notes; // from the lowest to the highest, spelt in `key`
+    Clef clef = Clef::Treble;     // the staff it is written on, unless on the grand staff
+    bool grandStaff = false;
+    bool middleCOnTreble = true; // the grand staff's C4 under the treble staff, else over the bass staff
+    KeySignature key{};
+
+    // The staff a note of the question is written on, and its place there.
+    Clef staffOf(const StaffNote &note) const;
+    int positionOf(const StaffNote &note) const { return StaffPosition(note, staffOf(note)); }
     bool isChord() const { return notes.size() > 1; }
     bool hasAccidental() const;
     std::set<int> keys() const; // the MIDI notes to press
@@ -43,8 +53,12 @@ class MissWeights
     std::map<StaffNote, int> penalty_;
 };
 
-// Draws questions within the keyboard and at most three ledger lines either
-// side of the staff for the chosen clef.
+// Draws questions within the chosen range on the chosen staff, spelt in the
+// chosen key (a new one for each question when the key is "随机"). The two
+// clefs in turn change clef with every question, starting with the main
+// window's. With half tones, notes leave the key by a sharp, a flat or a
+// natural, never as E♯, B♯, C♭ or F♭ unless the key holds them; a chord's
+// accidentals all point one way, the key's way in a key with a signature.
 class QuestionGenerator
 {
   public:
@@ -53,7 +67,8 @@ class QuestionGenerator
     // `weights` (may be null) makes missed and slow notes come back more often.
     Question next(const MissWeights *weights = nullptr);
 
-    // Every note a question may hold, with its base share of the draws.
+    // Every note the next question may hold (for the staff and key of the
+    // question drawn last, or of the first one), with its base share of the draws.
     struct Candidate {
         StaffNote note;
         int baseWeight = 1;
@@ -62,13 +77,18 @@ class QuestionGenerator
     bool isCandidate(const StaffNote &note) const;
 
   private:
-    StaffNote drawNote(const MissWeights *weights);
-    Question chordAround(const StaffNote &focus);
-    bool spell(int position, int wantedAccidental, StaffNote &out) const;
+    void prepare(Clef clef, const KeySignature &key);
+    StaffNote drawNote(const MissWeights *weights, int direction);
+    Question chordAround(const StaffNote &focus, const KeySignature &key);
+    bool spell(int step, int wantedAccidental, int direction, const KeySignature &key, StaffNote &out) const;
+    void placeMiddleC(Question &q);
 
     ExerciseSettings settings_;
     RandomSource &random_;
     std::vector<Candidate> pool_;
+    Clef poolClef_ = Clef::Treble;
+    KeySignature poolKey_;
+    Clef nextClef_ = Clef::Treble;
 };
 
 // Decides a question from the keys pressed: a single note by the first key,

@@ -46,12 +46,12 @@ ExerciseSession::Event ExerciseSession::press(int midi)
     case AnswerCheck::State::Right:
         return decide(true, false);
     case AnswerCheck::State::Wrong:
-        return decide(false, false);
+        return decide(false, false, midi);
     }
     return Event::None;
 }
 
-ExerciseSession::Event ExerciseSession::decide(bool right, bool timedOut)
+ExerciseSession::Event ExerciseSession::decide(bool right, bool timedOut, std::optional<int> wrongKey)
 {
     QuestionResult r;
     r.question = question_;
@@ -60,6 +60,11 @@ ExerciseSession::Event ExerciseSession::decide(bool right, bool timedOut)
     r.responseMs = now() - askedAt_;
     r.pressed = check_.pressed();
     r.limitMs = questionLimitMs();
+    if (wrongKey) {
+        std::set<int> before = r.pressed;
+        before.erase(*wrongKey);
+        r.mistake = DiagnoseAnswer(question_, *wrongKey, before);
+    }
     if (right) {
         ++right_;
         bestStreak_ = std::max(bestStreak_, ++streak_);

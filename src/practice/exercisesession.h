@@ -7,9 +7,11 @@
 // out of time; a short feedback pause follows and the next question comes.
 // Presses during the pause only sound.
 
+#include "practice/diagnosis.h"
 #include "practice/exercise.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -20,9 +22,10 @@ struct QuestionResult {
     Question question;
     bool right = false;
     bool timedOut = false;
-    std::int64_t responseMs = 0; // from showing the question to deciding it
-    std::set<int> pressed;       // keys pressed while it was open, strays included
-    int limitMs = 0;             // training's limit for it; 0 in the test
+    std::int64_t responseMs = 0;    // from showing the question to deciding it
+    std::set<int> pressed;          // keys pressed while it was open, strays included
+    int limitMs = 0;                // training's limit for it; 0 in the test
+    std::optional<Finding> mistake; // what the wrong key shows; none when right or out of time
 
     bool notePressed(const StaffNote &note) const { return pressed.contains(note.midi()); }
 };
@@ -77,7 +80,7 @@ class ExerciseSession
 
   private:
     Event ask();
-    Event decide(bool right, bool timedOut);
+    Event decide(bool right, bool timedOut, std::optional<int> wrongKey = std::nullopt);
 
     ExerciseSettings settings_;
     const TimeSource &clock_;

@@ -79,3 +79,26 @@ int LedgerLinesFor(int position)
         return -(-position / 2);
     return 0;
 }
+
+Clef GrandStaffClef(const StaffNote &note, bool middleCOnTreble)
+{
+    const int middleC = StaffNote::of('C', 4).step;
+    if (note.step == middleC)
+        return middleCOnTreble ? Clef::Treble : Clef::Bass;
+    return note.step > middleC ? Clef::Treble : Clef::Bass;
+}
+
+std::vector<int> SignaturePositions(const KeySignature &key, Clef clef)
+{
+    // Treble places: sharps from F5 (8), flats from B4 (4); the bass staff's
+    // signs stand two positions lower (F3 is 6 above G2, F5 8 above E4).
+    constexpr int kSharpPlaces[7] = {8, 5, 9, 6, 3, 7, 4};
+    constexpr int kFlatPlaces[7] = {4, 7, 3, 6, 2, 5, 1};
+    const int shift = clef == Clef::Bass ? -2 : 0;
+    std::vector<int> positions;
+    for (int i = 0; i < key.sharps(); ++i)
+        positions.push_back(kSharpPlaces[i] + shift);
+    for (int i = 0; i < key.flats(); ++i)
+        positions.push_back(kFlatPlaces[i] + shift);
+    return positions;
+}

@@ -4,9 +4,12 @@
 // line of the chosen clef (0 = bottom line, 8 = top line), so the same rules
 // serve the treble staff (bottom line E4) and the bass staff (bottom line G2).
 
+#include "notes/keysignature.h"
+
 #include <QString>
 
 #include <compare>
+#include <vector>
 
 enum class Clef { Treble, Bass };
 
@@ -28,6 +31,9 @@ struct StaffNote {
     // named after the white key below it (B♭3 is "#A3").
     QString keyName() const;
 
+    Spelling spelling() const { return Spelling{step, accidental}; }
+    static StaffNote of(const Spelling &s) { return StaffNote{s.step, s.accidental}; }
+
     auto operator<=>(const StaffNote &) const = default;
 };
 
@@ -47,3 +53,21 @@ StaffNote NoteAtPosition(int position, Clef clef, int accidental = 0);
 StaffRegion RegionOfPosition(int position);
 // Ledger lines a note at `position` needs: positive above the staff, negative below.
 int LedgerLinesFor(int position);
+
+// The most ledger lines a staff shows, above or below: enough for the
+// keyboard's top C7 over the treble staff (it sits on the fifth line's top).
+constexpr int kMostLedgerLines = 5;
+// Positions from the note hanging under the fifth line below the staff to the
+// one sitting on the fifth line above it.
+constexpr int kLowestReadablePosition = -2 * kMostLedgerLines - 1;
+constexpr int kHighestReadablePosition = 8 + 2 * kMostLedgerLines + 1;
+
+// The grand staff: notes above middle C are written on the treble staff,
+// notes below it on the bass staff, and middle C on either (one ledger line
+// under the treble staff or over the bass staff); C♯4 and C♭4 share its place.
+Clef GrandStaffClef(const StaffNote &note, bool middleCOnTreble);
+
+// Where the signature's signs stand on a staff, in writing order: the sharps
+// of treble F5 C5 G5 D5 A4 E5 B4, the flats B4 E5 A4 D5 G4 C5 F4; the bass
+// staff puts each sign a line lower (F3 C3 G3 ...).
+std::vector<int> SignaturePositions(const KeySignature &key, Clef clef);

@@ -138,22 +138,24 @@ class ExerciseLogicTest : public QObject
         QCOMPARE(check.press(midiOfKey(key)), AnswerCheck::State::Right);
     }
 
-    void rangeStaysWithinKeyboardAndThreeLedgerLines_data()
+    // Without settings of their own, the exercises ask the 中级 range: up to
+    // two ledger lines either side, within the keyboard.
+    void defaultRangeStaysWithinKeyboardAndTwoLedgerLines_data()
     {
         QTest::addColumn<bool>("bass");
         QTest::addColumn<bool>("halfTones");
         QTest::addColumn<QString>("lowest");
         QTest::addColumn<QString>("highest");
-        QTest::newRow("treble naturals") << false << false << "E3"
-                                         << "F6";
-        QTest::newRow("treble half tones") << false << true << "Eb3"
-                                           << "F#6";
+        QTest::newRow("treble naturals") << false << false << "G3"
+                                         << "D6";
+        QTest::newRow("treble half tones") << false << true << "Gb3"
+                                           << "D#6";
         QTest::newRow("bass stops at the keyboard's C2") << true << false << "C2"
-                                                         << "A4";
+                                                         << "F4";
         QTest::newRow("bass half tones") << true << true << "C2"
-                                         << "A#4";
+                                         << "F#4";
     }
-    void rangeStaysWithinKeyboardAndThreeLedgerLines()
+    void defaultRangeStaysWithinKeyboardAndTwoLedgerLines()
     {
         QFETCH(bool, bass);
         QFETCH(bool, halfTones);
@@ -167,8 +169,7 @@ class ExerciseLogicTest : public QObject
         int lo = 999, hi = 0, accidentals = 0;
         for (const auto &c : generator.candidates()) {
             const int p = StaffPosition(c.note, s.clef);
-            QVERIFY(p >= kLowestPosition && p <= kHighestPosition);
-            QVERIFY(std::abs(LedgerLinesFor(p)) <= 3);
+            QVERIFY(std::abs(LedgerLinesFor(p)) <= 2);
             // Every candidate is a key of the keyboard.
             QCOMPARE(midiOfKey(c.note.keyName()), c.note.midi());
             lo = std::min(lo, c.note.midi());
@@ -302,7 +303,7 @@ class ExerciseLogicTest : public QObject
         missed.record(weak, MissWeights::Outcome::Missed);
         missed.record(weak, MissWeights::Outcome::Missed);
         const int after = share(missed);
-        // 23 equal notes: one in 23 before; with a 7-fold weight about one in four.
+        // 19 equal notes: one in 19 before; with a 7-fold weight about one in four.
         QVERIFY2(before > 150 && before < 380, qPrintable(QString::number(before)));
         QVERIFY2(after > 4 * before, qPrintable(QStringLiteral("%1 vs %2").arg(after).arg(before)));
 
