@@ -72,6 +72,10 @@ QString evaluate(const Report &r)
     }
     if (r.medianMsPerNote > 2500)
         s += QStringLiteral("反应还不够快，熟练后争取每个音在两秒半内找到。");
+    if (!r.commonMistakes.empty()) {
+        const auto &[kind, count] = r.commonMistakes.front();
+        s += QStringLiteral("最常见的错误是“%1”（%2次）。").arg(MistakeName(kind)).arg(count);
+    }
     return s;
 }
 
@@ -140,6 +144,8 @@ Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elap
     std::map<StaffNote, MissedNote> byNote;
     int rightNotes = 0;
     for (const QuestionResult &q : results) {
+        if (q.mistake)
+            ++r.mistakes[int(q.mistake->kind)];
         if (q.right) {
             ++r.right;
             rightNotes += int(q.question.notes.size());
@@ -190,6 +196,11 @@ Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elap
     });
     if (r.mostMissed.size() > std::size_t(Report::kMostMissed))
         r.mostMissed.resize(Report::kMostMissed);
+    for (int k = 0; k < kMistakeKinds; ++k)
+        if (r.mistakes[k] > 0)
+            r.commonMistakes.emplace_back(Mistake(k), r.mistakes[k]);
+    std::stable_sort(r.commonMistakes.begin(), r.commonMistakes.end(),
+                     [](const auto &a, const auto &b) { return a.second > b.second; });
     r.evaluation = evaluate(r);
     return r;
 }

@@ -64,6 +64,10 @@ struct Report {
     Tally areas[AreaCount];
     std::map<int, Tally> keys;          // MIDI note -> the notes asked on that key
     std::vector<MissedNote> mostMissed; // at most kMostMissed, most misses first
+    // Wrong answers by what the wrong key showed (out-of-time ones have no key).
+    int mistakes[kMistakeKinds] = {};
+    // The kinds that occurred, most often first ("最常见的错误").
+    std::vector<std::pair<Mistake, int>> commonMistakes;
     QString evaluation;
 
     static constexpr int kMostMissed = 5;

@@ -5,6 +5,7 @@
 #include "practice/diagnosis.h"
 #include "practice/exercisesession.h"
 #include "practice/randomsource.h"
+#include "practice/report.h"
 #include "practice/timesource.h"
 
 #include "notetext.h"
@@ -243,6 +244,42 @@ class DiagnosisTest : public QObject
         QCOMPARE(names.size(), kMistakeKinds);
         QCOMPARE(tips.size(), kMistakeKinds);
         QVERIFY(names.contains(QStringLiteral("其他")));
+    }
+
+    void theReportCountsMistakesByKind()
+    {
+        auto answer = [](const char *asked, const char *pressed) {
+            QuestionResult r;
+            r.question = Question{{N(QString::fromLatin1(asked))}};
+            r.responseMs = 1000;
+            const int key = N(QString::fromLatin1(pressed)).midi();
+            r.right = key == r.question.notes[0].midi();
+            r.pressed = {key};
+            if (!r.right)
+                r.mistake = DiagnoseAnswer(r.question, key, {});
+            return r;
+        };
+        std::vector<QuestionResult> rs{answer("C4", "A3"), answer("A3", "C4"), answer("C6", "E6"),
+                                       answer("E4", "E5"), answer("G4", "A4"), answer("G4", "G4")};
+        QuestionResult late;
+        late.question = Question{{N("D4")}};
+        late.timedOut = true;
+        rs.push_back(late);
+
+        const Report r = BuildReport(rs, 60000, Clef::Treble);
+        QCOMPARE(r.mistakes[int(Mistake::LedgerMiscount)], 3);
+        QCOMPARE(r.mistakes[int(Mistake::OctaveError)], 1);
+        QCOMPARE(r.mistakes[int(Mistake::StepSlip)], 1);
+        QCOMPARE(r.mistakes[int(Mistake::Other)], 0); // the late answer pressed nothing
+        // Most first; equal counts keep the order of the kinds.
+        const std::vector<std::pair<Mistake, int>> common{
+            {Mistake::LedgerMiscount, 3}, {Mistake::OctaveError, 1}, {Mistake::StepSlip, 1}};
+        QCOMPARE(r.commonMistakes, common);
+        QVERIFY2(r.evaluation.contains(QStringLiteral("最常见的错误是“加线数错”（3次）")), qPrintable(r.evaluation));
+
+        const Report clean = BuildReport({answer("G4", "G4")}, 60000, Clef::Treble);
+        QVERIFY(clean.commonMistakes.empty());
+        QVERIFY(!clean.evaluation.contains(QStringLiteral("最常见的错误")));
     }
 
     void theSessionKeepsWhatAWrongKeyShowed()
