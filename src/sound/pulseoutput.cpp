@@ -128,8 +128,8 @@ bool PulseOutput::connect(const QString &server, std::chrono::milliseconds limit
                                  nullptr) >= 0 &&
               waitUntil(&PulseOutput::contextSettled, end) && pa_context_get_state(context_) == PA_CONTEXT_READY;
     if (ok) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kOutputRate, 2};
-        stream_ = pa_stream_new(context_, "QuorVane", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kOutputRate, 2};
+        stream_ = pa_stream_new(context_, "QuorVane", &format, nullptr);
         ok = stream_ != nullptr;
     }
     if (ok) {

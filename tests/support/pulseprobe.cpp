@@ -257,8 +257,8 @@ bool MonitorRecorder::start(const QString &address, const QString &source, QStri
             pa_threaded_mainloop_wait(loop_);
     }
     if (ok) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 2};
-        stream_ = pa_stream_new(context_, "monitor", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, kRate, 2};
+        stream_ = pa_stream_new(context_, "monitor", &format, nullptr);
         pa_stream_set_state_callback(stream_, &MonitorRecorder::onState, this);
         pa_stream_set_read_callback(stream_, &MonitorRecorder::onRead, this);
         pa_buffer_attr attr{};
