@@ -1,26 +1,22 @@
 #include "update/versioncheck.h"
 
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QTimer>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace
 {
 
-// Host header value as Qt itself would write it: the name in ASCII form, an
+// Host header value as a browser would write it: the name in ASCII form, an
 // IPv6 literal in brackets, the port only when the address names one. We set
 // it ourselves so that it stands second, where the page's server expects it.
 QByteArray hostHeader(const QUrl &page)
 {
     const QString host = page.host();
-    QByteArray value;
-    QHostAddress literal;
-    if (literal.setAddress(host))
-        value = literal.protocol() == QAbstractSocket::IPv6Protocol ? '[' + host.toLatin1() + ']' : host.toLatin1();
-    else
-        value = QUrl::toAce(host);
+    QByteArray value = host.contains(QLatin1Char(':')) ? '[' + host.toLatin1() + ']' : QUrl::toAce(host);
     if (page.port() != -1)
         value += ':' + QByteArray::number(page.port());
     return value;
@@ -33,6 +29,40 @@ bool isWebAddress(const QUrl &page)
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool allDigits(const QByteArray &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// The line without its line end, or a null array when it has none.
+QByteArray withoutLineEnd(const QByteArray &line)
+{
+    if (line.endsWith("\r\n"))
+        return line.chopped(2);
+    if (line.endsWith('\n'))
+        return line.chopped(1);
+    return {};
+}
+
+// "HTTP/1.1 200 OK" (the reason may be empty or left out): the status, or -1.
+int statusOf(const QByteArray &line)
+{
+    const QByteArray text = withoutLineEnd(line);
+    if (text.size() < 12 || !(text.startsWith("HTTP/1.0 ") || text.startsWith("HTTP/1.1 ")))
+        return -1;
+    const QByteArray code = text.mid(9, 3);
+    if (!allDigits(code) || code[0] == '0' || (text.size() > 12 && text[12] != ' '))
+        return -1;
+    if (text.contains('\r') || text.contains('\0'))
+        return -1;
+    return code.toInt();
+}
+
 } // namespace
 
 bool AnnouncesNewVersion(bool transferComplete, int httpStatus, const QByteArray &body)
@@ -40,40 +70,147 @@ bool AnnouncesNewVersion(bool transferComplete, int httpStatus, const QByteArray
     return transferComplete && httpStatus >= 200 && httpStatus <= 299 && body.contains(NewVersionMarker);
 }
 
-QNetworkRequest VersionCheckRequest(const QUrl &page)
+QList<QByteArray> VersionCheckHeaders(const QUrl &page)
 {
-    QNetworkRequest request(page);
-    request.setRawHeader("Content-Type", "text/html");
-    request.setRawHeader("Host", hostHeader(page));
-    request.setRawHeader("Accept", "text/html, */*");
-    request.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
-    // Without this Qt asks for gzip and inflates behind our back; the marker is
-    // looked for in the bytes as sent.
-    request.setRawHeader("Accept-Encoding", "identity");
-
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    return request;
+    return {
+        "Content-Type: text/html",
+        "Host: " + hostHeader(page),
+        "Accept: text/html, */*",
+        "User-Agent: Mozilla/3.0 (compatible; Indy Library)",
+        // The marker is looked for in the bytes as sent, never in an inflated copy.
+        "Accept-Encoding: identity",
+    };
 }
 
-VersionCheck::VersionCheck(QObject *parent)
-    : QObject(parent), manager_(new QNetworkAccessManager(this)), deadlineTimer_(new QTimer(this))
+ResponseHead::Verdict ResponseHead::take(const QByteArray &line)
 {
-    manager_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    deadlineTimer_->setSingleShot(true);
-    connect(deadlineTimer_, &QTimer::timeout, this, [this] { stop(Ending::TimedOut); });
+    total_ += line.size();
+    if (line.size() > kLineLimit || total_ > kTotalLimit)
+        return Verdict::Refuse;
+    if (atStatusLine_) {
+        status = statusOf(line);
+        if (status < 0)
+            return Verdict::Refuse;
+        atStatusLine_ = false;
+        lengthSeen_ = false;
+        return status < 300 ? Verdict::Continue : Verdict::NotOk;
+    }
+    const QByteArray text = withoutLineEnd(line);
+    if (text.isNull())
+        return Verdict::Refuse;
+    if (text.isEmpty()) {
+        atStatusLine_ = status < 200; // an interim answer: the real one follows
+        return Verdict::Continue;
+    }
+    const qsizetype colon = text.indexOf(':');
+    if (colon > 0 && text.left(colon).compare("Content-Length", Qt::CaseInsensitive) == 0) {
+        // One length of digits only: two of them, a list or a sign leaves
+        // the end of the page in doubt.
+        if (lengthSeen_ || !allDigits(text.mid(colon + 1).trimmed()))
+            return Verdict::Refuse;
+        lengthSeen_ = true;
+    }
+    return Verdict::Continue;
 }
 
-VersionCheck::~VersionCheck()
+// One transfer: the curl handles, its thread, and what the thread found. The
+// thread writes the findings; the window's thread reads them only after
+// joining it.
+struct VersionCheck::Transfer {
+    CURL *easy = nullptr;
+    CURLM *multi = nullptr;
+    curl_slist *headers = nullptr;
+    std::thread thread;
+    std::atomic<bool> cancelled{false};
+
+    qint64 bodyLimit = 0;
+    QByteArray body;
+    bool tooLarge = false;
+    ResponseHead head;
+    bool headRefused = false;
+    CURLcode result = CURLE_GOT_NOTHING;
+
+    ~Transfer()
+    {
+        cancelled = true;
+        if (thread.joinable()) {
+            curl_multi_wakeup(multi);
+            thread.join();
+        }
+        // Removing the handle and cleaning up closes the connection: nothing
+        // is kept for a later request.
+        if (multi && easy)
+            curl_multi_remove_handle(multi, easy);
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+        curl_slist_free_all(headers);
+    }
+
+    static size_t onHeader(char *data, size_t size, size_t count, void *self)
+    {
+        auto *t = static_cast<Transfer *>(self);
+        const size_t length = size * count;
+        if (t->cancelled)
+            return 0;
+        if (t->head.take(QByteArray(data, qsizetype(length))) != ResponseHead::Verdict::Continue) {
+            t->headRefused = true;
+            return 0; // anything but the length given ends the transfer
+        }
+        return length;
+    }
+
+    static size_t onBody(char *data, size_t size, size_t count, void *self)
+    {
+        auto *t = static_cast<Transfer *>(self);
+        const size_t length = size * count;
+        if (t->cancelled)
+            return 0;
+        if (t->body.size() + qint64(length) > t->bodyLimit) {
+            t->tooLarge = true;
+            return 0;
+        }
+        t->body.append(data, qsizetype(length));
+        return length;
+    }
+
+    static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<Transfer *>(self)->cancelled ? 1 : 0;
+    }
+
+    // The worker: drives the transfer until it ends or is cancelled, then
+    // reports to the owner's thread. Waiting happens in curl_multi_poll,
+    // which the destructor's curl_multi_wakeup interrupts.
+    void run(VersionCheck *owner)
+    {
+        int running = 1;
+        while (!cancelled) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK || running == 0)
+                break;
+            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+                break;
+        }
+        if (cancelled)
+            return;
+        int left = 0;
+        while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE)
+                result = message->data.result;
+        }
+        QMetaObject::invokeMethod(owner, &VersionCheck::transferEnded, Qt::QueuedConnection);
+    }
+};
+
+VersionCheck::VersionCheck(QObject *parent) : QObject(parent)
 {
-    if (reply_)
-        reply_->disconnect(this); // the manager, our child, deletes it and so cancels it
+    // Once per process, from the window's thread, before any transfer thread.
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+VersionCheck::~VersionCheck() = default;
 
 void VersionCheck::start(const QUrl &page)
 {
@@ -81,7 +218,6 @@ void VersionCheck::start(const QUrl &page)
         return;
     running_ = true;
     ending_ = Ending::None;
-    body_.clear();
 
     // Only web addresses: a file: or other address must never be read here.
     if (!isWebAddress(page)) {
@@ -89,85 +225,87 @@ void VersionCheck::start(const QUrl &page)
         return;
     }
 
-    reply_ = manager_->get(VersionCheckRequest(page));
-    reply_->setReadBufferSize(kReadBufferSize);
-    connect(reply_, &QNetworkReply::metaDataChanged, this, &VersionCheck::onHeaders);
-    connect(reply_, &QNetworkReply::readyRead, this, &VersionCheck::onReadyRead);
-    connect(reply_, &QNetworkReply::finished, this, &VersionCheck::onFinished);
-    deadlineTimer_->start(deadline_);
-}
-
-void VersionCheck::onHeaders()
-{
-    if (!reply_)
-        return;
-    // Nothing but a 2xx page can count: stop reading a redirect or an error page.
-    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        stop(Ending::Failed);
+    auto t = std::make_unique<Transfer>();
+    t->bodyLimit = bodyLimit_;
+    t->easy = curl_easy_init();
+    t->multi = curl_multi_init();
+    // curl writes a Host header of its own right after the request line; an
+    // empty one first in the list removes it, so that ours goes out second,
+    // in the list's order, like every other line of the list.
+    t->headers = curl_slist_append(t->headers, "Host:");
+    for (const QByteArray &line : VersionCheckHeaders(page))
+        t->headers = curl_slist_append(t->headers, line.constData());
+    if (!t->easy || !t->multi || !t->headers) {
+        conclude(false, Ending::Failed);
         return;
     }
-    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > bodyLimit_)
-        stop(Ending::TooLarge);
-}
 
-void VersionCheck::onReadyRead()
-{
-    while (reply_ && reply_->bytesAvailable() > 0) {
-        body_ += reply_->read(bodyLimit_ + 1 - body_.size());
-        if (body_.size() > bodyLimit_) {
-            stop(Ending::TooLarge);
-            return;
-        }
+    CURL *e = t->easy;
+    const QByteArray address = page.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    const long deadlineMs = long(deadline_.count());
+    curl_easy_setopt(e, CURLOPT_URL, address.constData()); // copied by curl
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_PROXY, ""); // not even one named in the environment
+    curl_easy_setopt(e, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(e, CURLOPT_HTTP09_ALLOWED, 0L);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, deadlineMs);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, deadlineMs);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bodyLimit_));
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // Closing the window never waits for a name lookup still under way.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+#endif
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+    if (curl_multi_add_handle(t->multi, e) != CURLM_OK) {
+        conclude(false, Ending::Failed);
+        return;
     }
+
+    Transfer *raw = t.get();
+    transfer_ = std::move(t);
+    raw->thread = std::thread([raw, this] { raw->run(this); });
 }
 
-void VersionCheck::onFinished()
+void VersionCheck::transferEnded()
 {
-    if (!reply_)
+    std::unique_ptr<Transfer> t = std::move(transfer_);
+    if (!t)
         return;
-    onReadyRead(); // whatever arrived with the end of the transfer
-    QNetworkReply *reply = reply_;
-    if (!reply)
-        return; // over the limit
-    reply_ = nullptr;
-    reply->disconnect(this);
-    reply->deleteLater();
-
-    bool complete = reply->error() == QNetworkReply::NoError;
-    // Qt may take a connection closed early for the end of the page; a body
-    // shorter than its announced length was cut off all the same.
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() != body_.size())
-        complete = false;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    conclude(AnnouncesNewVersion(complete, status, body_), complete ? Ending::Complete : Ending::Failed);
-}
-
-// Ends the check here and drops the transfer. Deleting the reply cancels the
-// request and closes its connection; abort() is not used because Qt complains
-// when a reply that already carries an error status is aborted.
-void VersionCheck::stop(Ending why)
-{
-    QNetworkReply *reply = reply_;
-    if (!reply)
-        return;
-    reply_ = nullptr;
-    reply->disconnect(this);
-    reply->deleteLater();
-    conclude(false, why);
+    t->thread.join(); // its last act was to post this call
+    const CURLcode result = t->result;
+    const bool complete = result == CURLE_OK && !t->headRefused;
+    Ending why = Ending::Failed;
+    if (complete)
+        why = Ending::Complete;
+    else if (t->tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        why = Ending::TooLarge;
+    else if (result == CURLE_OPERATION_TIMEDOUT)
+        why = Ending::TimedOut;
+    const bool newVersion = AnnouncesNewVersion(complete, t->head.status, t->body);
+    t.reset(); // the connection closes here
+    conclude(newVersion, why);
 }
 
 void VersionCheck::conclude(bool newVersion, Ending why)
 {
-    deadlineTimer_->stop();
-    body_.clear();
-    body_.squeeze();
     running_ = false;
     ending_ = why;
-    // Reported from the event loop: the receiver may open a modal dialog, which
-    // should not run inside the network reply's own signal.
+    // Reported from the event loop: the receiver may open a modal dialog,
+    // and start() never reports from inside itself.
     QMetaObject::invokeMethod(
         this, [this, newVersion] { emit finished(newVersion); }, Qt::QueuedConnection);
 }

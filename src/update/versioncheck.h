@@ -1,23 +1,22 @@
 #pragma once
 // The one-time look at the download page for a newer version.
 //
-// One GET of the page, made through Qt Network on the caller's thread without
-// blocking it. The check is deliberately narrow: no proxy, no redirects, no
-// cookies, no authentication, no decompression, a bounded body and an overall
-// deadline. Nothing from the page is used except whether it carries the
-// marker; every failure simply ends the check with "no new version".
+// One GET of the page, made with libcurl on a thread of its own so that
+// nothing a server sends can hold the window's thread; the result comes back
+// to the window's thread as a queued call. The check is deliberately narrow:
+// http and https only, no proxy, no redirects, no cookies, no credentials, no
+// decompression, HTTP/1.1, a bounded status line, header and body, an overall
+// deadline, no second attempt and no connection kept afterwards. Nothing from
+// the page is used except whether it carries the marker; every failure simply
+// ends the check with "no new version".
 
 #include <QByteArray>
-#include <QNetworkRequest>
+#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 
 #include <chrono>
-
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
+#include <memory>
 
 // The text whose presence on the download page announces a newer version.
 inline const QByteArray NewVersionMarker = QByteArrayLiteral("QuorVane V2.0");
@@ -28,11 +27,30 @@ inline const QByteArray NewVersionMarker = QByteArrayLiteral("QuorVane V2.0");
 // does a body that was cut off, even if the marker arrived before the cut.
 bool AnnouncesNewVersion(bool transferComplete, int httpStatus, const QByteArray &body);
 
-// The GET request for the page: Content-Type, Host, Accept and User-Agent in
-// that order, then Accept-Encoding: identity so the body arrives as the server
-// sent it. Redirects are not followed; HTTP/1.1 only; no cookies or stored
-// credentials.
-QNetworkRequest VersionCheckRequest(const QUrl &page);
+// The request's header lines after the request line: Content-Type, Host,
+// Accept and User-Agent in that order, then Accept-Encoding: identity so the
+// body arrives as the server sent it.
+QList<QByteArray> VersionCheckHeaders(const QUrl &page);
+
+// What a response's head may be. Lines are judged one at a time as they
+// arrive (each with its line end), the status line first.
+struct ResponseHead {
+    static constexpr qsizetype kLineLimit = 16 * 1024; // the status line and each header line
+    static constexpr qsizetype kTotalLimit = 64 * 1024;
+
+    enum class Verdict {
+        Continue, // read on
+        Refuse,   // not a well-formed HTTP/1.x head, or over a limit
+        NotOk,    // a well-formed final answer that is not 2xx: stop reading
+    };
+    Verdict take(const QByteArray &line);
+
+    int status = 0; // of the last status line taken
+  private:
+    bool atStatusLine_ = true;
+    bool lengthSeen_ = false;
+    qsizetype total_ = 0;
+};
 
 class VersionCheck : public QObject
 {
@@ -42,7 +60,7 @@ class VersionCheck : public QObject
     enum class Ending {
         None,     // never started, or still running
         Complete, // the page arrived whole (whatever its content)
-        Failed,   // refused, unreachable, not 2xx, cut off, not http(s)
+        Failed,   // refused, unreachable, not 2xx, malformed, cut off, not http(s)
         TimedOut, // the overall deadline passed
         TooLarge, // the body was (or was announced to be) over the limit
     };
@@ -50,11 +68,10 @@ class VersionCheck : public QObject
     static constexpr std::chrono::milliseconds kDefaultDeadline{10000};
     // The page is small; a few hundred KiB leaves plenty of room.
     static constexpr qint64 kDefaultBodyLimit = 256 * 1024;
-    // Qt reads no further ahead than this, so an endless body cannot pile up
-    // in memory before the limit check sees it.
-    static constexpr qint64 kReadBufferSize = 16 * 1024;
 
     explicit VersionCheck(QObject *parent = nullptr);
+    // Returns at once even mid-transfer: the transfer is told to stop and its
+    // thread wakes and ends without reading on.
     ~VersionCheck() override;
 
     void setDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
@@ -68,20 +85,16 @@ class VersionCheck : public QObject
     bool isRunning() const { return running_; }
     Ending ending() const { return ending_; }
 
+    struct Transfer; // the worker's side
+
   signals:
     void finished(bool newVersion);
 
   private:
-    void onHeaders();
-    void onReadyRead();
-    void onFinished();
-    void stop(Ending why);
+    void transferEnded();
     void conclude(bool newVersion, Ending why);
 
-    QNetworkAccessManager *manager_;
-    QTimer *deadlineTimer_;
-    QPointer<QNetworkReply> reply_;
-    QByteArray body_;
+    std::unique_ptr<Transfer> transfer_;
     std::chrono::milliseconds deadline_ = kDefaultDeadline;
     qint64 bodyLimit_ = kDefaultBodyLimit;
     bool running_ = false;

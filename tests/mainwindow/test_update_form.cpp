@@ -83,7 +83,7 @@ class UpdateFormTest : public QObject
         QCOMPARE(fx.dialogs.questions[0].caption, QStringLiteral("Confirm"));
         QCOMPARE(fx.dialogs.questions[0].text, QStringLiteral("发现新版本，是否下载？"));
         QCOMPARE(fx.opener.opened, opens ? QList<QUrl>{server.url()} : QList<QUrl>{});
-        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests().size(), 1);
         QVERIFY(fx.dialogs.errors.isEmpty());
     }
 
@@ -160,7 +160,7 @@ class UpdateFormTest : public QObject
         QCOMPARE(fx.dialogs.questions.size(), 1);
         QVERIFY(!askedDuringReveal);
         QVERIFY(fx.opener.opened.isEmpty());
-        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests().size(), 1);
     }
 
     // The whole program as a user meets it, with its real timers, the real
@@ -218,7 +218,7 @@ class UpdateFormTest : public QObject
         QVERIFY(!revealingWhenAsked);
         QCOMPARE(revealsEndedWhenAsked, 1);
         QVERIFY(opener.opened.isEmpty());
-        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests().size(), 1);
         QCOMPARE(questions.size(), 2); // the first question and the one after the reveal
         // Input counts again: a key sounds.
         midi.sent.clear();

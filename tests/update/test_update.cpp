@@ -4,6 +4,7 @@
 #include "updateserver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,12 +29,36 @@ const QByteArray kOldPage = "<html><body><h1>QuorVane</h1><p>QuorVane V1.0</p></
 // A port nothing listens on: taken from the system, then given back.
 quint16 closedPort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    PageServer probe;
+    return probe.listen() ? probe.port() : 0;
+}
+
+// The process's memory: resident now and at its peak since the last reset.
+struct Memory {
+    qint64 residentKiB = 0;
+    qint64 peakKiB = 0;
+};
+Memory memoryNow()
+{
+    Memory m;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return m;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 2 && f[0] == "VmRSS:")
+            m.residentKiB = f[1].toLongLong();
+        else if (f.size() >= 2 && f[0] == "VmHWM:")
+            m.peakKiB = f[1].toLongLong();
+    }
+    return m;
+}
+// Starts counting the peak afresh (Linux: "5" resets VmHWM to VmRSS).
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 } // namespace
@@ -92,37 +117,39 @@ class UpdateTest : public QObject
         QCOMPARE(AnnouncesNewVersion(complete, status, body), announces);
     }
 
-    // What the page's server sees: the request line and our four header lines
-    // first and in order, the raw encoding asked for, no body.
+    // What the page's server sees, byte for byte: the request line and our
+    // five header lines in order, nothing else: no body, no cookie, no
+    // credentials (even when the address carries some), and no detour through
+    // a proxy named in the environment.
     void requestAsSent()
     {
         PageServer server;
         QVERIFY(server.listen());
         server.script({{PageServer::response(200, kOldPage)}});
+        const quint16 nowhere = closedPort();
+        qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(nowhere) + "/");
+        qputenv("HTTP_PROXY", "http://127.0.0.1:" + QByteArray::number(nowhere) + "/");
+        QUrl url = server.url();
+        url.setUserInfo(QStringLiteral("user:secret"));
         VersionCheck check;
-        QVERIFY(!runCheck(check, server.url()));
+        const bool announced = runCheck(check, url);
+        qunsetenv("http_proxy");
+        qunsetenv("HTTP_PROXY");
+        QVERIFY(!announced);
         QCOMPARE(check.ending(), Ending::Complete);
 
-        QCOMPARE(server.requests.size(), 1);
-        const QByteArray head = server.requests.first();
-        QVERIFY(head.endsWith("\r\n\r\n"));
-        const QList<QByteArray> lines = head.chopped(4).split('\n');
-        QList<QByteArray> trimmed;
-        for (const QByteArray &l : lines)
-            trimmed << l.trimmed();
-        QVERIFY2(trimmed.size() >= 5, head.constData());
-        QCOMPARE(trimmed[0], QByteArray("GET /download/ HTTP/1.1"));
-        QCOMPARE(trimmed[1], QByteArray("Content-Type: text/html"));
-        QCOMPARE(trimmed[2], "Host: 127.0.0.1:" + QByteArray::number(server.url().port()));
-        QCOMPARE(trimmed[3], QByteArray("Accept: text/html, */*"));
-        QCOMPARE(trimmed[4], QByteArray("User-Agent: Mozilla/3.0 (compatible; Indy Library)"));
-        QVERIFY2(trimmed.contains("Accept-Encoding: identity"), head.constData());
-        for (const QByteArray &l : trimmed) {
-            const QByteArray name = l.left(l.indexOf(':')).toLower();
-            QVERIFY2(name != "content-length" && name != "transfer-encoding", l.constData()); // no body
-            QVERIFY2(name != "cookie" && name != "authorization", l.constData());
-        }
+        QCOMPARE(server.requests().size(), 1);
+        const QByteArray head = server.requests().first();
         qInfo("request head as sent:\n%s", head.constData());
+        QCOMPARE(head, "GET /download/ HTTP/1.1\r\n"
+                       "Content-Type: text/html\r\n"
+                       "Host: 127.0.0.1:" +
+                           QByteArray::number(server.port()) +
+                           "\r\n"
+                           "Accept: text/html, */*\r\n"
+                           "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                           "Accept-Encoding: identity\r\n"
+                           "\r\n");
     }
 
     // Whole transfers over a real socket, each through the full client.
@@ -169,6 +196,67 @@ class UpdateTest : public QObject
             << QList<Write>{{head200 + "4096\r\n\r\n" + kPage}, {"", 100}} << true << false << Ending::Failed;
         QTest::newRow("announced length over the limit")
             << QList<Write>{{head200 + "50000000\r\n\r\n" + kPage}} << false << false << Ending::TooLarge;
+        // Only a well-formed HTTP/1.x answer counts.
+        QTest::newRow("HTTP/1.0") << QList<Write>{{"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + kPage}}
+                                  << true << true << Ending::Complete;
+        QTest::newRow("no reason phrase")
+            << QList<Write>{{"HTTP/1.1 200\r\nContent-Length: " + QByteArray::number(kPage.size()) + "\r\n\r\n" +
+                             kPage}}
+            << true << true << Ending::Complete;
+        QTest::newRow("HTTP/9.9") << QList<Write>{{"HTTP/9.9 200 OK\r\nContent-Type: text/html\r\n\r\n" + kPage}}
+                                  << true << false << Ending::Failed;
+        QTest::newRow("HTTP/1.2") << QList<Write>{{"HTTP/1.2 200 OK\r\nContent-Type: text/html\r\n\r\n" + kPage}}
+                                  << true << false << Ending::Failed;
+        QTest::newRow("HTTP/2 on a plain connection")
+            << QList<Write>{{"HTTP/2 200\r\ncontent-type: text/html\r\n\r\n" + kPage}} << true << false
+            << Ending::Failed;
+        QTest::newRow("two-digit status") << QList<Write>{{"HTTP/1.1 20 OK\r\nContent-Type: text/html\r\n\r\n" + kPage}}
+                                          << true << false << Ending::Failed;
+        QTest::newRow("garbage instead of an answer")
+            << QList<Write>{{"QuorVane V2.0 garbage\r\n\r\n" + kPage}} << true << false << Ending::Failed;
+        QTest::newRow("garbage, then nothing")
+            << QList<Write>{{"\x16\x03\x01\x02\x00garbage"}} << true << false << Ending::Failed;
+        // One length, digits only: two of them (even agreeing) or anything
+        // else leaves the end of the page in doubt.
+        const QByteArray length = QByteArray::number(kPage.size());
+        QTest::newRow("Content-Length twice, same value")
+            << QList<Write>{{head200 + length + "\r\nContent-Length: " + length + "\r\n\r\n" + kPage}} << true << false
+            << Ending::Failed;
+        QTest::newRow("Content-Length twice, different values")
+            << QList<Write>{{head200 + "10\r\nContent-Length: " + length + "\r\n\r\n" + kPage}} << true << false
+            << Ending::Failed;
+        QTest::newRow("Content-Length as a list")
+            << QList<Write>{{head200 + length + ", " + length + "\r\n\r\n" + kPage}} << true << false << Ending::Failed;
+        QTest::newRow("Content-Length not a number")
+            << QList<Write>{{head200 + length + "abc\r\n\r\n" + kPage}} << true << false << Ending::Failed;
+        QTest::newRow("Content-Length negative")
+            << QList<Write>{{head200 + "-1\r\n\r\n" + kPage}} << true << false << Ending::Failed;
+        QTest::newRow("Content-Length with a sign")
+            << QList<Write>{{head200 + "+" + length + "\r\n\r\n" + kPage}} << true << false << Ending::Failed;
+        QTest::newRow("Content-Length with spaces around")
+            << QList<Write>{{head200 + "  " + length + " \r\n\r\n" + kPage}} << true << true << Ending::Complete;
+        // Each header line (and the status line) may be 16 KiB with its line
+        // end, not a byte more.
+        const QByteArray okHead = "HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n";
+        const auto longLine = [](qsizetype total) { return "X-Long: " + QByteArray(total - 10, 'l') + "\r\n"; };
+        QTest::newRow("header line of 16 KiB")
+            << QList<Write>{{okHead + longLine(16 * 1024) + "\r\n" + kPage}} << true << true << Ending::Complete;
+        QTest::newRow("header line a byte over 16 KiB")
+            << QList<Write>{{okHead + longLine(16 * 1024 + 1) + "\r\n" + kPage}} << true << false << Ending::Failed;
+        QTest::newRow("status line of 16 KiB") << QList<Write>{{"HTTP/1.1 200 " + QByteArray(16 * 1024 - 15, 'K') +
+                                                                "\r\nContent-Length: " + length + "\r\n\r\n" + kPage}}
+                                               << true << true << Ending::Complete;
+        QTest::newRow("status line a byte over 16 KiB")
+            << QList<Write>{{"HTTP/1.1 200 " + QByteArray(16 * 1024 - 14, 'K') + "\r\nContent-Length: " + length +
+                             "\r\n\r\n" + kPage}}
+            << true << false << Ending::Failed;
+        QList<Write> manyLines{{okHead}};
+        for (int i = 0; i < 60; ++i)
+            manyLines.append({"X-Line: " + QByteArray(1000, 'm') + "\r\n"});
+        manyLines.append({"\r\n" + kPage});
+        QTest::newRow("60 KB of header lines") << manyLines << true << true << Ending::Complete;
+        manyLines.insert(1, {"X-More: " + QByteArray(6000, 'm') + "\r\n"});
+        QTest::newRow("over 64 KiB of header lines") << manyLines << true << false << Ending::Failed;
         // Asked for identity, sent gzip anyway: the bytes are searched as they
         // came, so a compressed marker is not seen (and nothing is inflated).
         QTest::newRow("compressed against our wish")
@@ -192,28 +280,59 @@ class UpdateTest : public QObject
         QCOMPARE(runCheck(check, server.url()), announces);
         QCOMPARE(check.ending(), ending);
         QVERIFY(!check.isRunning());
-        // A redirect is never followed. (Qt may repeat the same GET once when
-        // the server closes early; that is its retry, not a second page.)
-        QVERIFY(!server.requests.isEmpty());
-        for (const QByteArray &request : std::as_const(server.requests))
-            QVERIFY2(request.startsWith("GET /download/ HTTP/1.1\r\n"), request.constData());
+        // Exactly one GET: a redirect is never followed, nothing is retried.
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(server.requests().first().startsWith("GET /download/ HTTP/1.1\r\n"));
         QVERIFY2(clock.elapsed() < 4000, "ended by the deadline instead of by the transfer");
     }
 
-    // A page without end: the check stops at the body limit, and Qt is not
-    // allowed to read far ahead of it (the kernel's socket buffers aside).
-    void endlessBody()
+    // Servers that never stop sending: each is given up within the deadline
+    // (most much sooner, at a limit), and what the check holds meanwhile stays
+    // small however much arrives. The figures go to the log.
+    void endlessStreams_data()
     {
-        EndlessPageServer server;
-        const quint16 port = server.begin();
-        QVERIFY(port != 0);
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<Ending>("ending");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        QTest::newRow("body without end") << ok + "Content-Type: text/html\r\n\r\n"
+                                          << QByteArray("x") << Ending::TooLarge;
+        QTest::newRow("status line without end") << QByteArray("HTTP/1.1 200 ") << QByteArray("O") << Ending::Failed;
+        QTest::newRow("one header line without end") << ok + "X-Endless: " << QByteArray("e") << Ending::Failed;
+        QTest::newRow("header lines without end")
+            << ok << QByteArray("X-Endless: eeeeeeeeeeeeeeee\r\n") << Ending::Failed;
+        QTest::newRow("chunk extension without end")
+            << ok + "Transfer-Encoding: chunked\r\n\r\n10;ext=" << QByteArray("e") << Ending::TimedOut;
+    }
+    void endlessStreams()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(QByteArray, piece);
+        QFETCH(Ending, ending);
+        PageServer server;
+        QVERIFY(server.listen());
+        server.endless(prefix, piece);
+        const auto deadline = 3s;
         VersionCheck check;
-        check.setDeadline(20s);
-        QVERIFY(!runCheck(check, QUrl(QStringLiteral("http://127.0.0.1:%1/download/").arg(port)), 25000));
-        QCOMPARE(check.ending(), Ending::TooLarge);
-        QTRY_VERIFY(server.finished);
-        QVERIFY2(server.bodyBytesWritten < 48 * 1024 * 1024,
-                 qPrintable(QStringLiteral("%1 bytes taken in").arg(server.bodyBytesWritten)));
+        check.setDeadline(deadline);
+        resetPeakMemory();
+        const Memory before = memoryNow();
+        QElapsedTimer clock;
+        clock.start();
+        QSignalSpy spy(&check, &VersionCheck::finished);
+        check.start(server.url());
+        QVERIFY2(spy.wait(int(std::chrono::milliseconds(deadline).count()) + 2000), "not ended by the deadline");
+        const qint64 elapsed = clock.elapsed();
+        const Memory after = memoryNow();
+        qInfo("ended after %lld ms; server sent %lld KiB; resident %lld KiB before, peak %lld KiB (+%lld KiB)", elapsed,
+              server.bytesWritten() / 1024, before.residentKiB, after.peakKiB, after.peakKiB - before.residentKiB);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).toBool(), false);
+        QCOMPARE(check.ending(), ending);
+        QTRY_VERIFY(server.peerClosed());
+        QCOMPARE(server.requests().size(), 1);
+        // Holding what arrives would show as tens of MB here.
+        QVERIFY2(after.peakKiB - before.residentKiB < 32 * 1024, "memory grew with the stream");
     }
 
     // A server that never answers, and one that trickles a byte at a time,
@@ -229,7 +348,7 @@ class UpdateTest : public QObject
         QFETCH(PageServer::Mode, mode);
         PageServer server;
         QVERIFY(server.listen());
-        server.mode = mode;
+        server.setMode(mode);
         VersionCheck check;
         check.setDeadline(800ms);
         QElapsedTimer clock;
@@ -237,9 +356,24 @@ class UpdateTest : public QObject
         QVERIFY(!runCheck(check, server.url()));
         QCOMPARE(check.ending(), Ending::TimedOut);
         QVERIFY(clock.elapsed() >= 700);
-        QTRY_VERIFY(server.peerClosed); // the connection is given up, not left open
+        QTRY_VERIFY(server.peerClosed()); // the connection is given up, not left open
         if (mode == PageServer::Mode::Trickle)
-            QVERIFY(server.bodyBytesWritten > 2); // it really was receiving when the deadline hit
+            QVERIFY(server.bytesWritten() > 2); // it really was receiving when the deadline hit
+    }
+
+    // The connection is closed when the check ends, even when the server
+    // would keep it open for another request.
+    void connectionClosedAfterwards()
+    {
+        PageServer server;
+        QVERIFY(server.listen());
+        server.script({{"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kPage.size()) +
+                        "\r\nKeep-Alive: timeout=120\r\n\r\n" + kPage}},
+                      false);
+        VersionCheck check;
+        QVERIFY(runCheck(check, server.url()));
+        QCOMPARE(check.ending(), Ending::Complete);
+        QTRY_VERIFY(server.peerClosed());
     }
 
     void refusedPort()
@@ -254,15 +388,15 @@ class UpdateTest : public QObject
     void ipv6Loopback()
     {
         PageServer server;
-        if (!server.listen(QHostAddress::LocalHostIPv6))
+        if (!server.listen(true))
             QSKIP("this machine has no IPv6 loopback");
         server.script({{PageServer::response(200, kPage)}});
         const QUrl url = server.url();
         QCOMPARE(url.host(), QStringLiteral("::1"));
         VersionCheck check;
         QVERIFY(runCheck(check, url));
-        QCOMPARE(server.requests.size(), 1);
-        QVERIFY(server.requests.first().contains("\r\nHost: [::1]:" + QByteArray::number(url.port()) + "\r\n"));
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(server.requests().first().contains("\r\nHost: [::1]:" + QByteArray::number(url.port()) + "\r\n"));
     }
 
     // Only web addresses are fetched; anything else ends the check at once
@@ -300,7 +434,7 @@ class UpdateTest : public QObject
         QVERIFY(spy.wait(5000));
         QTest::qWait(300);
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests().size(), 1);
         QVERIFY(spy.at(0).at(0).toBool());
     }
 
@@ -309,12 +443,38 @@ class UpdateTest : public QObject
     {
         PageServer server;
         QVERIFY(server.listen());
-        server.mode = PageServer::Mode::Trickle;
+        server.setMode(PageServer::Mode::Trickle);
         auto *check = new VersionCheck;
         check->start(server.url());
-        QTRY_VERIFY(server.bodyBytesWritten > 0);
+        QTRY_VERIFY(server.bytesWritten() > 0);
         delete check;
-        QTRY_VERIFY(server.peerClosed);
+        QTRY_VERIFY(server.peerClosed());
+    }
+
+    // The window closing while a flood arrives: the check lets go at once
+    // instead of finishing what it was reading.
+    void destroyedDuringAFlood_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::newRow("header line") << QByteArray("HTTP/1.1 200 OK\r\nX-Endless: ");
+        QTest::newRow("chunk extension") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10;ext=");
+    }
+    void destroyedDuringAFlood()
+    {
+        QFETCH(QByteArray, prefix);
+        PageServer server;
+        QVERIFY(server.listen());
+        server.endless(prefix, "e");
+        auto *check = new VersionCheck;
+        check->start(server.url());
+        QTRY_VERIFY(server.bytesWritten() > 1024);
+        QElapsedTimer clock;
+        clock.start();
+        delete check;
+        const qint64 took = clock.elapsed();
+        qInfo("deleting the running check took %lld ms", took);
+        QVERIFY2(took < 1000, "closing waited for the transfer");
+        QTRY_VERIFY(server.peerClosed());
     }
 };
 
