@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -12,7 +14,7 @@ namespace
 QString programName(const QStringList &arguments)
 {
     const QString name = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).fileName();
-    return name.isEmpty() ? QStringLiteral("quorvane") : name;
+    return name.isEmpty() ? QStringLiteral("quorvane") : ShownSafely(name);
 }
 
 QString usageLine(const QString &program)
@@ -67,6 +69,22 @@ CommandLineOutcome exportHistory(const QString &program, const QString &file)
 
 } // namespace
 
+QString ShownSafely(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else if (u >= 0x80 && u <= 0x9f)
+            shown += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 CommandLineOutcome ParseCommandLine(const QStringList &arguments)
 {
     const QString program = programName(arguments);
@@ -83,9 +101,9 @@ CommandLineOutcome ParseCommandLine(const QStringList &arguments)
             return exportHistory(program,
                                  arg == kExportHistory ? arguments.value(i + 1) : arg.mid(kExportHistory.size() + 1));
         } else if (!optionsEnded && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
-            return refuse(program, QStringLiteral("无法识别的选项 “%1”").arg(arg));
+            return refuse(program, QStringLiteral("无法识别的选项 “%1”").arg(ShownSafely(arg)));
         } else {
-            return refuse(program, QStringLiteral("多余的参数 “%1”").arg(arg));
+            return refuse(program, QStringLiteral("多余的参数 “%1”").arg(ShownSafely(arg)));
         }
     }
     return {};
@@ -101,11 +119,23 @@ QStringList ArgumentsFromArgv(int argc, char *argv[])
 
 int PrintOutcome(const CommandLineOutcome &outcome)
 {
+    int exitCode = outcome.exitCode;
     if (!outcome.standardOutput.isEmpty()) {
-        std::fputs(outcome.standardOutput.toLocal8Bit().constData(), stdout);
-        std::fflush(stdout);
+        const QByteArray text = outcome.standardOutput.toLocal8Bit();
+        errno = 0;
+        const bool whole = std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size());
+        // A full disk or a closed stdout shows only when the buffer is flushed.
+        if (std::fflush(stdout) != 0 || !whole || std::ferror(stdout)) {
+            const int error = errno;
+            std::fprintf(stderr, "quorvane: %s\n",
+                         (QStringLiteral("无法写出到标准输出：") + QString::fromLocal8Bit(std::strerror(error)))
+                             .toLocal8Bit()
+                             .constData());
+            if (exitCode == 0)
+                exitCode = 1;
+        }
     }
     if (!outcome.standardError.isEmpty())
         std::fputs(outcome.standardError.toLocal8Bit().constData(), stderr);
-    return outcome.exitCode;
+    return exitCode;
 }

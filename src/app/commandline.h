@@ -22,8 +22,13 @@ struct CommandLineOutcome {
 // right, and the first one that answers or fails decides.
 CommandLineOutcome ParseCommandLine(const QStringList &arguments);
 
+// The text as it may be shown in a terminal: control characters (escape
+// sequences, line breaks) written out as \x1b or \u009b instead of sent raw.
+QString ShownSafely(const QString &text);
+
 // argv as text, before any toolkit object exists.
 QStringList ArgumentsFromArgv(int argc, char *argv[]);
 
-// Writes the outcome's texts to stdout and stderr and returns its exit code.
+// Writes the outcome's texts to stdout and stderr and returns its exit code,
+// or 1 when the answer could not be written (stdout closed or full).
 int PrintOutcome(const CommandLineOutcome &outcome);

@@ -51,6 +51,15 @@ class AppTest : public QObject
         QTest::newRow("lone dash") << QStringList{"-"} << false << 2 << QString() << QStringLiteral("“-”");
         QTest::newRow("empty argument") << QStringList{""} << false << 2 << QString() << usage;
         QTest::newRow("end of options") << QStringList{"--"} << true << 0 << QString() << QString();
+        // Control characters reach the terminal written out, never raw.
+        QTest::newRow("escape sequence in an option") << QStringList{QStringLiteral("--x\x1b[31mRED\x1b[0m")} << false
+                                                      << 2 << QString() << QStringLiteral("“--x\\x1b[31mRED\\x1b[0m”");
+        QTest::newRow("line break and bell in an argument")
+            << QStringList{QStringLiteral("a\nb\x07")} << false << 2 << QString() << QStringLiteral("“a\\x0ab\\x07”");
+        QTest::newRow("C1 control in an argument") << QStringList{QStringLiteral("x\u009b2Jy\u007f")} << false << 2
+                                                   << QString() << QStringLiteral("“x\\u009b2Jy\\x7f”");
+        QTest::newRow("printable neighbours stay")
+            << QStringList{QStringLiteral("-~ \u00a0é")} << false << 2 << QString() << QStringLiteral("“-~ \u00a0é”");
         QTest::newRow("help after end of options")
             << QStringList{"--", "--help"} << false << 2 << QString() << QStringLiteral("多余的参数 “--help”");
     }
@@ -75,6 +84,12 @@ class AppTest : public QObject
             QCOMPARE(out.standardError, QString());
         else
             QVERIFY2(out.standardError.contains(inStderr), qPrintable(out.standardError));
+        for (const QString &text : {out.standardOutput, out.standardError}) {
+            for (const QChar c : text) {
+                const char16_t u = c.unicode();
+                QVERIFY2(u == '\n' || (u >= 0x20 && u != 0x7f && !(u >= 0x80 && u <= 0x9f)), qPrintable(text));
+            }
+        }
         QVERIFY(!out.standardOutput.contains(QLatin1String("/usr/local/bin")));
         QVERIFY(!out.standardError.contains(QLatin1String("/usr/local/bin")));
     }
@@ -97,6 +112,13 @@ class AppTest : public QObject
         QVERIFY(ParseCommandLine({QString(), "-x"}).standardError.startsWith(QLatin1String("quorvane: ")));
     }
 
+    void programNameShownSafely()
+    {
+        const QString err = ParseCommandLine({QStringLiteral("/tmp/q\x1b]0;x\x07"), "-x"}).standardError;
+        QVERIFY2(err.startsWith(QStringLiteral("q\\x1b]0;x\\x07: ")), qPrintable(err));
+        QVERIFY(!err.contains(QChar(0x1b)));
+    }
+
     void versionMatchesWindowTitle()
     {
         const QString printed = ParseCommandLine({"quorvane", "--version"}).standardOutput.trimmed();
@@ -110,6 +132,35 @@ class AppTest : public QObject
     // The real program: with a platform plugin that does not exist, creating
     // the toolkit's application object would abort, so a clean exit shows that
     // answering never reaches the window or the sound.
+    // The answer could not be written: a full disk or a closed stdout is an
+    // error, said on stderr, not a silent success.
+    void answerNotWritten_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("--help into a full device")
+            << QStringLiteral("exec \"$0\" --help >/dev/full") << QStringLiteral("无法写出到标准输出");
+        QTest::newRow("--version into a full device")
+            << QStringLiteral("exec \"$0\" --version >/dev/full") << QStringLiteral("无法写出到标准输出");
+        QTest::newRow("--help with stdout closed")
+            << QStringLiteral("exec \"$0\" --help >&-") << QStringLiteral("无法写出到标准输出");
+        QTest::newRow("--version with stdout closed")
+            << QStringLiteral("exec \"$0\" -v >&-") << QStringLiteral("无法写出到标准输出");
+    }
+    void answerNotWritten()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, err);
+        QProcess p;
+        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(QUORVANE_EXECUTABLE)});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString stderrText = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(stderrText.contains(err), qPrintable(stderrText));
+        QCOMPARE(stderrText.count(QLatin1Char('\n')), 1);
+    }
+
     void executable_data()
     {
         QTest::addColumn<QStringList>("args");
