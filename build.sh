@@ -13,7 +13,7 @@ BUILD_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev
   libfluidsynth-dev fluid-soundfont-gm libpulse-dev libasound2-dev libdbus-1-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libxcb1-dev
   fonts-wqy-microhei fonts-urw-base35 fonts-dejavu-core fonts-freefont-otf
   librsvg2-bin
   librtmidi-dev libasound2-dev libjack-jackd2-dev

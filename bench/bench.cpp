@@ -9,6 +9,7 @@
 //   none runs): idle CPU of the program and the server, click to onset on
 //   the sink's monitor, dropouts in a sustained note quiet and under load
 
+#include "app/displaycheck.h"
 #include "buildconfig.h"
 #include "mainwindow/form1.h"
 #include "notes/midimessage.h"
@@ -374,6 +375,13 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
 
 int main(int argc, char *argv[])
 {
+    // On a machine without a desktop (a build server) the figures are taken
+    // offscreen; they then leave out the display server's share.
+    const QString noDisplay = DisplayProblem(DisplayEnvironment::fromProcess(), DisplayProbes::real());
+    if (!noDisplay.isEmpty()) {
+        std::printf("%s\nRunning offscreen.\n", noDisplay.toLocal8Bit().constData());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     const QString soundFont = FindSoundFont(QStringLiteral(QUORVANE_SOUNDFONT));
     std::printf("SoundFont: %s\n", qPrintable(soundFont));

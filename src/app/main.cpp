@@ -14,6 +14,7 @@
 #ifdef Q_OS_WIN
 #include "sound/winmmport.h"
 #else
+#include "app/displaycheck.h"
 #include "sound/fluidsynthport.h"
 #include "sound/soundfont.h"
 #endif
@@ -32,6 +33,8 @@ static int exportHistory(const QString &csvFile, char *program)
     return PrintOutcome(ExportHistoryCommand(HistoryFileInDataFolder(), csvFile, clock));
 }
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     const CommandLineOutcome commandLine = ParseCommandLine(ArgumentsFromArgv(argc, argv));
@@ -41,6 +44,14 @@ int main(int argc, char *argv[])
     }
     if (!commandLine.openWindow)
         return PrintOutcome(commandLine);
+
+#ifndef Q_OS_WIN
+    const QString displayProblem = DisplayProblem(DisplayEnvironment::fromProcess(), DisplayProbes::real());
+    if (!displayProblem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", displayProblem.toLocal8Bit().constData());
+        return 1;
+    }
+#endif
 
     // The toolkit sees the program's name only, so none of its own options
     // (-style, -platform, -reverse ...) can change how the program looks or works.

@@ -3,14 +3,53 @@
 
 #include "app/appidentity.h"
 #include "app/commandline.h"
+#include "app/displaycheck.h"
 #include "buildconfig.h"
 #include "formfixture.h"
 #include "mainwindow/form1.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace
+{
+
+// A display number nobody serves on this machine.
+QByteArray unusedX11Display()
+{
+    for (int n = 4242; n < 4300; ++n) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            return ':' + QByteArray::number(n);
+    }
+    return {};
+}
+
+// A listening Unix socket at `path` (as a compositor's would be); -1 on failure.
+int listenAt(const QByteArray &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+} // namespace
 
 class AppTest : public QObject
 {
@@ -127,6 +166,135 @@ class AppTest : public QObject
         FormFixture fx;
         TForm1 form(fx.env);
         QCOMPARE(form.windowTitle(), QStringLiteral("QuorVane V") + printed.section(QLatin1Char(' '), 1));
+    }
+
+    // Which surroundings let the window be shown. The fake X server answers
+    // on ":0" only, the fake compositor at /run/user/7/wayland-1 only.
+    void displayProblem_data()
+    {
+        QTest::addColumn<QByteArray>("platform");
+        QTest::addColumn<QByteArray>("x11");
+        QTest::addColumn<QByteArray>("wayland");
+        QTest::addColumn<QByteArray>("runtimeDir");
+        QTest::addColumn<QString>("problem"); // empty: none
+
+        const QByteArray run = "/run/user/7";
+        const QString lead = QStringLiteral("QuorVane 需要图形桌面：无法连接显示器");
+        QTest::newRow("offscreen, nothing set")
+            << QByteArray("offscreen") << QByteArray() << QByteArray() << QByteArray() << QString();
+        QTest::newRow("minimal") << QByteArray("minimal") << QByteArray() << QByteArray() << QByteArray() << QString();
+        QTest::newRow("offscreen with options")
+            << QByteArray("offscreen:fontengine=freetype") << QByteArray() << QByteArray() << QByteArray() << QString();
+        QTest::newRow("a platform left to the toolkit")
+            << QByteArray("vnc") << QByteArray() << QByteArray() << QByteArray() << QString();
+        QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << run
+                                     << lead + QStringLiteral("（DISPLAY 和 WAYLAND_DISPLAY 均未设置）。");
+        QTest::newRow("X answers") << QByteArray() << QByteArray(":0") << QByteArray() << run << QString();
+        QTest::newRow("X does not answer")
+            << QByteArray() << QByteArray(":99") << QByteArray() << run << lead + QStringLiteral(" “:99”。");
+        QTest::newRow("only Wayland answers")
+            << QByteArray() << QByteArray(":99") << QByteArray("wayland-1") << run << QString();
+        QTest::newRow("Wayland at an absolute path")
+            << QByteArray() << QByteArray() << QByteArray("/run/user/7/wayland-1") << QByteArray() << QString();
+        QTest::newRow("Wayland without a runtime folder") << QByteArray() << QByteArray() << QByteArray("wayland-1")
+                                                          << QByteArray() << lead + QStringLiteral(" “wayland-1”。");
+        QTest::newRow("neither answers") << QByteArray() << QByteArray(":99") << QByteArray("wayland-2") << run
+                                         << lead + QStringLiteral(" “:99”或“wayland-2”。");
+        QTest::newRow("xcb asked, only Wayland there") << QByteArray("xcb") << QByteArray() << QByteArray("wayland-1")
+                                                       << run << lead + QStringLiteral("（DISPLAY 未设置）。");
+        QTest::newRow("wayland asked, only X there")
+            << QByteArray("wayland") << QByteArray(":0") << QByteArray() << QByteArray("/nowhere")
+            << lead + QStringLiteral("（WAYLAND_DISPLAY 未设置）。");
+        QTest::newRow("a list falling back to xcb")
+            << QByteArray("wayland;xcb") << QByteArray(":0") << QByteArray() << run << QString();
+    }
+    void displayProblem()
+    {
+        QFETCH(QByteArray, platform);
+        QFETCH(QByteArray, x11);
+        QFETCH(QByteArray, wayland);
+        QFETCH(QByteArray, runtimeDir);
+        QFETCH(QString, problem);
+        const DisplayProbes probes{[](const QByteArray &d) { return d == ":0"; },
+                                   [](const QByteArray &path) { return path == "/run/user/7/wayland-1"; }};
+        const QString shown = DisplayProblem({platform, x11, wayland, runtimeDir}, probes);
+        QCOMPARE(shown, problem);
+        QVERIFY(!shown.contains(QLatin1Char('\n')));
+    }
+
+    // The real probes against a compositor's socket and a private X server.
+    void waylandProbe()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("wayland-9")));
+        QVERIFY(!WaylandSocketAnswers(path));
+        const int fd = listenAt(path);
+        QVERIFY(fd >= 0);
+        QVERIFY(WaylandSocketAnswers(path));
+        ::close(fd);
+        QVERIFY(!WaylandSocketAnswers(path)); // the file is left, nobody listens
+    }
+    void x11Probe()
+    {
+        const QByteArray unused = unusedX11Display();
+        QVERIFY(!unused.isEmpty());
+        QVERIFY(!X11DisplayAnswers(unused));
+
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            QSKIP("Xvfb is not installed");
+        QProcess server;
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("640x480x24")});
+        QVERIFY(server.waitForStarted());
+        QByteArray number;
+        while (!number.contains('\n') && server.waitForReadyRead(10000))
+            number += server.readAllStandardOutput();
+        QVERIFY2(number.contains('\n'), "Xvfb did not say which display it serves");
+        const QByteArray display = ':' + number.trimmed();
+        const bool answered = X11DisplayAnswers(display);
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+        QVERIFY2(answered, display.constData());
+    }
+
+    // The real program with no display: one clear line and exit status 1,
+    // before the toolkit could abort.
+    void startedWithoutDisplay_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("nothing set") << QString() << QStringLiteral("均未设置");
+        const QString unused = QString::fromLatin1(unusedX11Display());
+        QTest::newRow("a display that does not answer") << unused << QStringLiteral("“%1”").arg(unused);
+    }
+    void startedWithoutDisplay()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, named);
+        QTemporaryDir runtime; // no compositor's socket in it
+        QVERIFY(runtime.isValid());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUORVANE_EXECUTABLE), QStringList());
+        QVERIFY(p.waitForFinished(30000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        QVERIFY2(err.startsWith(QStringLiteral("QuorVane 需要图形桌面：无法连接显示器")), qPrintable(err));
+        QVERIFY2(err.contains(named), qPrintable(err));
+        QCOMPARE(err.count(QLatin1Char('\n')), 1);
+        QVERIFY(err.endsWith(QLatin1Char('\n')));
     }
 
     // The real program: with a platform plugin that does not exist, creating
