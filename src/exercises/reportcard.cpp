@@ -2,7 +2,12 @@
 
 #include "widgets/fonts.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QPainter>
+#include <QSaveFile>
 
 #include <cmath>
 
@@ -50,6 +55,35 @@ void heading(QPainter &p, int x, int y, const QString &text)
 }
 
 } // namespace
+
+QString SavePng(const QImage &image, const QString &path)
+{
+    const QString shownPath = QDir::toNativeSeparators(path);
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        return QStringLiteral("无法保存成绩单图片：“%1”不是普通文件。请换一个文件名。").arg(shownPath);
+    const QString failed = QStringLiteral("无法保存成绩单图片：") + shownPath + QLatin1Char('\n');
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed + file.errorString();
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) {
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+        file.cancelWriting();
+        return failed + reason;
+    }
+    // The last bytes leave the buffer here. Qt 6.4's commit() flushes them
+    // too but overlooks a failure, and would put a cut-off picture in place.
+    if (!file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failed + reason;
+    }
+    // Only here does the picture replace the target.
+    if (!file.commit())
+        return failed + file.errorString();
+    return {};
+}
 
 ReportCard::ReportCard(const Report &report, const ExerciseSettings &settings, const QDateTime &takenAt,
                        QWidget *parent)

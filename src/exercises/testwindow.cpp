@@ -7,12 +7,13 @@
 #include "widgets/fonts.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace
 {
@@ -104,15 +105,23 @@ void TestWindow::saveReport()
         dir = QDir::homePath();
     const QString suggested =
         QDir(dir).filePath(QStringLiteral("成绩单-%1.png").arg(startedAt_.toString(QStringLiteral("yyyyMMdd-HHmm"))));
-    QString path = env().saveChooser.saveFileName(this, QStringLiteral("保存成绩单"), suggested,
-                                                  QStringLiteral("PNG 图片 (*.png)"));
+    const QString caption = QStringLiteral("保存成绩单");
+    QString path = env().saveChooser.saveFileName(this, caption, suggested, QStringLiteral("PNG 图片 (*.png)"),
+                                                  QStringLiteral("png"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
+    if (QFileInfo(path).suffix().isEmpty()) {
+        // The chooser asked about the name without the suffix, if at all.
         path += QStringLiteral(".png");
-    if (!reportCard_->grab().save(path, "PNG")) {
-        env().dialogs.error(this, QStringLiteral("错误"),
-                            QStringLiteral("无法保存成绩单图片：") + QDir::toNativeSeparators(path));
+        if (QFileInfo::exists(path) &&
+            env().dialogs.confirm(this, caption,
+                                  QStringLiteral("“%1”已存在。\n要替换它吗？").arg(QFileInfo(path).fileName())) !=
+                Dialogs::Answer::Yes)
+            return;
+    }
+    const QString problem = SavePng(reportCard_->grab().toImage(), path);
+    if (!problem.isEmpty()) {
+        env().dialogs.error(this, QStringLiteral("错误"), problem);
         return;
     }
     lbSaved_->setText(QStringLiteral("成绩单已保存到 ") + QDir::toNativeSeparators(path));

@@ -10,7 +10,10 @@ class SaveFileChooser
 {
   public:
     virtual ~SaveFileChooser() = default;
-    // The path chosen, or empty when the learner cancelled.
+    // The path chosen, or empty when the learner cancelled. A name typed
+    // without an extension gets `defaultSuffix` ("png") before the dialog
+    // asks whether to replace an existing file, so it asks about the file
+    // that will really be written.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
-                                 const QString &filter) = 0;
+                                 const QString &filter, const QString &defaultSuffix) = 0;
 };

@@ -2,8 +2,11 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <memory>
 
 void QtDialogs::error(QWidget *parent, const QString &caption, const QString &text)
 {
@@ -35,8 +38,23 @@ void DesktopOpener::open(const QUrl &url)
     QDesktopServices::openUrl(url);
 }
 
-QString QtSaveFileChooser::saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
-                                        const QString &filter)
+QFileDialog *CreateSaveDialog(QWidget *parent, const QString &caption, const QString &suggestedPath,
+                              const QString &filter, const QString &defaultSuffix)
 {
-    return QFileDialog::getSaveFileName(parent, caption, suggestedPath, filter);
+    auto *dialog = new QFileDialog(parent, caption, QFileInfo(suggestedPath).path(), filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(defaultSuffix);
+    dialog->selectFile(QFileInfo(suggestedPath).fileName());
+    return dialog;
+}
+
+QString QtSaveFileChooser::saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
+                                        const QString &filter, const QString &defaultSuffix)
+{
+    std::unique_ptr<QFileDialog> dialog(CreateSaveDialog(parent, caption, suggestedPath, filter, defaultSuffix));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    return dialog->selectedFiles().constFirst();
 }

@@ -18,10 +18,16 @@ class DesktopOpener final : public ShellOpener
     void open(const QUrl &url) override;
 };
 
-// The desktop's save dialog.
+// The toolkit's own save dialog rather than the desktop's: the desktop's
+// dialogs ask about replacing the name as typed, before the suffix is added.
 class QtSaveFileChooser final : public SaveFileChooser
 {
   public:
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
-                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath, const QString &filter,
+                         const QString &defaultSuffix) override;
 };
+
+class QFileDialog;
+// The dialog QtSaveFileChooser shows, set up but not yet shown.
+QFileDialog *CreateSaveDialog(QWidget *parent, const QString &caption, const QString &suggestedPath,
+                              const QString &filter, const QString &defaultSuffix);

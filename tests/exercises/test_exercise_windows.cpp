@@ -10,20 +10,32 @@
 #include "formfixture.h"
 #include "mainwindow/form1.h"
 #include "platform/filechooser.h"
+#include "platform/qtplatform.h"
 #include "practice/randomsource.h"
 #include "practice/timesource.h"
 #include "widgets/bevelpanel.h"
 #include "widgets/keyboard.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <memory>
+
+Q_DECLARE_METATYPE(Dialogs::Answer)
 
 namespace
 {
@@ -40,12 +52,54 @@ struct FakeChooser final : SaveFileChooser {
     QString answer;
     int asked = 0;
     QString suggested;
-    QString saveFileName(QWidget *, const QString &, const QString &suggestedPath, const QString &) override
+    QString suffix;
+    QString saveFileName(QWidget *, const QString &, const QString &suggestedPath, const QString &,
+                         const QString &defaultSuffix) override
     {
         ++asked;
         suggested = suggestedPath;
+        suffix = defaultSuffix;
         return answer;
     }
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// While it lives, files this process writes may not grow past `bytes`: a
+// write beyond fails as on a full disk (EFBIG instead of a signal).
+class FileSizeLimit
+{
+  public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    bool active() const { return active_; }
+
+  private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+    bool active_ = false;
 };
 
 } // namespace
@@ -74,6 +128,15 @@ class ExerciseWindowsTest : public QObject
         QVERIFY2(k, qPrintable(keyName));
         QTest::mouseClick(k, Qt::LeftButton);
     }
+    // A comprehensive test with one answer, handed in: its report card shown.
+    TestWindow *finishedTest()
+    {
+        auto *w = open<TestWindow>("Panel70");
+        answer(w, false);
+        QTest::mouseClick(w->findChild<QWidget *>("btnFinish"), Qt::LeftButton);
+        return w->resultShown() ? w : nullptr;
+    }
+
     void answer(ExerciseWindow *w, bool right)
     {
         const Question q = w->session().question();
@@ -344,6 +407,7 @@ class ExerciseWindowsTest : public QObject
         w->saveReport();
         QCOMPARE(chooser->asked, 1);
         QVERIFY(chooser->suggested.endsWith(QStringLiteral(".png")));
+        QCOMPARE(chooser->suffix, QStringLiteral("png"));
         QVERIFY(QDir(dir.path()).isEmpty());
 
         // A name without an extension gets ".png".
@@ -359,6 +423,165 @@ class ExerciseWindowsTest : public QObject
         w->saveReport();
         QCOMPARE(fx->dialogs.errors.size(), 1);
         QCOMPARE(fx->dialogs.errors[0].caption, QStringLiteral("错误"));
+    }
+
+    // A name typed without ".png" over an existing picture: the file that
+    // would really be replaced is asked about first.
+    void existingFileReachedThroughTheSuffix_data()
+    {
+        QTest::addColumn<Dialogs::Answer>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("Yes") << Dialogs::Answer::Yes << true;
+        QTest::newRow("No") << Dialogs::Answer::No << false;
+        QTest::newRow("closed") << Dialogs::Answer::Closed << false;
+    }
+    void existingFileReachedThroughTheSuffix()
+    {
+        QFETCH(Dialogs::Answer, answer);
+        QFETCH(bool, replaced);
+        TestWindow *w = finishedTest();
+        QVERIFY(w);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("report.png"));
+        writeFile(target, "the older report");
+        fx->dialogs.answer = answer;
+        chooser->answer = dir.filePath(QStringLiteral("report"));
+        w->saveReport();
+        QCOMPARE(fx->dialogs.questions.size(), 1);
+        QVERIFY2(fx->dialogs.questions[0].text.contains(QStringLiteral("report.png")),
+                 qPrintable(fx->dialogs.questions[0].text));
+        if (replaced) {
+            QCOMPARE(QImage(target).size(), QSize(ReportCard::kWidth, ReportCard::kHeight));
+        } else {
+            QCOMPARE(contents(target), QByteArray("the older report"));
+            QVERIFY(w->findChild<QLabel *>("lbSaved")->text().isEmpty());
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.png")});
+
+        // A new name with the suffix added is written without a question.
+        chooser->answer = dir.filePath(QStringLiteral("new"));
+        w->saveReport();
+        QCOMPARE(fx->dialogs.questions.size(), 1);
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("new.png"))));
+    }
+
+    // The real dialog adds the suffix before it checks for a file to replace.
+    void saveDialogAsksAboutTheSuffixedName()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("report.png")), "the older report");
+        std::unique_ptr<QFileDialog> dialog(
+            CreateSaveDialog(nullptr, QStringLiteral("保存成绩单"), dir.filePath(QStringLiteral("成绩单.png")),
+                             QStringLiteral("PNG 图片 (*.png)"), QStringLiteral("png")));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("png"));
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("成绩单.png"));
+        name->setText(QStringLiteral("report"));
+        QString asked;
+        // The question is modal: answer it from the event loop it runs.
+        QTimer::singleShot(0, dialog.get(), [&asked] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        QMetaObject::invokeMethod(dialog.get(), "accept", Qt::DirectConnection); // the Save button
+        QVERIFY2(asked.contains(QStringLiteral("report.png")), qPrintable(asked));
+        QCOMPARE(dialog->result(), int(QDialog::Rejected)); // not accepted after No
+        QCOMPARE(dialog->selectedFiles(), QStringList{dir.filePath(QStringLiteral("report.png"))});
+    }
+
+    // Targets that are not regular files are refused at once: a pipe would
+    // hold the window until something read it.
+    void specialTargetsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << QStringLiteral("fifo");
+        QTest::newRow("device") << QStringLiteral("device");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+    void specialTargetsRefused()
+    {
+        QFETCH(QString, kind);
+        TestWindow *w = finishedTest();
+        QVERIFY(w);
+        QTemporaryDir dir;
+        QString target = dir.filePath(QStringLiteral("card.png"));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        else if (kind == QLatin1String("device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), target)); // a name that leads to a device
+        else
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("card.png")));
+        chooser->answer = target;
+        w->saveReport();
+        QCOMPARE(fx->dialogs.errors.size(), 1);
+        QVERIFY2(fx->dialogs.errors[0].text.contains(QStringLiteral("不是普通文件")),
+                 qPrintable(fx->dialogs.errors[0].text));
+        QVERIFY(fx->dialogs.errors[0].text.contains(QDir::toNativeSeparators(target)));
+        QVERIFY(w->findChild<QLabel *>("lbSaved")->text().isEmpty());
+        QVERIFY(QFileInfo::exists(target) && !QFileInfo(target).isFile()); // left as it was
+    }
+
+    // A write that fails on the way (as on a full disk) is reported, and
+    // leaves the old picture, or no file, behind: never a cut-off one.
+    void failedWriteLeavesNothingHalfDone_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("lastByteOnly"); // room for all but the last byte, else for 4 KiB
+        QTest::newRow("over an older picture, 4 KiB of room") << true << false;
+        QTest::newRow("a new file, 4 KiB of room") << false << false;
+        // The last bytes reach the disk only when the file is closed.
+        QTest::newRow("over an older picture, one byte short") << true << true;
+        QTest::newRow("a new file, one byte short") << false << true;
+    }
+    void failedWriteLeavesNothingHalfDone()
+    {
+        QFETCH(bool, existing);
+        QFETCH(bool, lastByteOnly);
+        TestWindow *w = finishedTest();
+        QVERIFY(w);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("card.png"));
+        rlim_t room = 4096; // the picture takes tens of KB
+        if (lastByteOnly) {
+            chooser->answer = dir.filePath(QStringLiteral("probe.png"));
+            w->saveReport();
+            room = rlim_t(QFileInfo(chooser->answer).size() - 1);
+            QVERIFY(QFile::remove(chooser->answer));
+            QVERIFY(room > 4096);
+        }
+        if (existing)
+            writeFile(target, "the older report");
+        chooser->answer = target;
+        w->findChild<QLabel *>("lbSaved")->clear();
+        {
+            FileSizeLimit limit(room);
+            QVERIFY(limit.active());
+            w->saveReport();
+        }
+        QCOMPARE(fx->dialogs.errors.size(), 1);
+        QVERIFY2(fx->dialogs.errors[0].text.startsWith(QStringLiteral("无法保存成绩单图片：")),
+                 qPrintable(fx->dialogs.errors[0].text));
+        QVERIFY(w->findChild<QLabel *>("lbSaved")->text().isEmpty());
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        if (existing) {
+            QCOMPARE(left, QStringList{QStringLiteral("card.png")});
+            QCOMPARE(contents(target), QByteArray("the older report"));
+        } else {
+            QCOMPARE(left, QStringList());
+        }
+
+        // Room again: the same save goes through.
+        w->saveReport();
+        QCOMPARE(fx->dialogs.errors.size(), 1);
+        QCOMPARE(QImage(target).size(), QSize(ReportCard::kWidth, ReportCard::kHeight));
+        QVERIFY(w->findChild<QLabel *>("lbSaved")->text().contains(QStringLiteral("card.png")));
     }
 
     void bassStaffPositions_data()
