@@ -2,6 +2,7 @@
 
 #include "widgets/fonts.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -63,18 +64,20 @@ QString SavePng(const QImage &image, const QString &path)
     if (target.exists() && !target.isFile())
         return QStringLiteral("无法保存成绩单图片：“%1”不是普通文件。请换一个文件名。").arg(shownPath);
     const QString failed = QStringLiteral("无法保存成绩单图片：") + shownPath + QLatin1Char('\n');
+    // Encoded in memory first (a few tens of KB): the encoder then never
+    // meets a failing disk, and every write to the file is checked here.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter encoder(&buffer, "png");
+    if (!encoder.write(image))
+        return failed + encoder.errorString();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed + file.errorString();
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-        file.cancelWriting();
-        return failed + reason;
-    }
-    // The last bytes leave the buffer here. Qt 6.4's commit() flushes them
-    // too but overlooks a failure, and would put a cut-off picture in place.
-    if (!file.flush()) {
+    // flush() sends the last bytes; Qt 6.4's commit() flushes them too but
+    // overlooks a failure there, and would put a cut-off picture in place.
+    if (file.write(png) != png.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return failed + reason;
