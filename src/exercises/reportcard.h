@@ -11,12 +11,14 @@
 #include <QDateTime>
 #include <QWidget>
 
+class QImage;
+
 // Writes `image` as a PNG file at `path`: into a temporary file beside it that
 // replaces the target only once everything is on disk, so a full disk leaves
 // the old file (or none) rather than a cut-off picture. Only regular files
 // are written: a pipe or a device could hold the window until something reads
 // it. Returns the message to show, or an empty string once the file is saved.
-QString SavePng(const class QImage &image, const QString &path);
+QString SavePng(const QImage &image, const QString &path);
 
 class ReportCard : public QWidget
 {
