@@ -122,7 +122,10 @@ struct NoDialogs final : Dialogs {
 };
 
 struct NoChooser final : SaveFileChooser {
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
 };
 
 template <class F> double timed(F &&f)

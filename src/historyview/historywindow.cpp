@@ -392,8 +392,8 @@ void HistoryWindow::exportClicked()
         dir = QDir::homePath();
     const QString suggested =
         QDir(dir).filePath(QStringLiteral("学习记录-%1.csv").arg(store_.today().toString(QStringLiteral("yyyyMMdd"))));
-    const QString path =
-        saveChooser_.saveFileName(this, QStringLiteral("导出学习记录"), suggested, QStringLiteral("CSV 文件 (*.csv)"));
+    const QString path = saveChooser_.saveFileName(this, QStringLiteral("导出学习记录"), suggested,
+                                                   QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     QString error;

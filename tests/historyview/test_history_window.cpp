@@ -25,7 +25,7 @@ namespace
 struct AnsweringChooser final : SaveFileChooser {
     QString answer;
     int asked = 0;
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
     {
         ++asked;
         return answer;
