@@ -227,8 +227,27 @@ void QuestionGenerator::placeMiddleC(Question &q)
         q.middleCOnTreble = random_.uniform(0, 1) == 0;
 }
 
+Question QuestionGenerator::draw(const MissWeights *weights, Clef clef, const KeySignature &key)
+{
+    // A chord in a key with a signature leans the key's way: no B♭ in a G major chord.
+    const StaffNote focus = drawNote(weights, settings_.chords ? key.direction() : 0);
+    return dress(settings_.chords ? chordAround(focus, key) : Question{{focus}}, clef, key);
+}
+
+Question QuestionGenerator::dress(Question q, Clef clef, const KeySignature &key)
+{
+    q.clef = clef;
+    q.key = key;
+    q.grandStaff = settings_.reading.staff == StaffChoice::Grand;
+    if (q.grandStaff)
+        placeMiddleC(q);
+    return q;
+}
+
 Question QuestionGenerator::next(const MissWeights *weights)
 {
+    // The staff and the key are decided once per question: redrawing a repeat
+    // must not skip a clef of the alternation.
     const ReadingSettings &reading = settings_.reading;
     Clef clef = settings_.clef;
     if (reading.staff == StaffChoice::Alternating) {
@@ -242,14 +261,31 @@ Question QuestionGenerator::next(const MissWeights *weights)
     if (clef != poolClef_ || key != poolKey_)
         prepare(clef, key);
 
-    // A chord in a key with a signature leans the key's way: no B♭ in a G major chord.
-    const StaffNote focus = drawNote(weights, settings_.chords ? key.direction() : 0);
-    Question q = settings_.chords ? chordAround(focus, key) : Question{{focus}};
-    q.clef = clef;
-    q.key = key;
-    q.grandStaff = reading.staff == StaffChoice::Grand;
-    if (q.grandStaff)
-        placeMiddleC(q);
+    // A repeat is drawn afresh, so the weights keep their say over what comes
+    // instead; even a note weighted many times over its neighbours survives
+    // eight draws only rarely.
+    constexpr int kDraws = 8;
+    Question q = draw(weights, clef, key);
+    for (int i = 1; i < kDraws && q.notes == last_.notes; ++i)
+        q = draw(weights, clef, key);
+    if (q.notes == last_.notes) {
+        // Still the same (a random source stuck on one value): the next note
+        // of the range that the last question did not hold.
+        const auto held = [&](const StaffNote &n) {
+            return std::find(last_.notes.begin(), last_.notes.end(), n) != last_.notes.end();
+        };
+        const auto at =
+            std::find_if(pool_.begin(), pool_.end(), [&](const Candidate &c) { return c.note == q.notes.front(); });
+        const size_t start = at == pool_.end() ? 0 : size_t(at - pool_.begin());
+        for (size_t k = 1; k <= pool_.size(); ++k) {
+            const StaffNote &other = pool_[(start + k) % pool_.size()].note;
+            if (!held(other)) {
+                q = dress(settings_.chords ? chordAround(other, key) : Question{{other}}, clef, key);
+                break;
+            }
+        }
+    }
+    last_ = q;
     return q;
 }
 

@@ -65,6 +65,8 @@ class QuestionGenerator
     QuestionGenerator(const ExerciseSettings &settings, RandomSource &random);
 
     // `weights` (may be null) makes missed and slow notes come back more often.
+    // Never the same notes twice in a row: the learner could not tell that a
+    // new question came.
     Question next(const MissWeights *weights = nullptr);
 
     // Every note the next question may hold (for the staff and key of the
@@ -82,6 +84,8 @@ class QuestionGenerator
     Question chordAround(const StaffNote &focus, const KeySignature &key);
     bool spell(int step, int wantedAccidental, int direction, const KeySignature &key, StaffNote &out) const;
     void placeMiddleC(Question &q);
+    Question draw(const MissWeights *weights, Clef clef, const KeySignature &key);
+    Question dress(Question q, Clef clef, const KeySignature &key);
 
     ExerciseSettings settings_;
     RandomSource &random_;
@@ -89,6 +93,7 @@ class QuestionGenerator
     Clef poolClef_ = Clef::Treble;
     KeySignature poolKey_;
     Clef nextClef_ = Clef::Treble;
+    Question last_;
 };
 
 // Decides a question from the keys pressed: a single note by the first key,

@@ -12,7 +12,9 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -53,6 +55,12 @@ QuestionResult result(const Question &q, bool right, std::int64_t ms, std::initi
         r.pressed.insert(N(p).midi());
     return r;
 }
+
+// Always the lowest value: a question drawn from it comes out the same every time.
+struct StuckRandom final : RandomSource {
+    void reseed() override {}
+    int uniform(int lo, int) override { return lo; }
+};
 
 } // namespace
 
@@ -224,6 +232,66 @@ class ExerciseLogicTest : public QObject
             QVERIFY(sizes[3] > 500);
             QCOMPARE(sizes[2] + sizes[3], 2000);
         }
+    }
+
+    // A question that looks like the last one would leave the learner waiting
+    // for a question that already came.
+    void neverTheSameQuestionTwiceInARow_data()
+    {
+        QTest::addColumn<bool>("bass");
+        QTest::addColumn<bool>("chords");
+        QTest::addColumn<bool>("halfTones");
+        QTest::addColumn<bool>("stuck");    // a random source that always gives its lowest value
+        QTest::addColumn<bool>("weighted"); // one note weighted far over the rest
+        QTest::newRow("treble notes") << false << false << false << false << false;
+        QTest::newRow("bass notes with half tones") << true << false << true << false << false;
+        QTest::newRow("one heavily missed note") << false << false << false << false << true;
+        QTest::newRow("treble chords") << false << true << false << false << false;
+        QTest::newRow("bass chords with half tones") << true << true << true << false << false;
+        QTest::newRow("chords around a missed note") << false << true << true << false << true;
+        QTest::newRow("stuck random, notes") << false << false << false << true << false;
+        QTest::newRow("stuck random, chords") << false << true << true << true << false;
+    }
+    void neverTheSameQuestionTwiceInARow()
+    {
+        QFETCH(bool, bass);
+        QFETCH(bool, chords);
+        QFETCH(bool, halfTones);
+        QFETCH(bool, stuck);
+        QFETCH(bool, weighted);
+        ExerciseSettings s;
+        s.clef = bass ? Clef::Bass : Clef::Treble;
+        s.chords = chords;
+        s.halfTones = halfTones;
+        SeededRandom seeded(5);
+        StuckRandom stuckRandom;
+        RandomSource &random = stuck ? static_cast<RandomSource &>(stuckRandom) : seeded;
+        QuestionGenerator generator(s, random);
+        MissWeights weights;
+        const StaffNote weak = generator.candidates().front().note;
+        for (int i = 0; i < 3 && weighted; ++i)
+            weights.record(weak, MissWeights::Outcome::Missed);
+
+        std::set<QString> seen;
+        int withWeak = 0;
+        Question previous = generator.next(&weights);
+        for (int i = 0; i < 2000; ++i) {
+            const Question q = generator.next(&weights);
+            QVERIFY2(q.notes != previous.notes, qPrintable(QStringLiteral("%1 twice at %2").arg(q.name()).arg(i)));
+            QCOMPARE(q.isChord(), chords);
+            for (const StaffNote &n : q.notes)
+                QVERIFY(generator.isCandidate(n));
+            seen.insert(q.name());
+            withWeak += std::find(q.notes.begin(), q.notes.end(), weak) != q.notes.end();
+            previous = q;
+        }
+        // A fair draw still ranges over the whole staff, and the weights keep
+        // their say: the missed note comes several times as often as its share
+        // of one in about twenty.
+        if (!stuck)
+            QVERIFY2(seen.size() > 15, qPrintable(QString::number(seen.size())));
+        if (weighted)
+            QVERIFY2(withWeak > 300, qPrintable(QString::number(withWeak)));
     }
 
     void chordAnswers_data()
