@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+constexpr std::uint8_t kNoteOffStatus = 0x80;
 constexpr std::uint8_t kNoteOnStatus = 0x90;
 constexpr std::uint8_t kProgramChangeStatus = 0xC0;
 constexpr std::uint8_t kDefaultVelocity = 0x40;
@@ -18,6 +19,12 @@ constexpr std::uint32_t PackShortMessage(std::uint8_t status, std::uint8_t data1
 constexpr std::uint32_t NoteOnMessageForNote(int note)
 {
     return PackShortMessage(kNoteOnStatus, std::uint8_t(note & 0x7F), kDefaultVelocity);
+}
+
+// Note Off with release velocity 64: 0x0040NN80.
+constexpr std::uint32_t NoteOffMessageForNote(int note)
+{
+    return PackShortMessage(kNoteOffStatus, std::uint8_t(note & 0x7F), kDefaultVelocity);
 }
 
 // Program Change: program * 256 + 0xC0.

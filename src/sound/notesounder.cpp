@@ -1,0 +1,67 @@
+#include "sound/notesounder.h"
+
+#include "notes/midimessage.h"
+#include "sound/midiout.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+NoteSounder::NoteSounder(MidiOut &midi, Clock clock, QObject *parent)
+    : QObject(parent), midi_(midi), clock_(std::move(clock))
+{
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("tmNoteOff"));
+    timer_->setSingleShot(true);
+    // A coarse timer may fire a little early; that would only cost a second
+    // round, but a precise one keeps the ring at its length.
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, &NoteSounder::releaseDue);
+}
+
+void NoteSounder::keyDown(int note)
+{
+    midi_.SendShort(NoteOnMessageForNote(note));
+    const std::int64_t now = clock_();
+    schedule_.keyDown(note, now);
+    aimTimer(now);
+}
+
+void NoteSounder::keyUp(int note)
+{
+    schedule_.keyUp(note, clock_());
+    releaseDue(); // a key held longer than the minimum ends at once
+}
+
+void NoteSounder::play(int note)
+{
+    midi_.SendShort(NoteOnMessageForNote(note));
+    const std::int64_t now = clock_();
+    schedule_.played(note, now);
+    aimTimer(now);
+}
+
+void NoteSounder::reset()
+{
+    midi_.ResetSynth();
+    schedule_.clear();
+    timer_->stop();
+}
+
+void NoteSounder::releaseDue()
+{
+    const std::int64_t now = clock_();
+    for (int note : schedule_.takeDue(now))
+        midi_.SendShort(NoteOffMessageForNote(note));
+    aimTimer(now);
+}
+
+void NoteSounder::aimTimer(std::int64_t nowMs)
+{
+    const std::optional<std::int64_t> next = schedule_.nextDueMs();
+    if (!next) {
+        timer_->stop();
+        return;
+    }
+    timer_->start(int(std::max<std::int64_t>(0, *next - nowMs)));
+}

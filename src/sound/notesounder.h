@@ -1,0 +1,50 @@
+#pragma once
+// Plays notes through the window's MIDI connection and lets them go again:
+// the Note On goes out at once, the Note Off when NoteOffSchedule says so,
+// sent by a single-shot timer aimed at the next note due. The main window and
+// the exercise windows play every note through one of these.
+
+#include "sound/noteoffschedule.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+
+class MidiOut;
+class QTimer;
+
+class NoteSounder : public QObject
+{
+    Q_OBJECT
+  public:
+    // Milliseconds from any clock that never goes backwards.
+    using Clock = std::function<std::int64_t()>;
+
+    NoteSounder(MidiOut &midi, Clock clock, QObject *parent = nullptr);
+
+    // A key went down: its note sounds until the key is let go, and at least
+    // NoteOffSchedule::kMinRingMs.
+    void keyDown(int note);
+    void keyUp(int note);
+    // The program plays a note by itself; it ends after kMinRingMs.
+    void play(int note);
+    // Silences everything at once (MidiOut::ResetSynth, which also returns
+    // channel 1 to program 0); nothing is owed a Note Off afterwards.
+    void reset();
+
+    // The timer's handler: sends the Note Offs now due and aims at the next.
+    void releaseDue();
+
+    // Named "tmNoteOff"; tests fire it by calling releaseDue().
+    QTimer *timer() const { return timer_; }
+    const NoteOffSchedule &schedule() const { return schedule_; }
+
+  private:
+    void aimTimer(std::int64_t nowMs);
+
+    MidiOut &midi_;
+    Clock clock_;
+    NoteOffSchedule schedule_;
+    QTimer *timer_ = nullptr;
+};
