@@ -15,7 +15,7 @@ BUILD_PACKAGES=(
   libfluidsynth-dev fluid-soundfont-gm libpulse-dev libasound2-dev libdbus-1-dev
   libcurl4-openssl-dev libxcb1-dev
   fonts-wqy-microhei fonts-urw-base35 fonts-dejavu-core fonts-freefont-otf
-  librsvg2-bin
+  librsvg2-bin qt6-translations-l10n
   librtmidi-dev libasound2-dev libjack-jackd2-dev
 )
 # pulseaudio: the sound tests and the benchmark run a private server with a null sink.

@@ -4,6 +4,7 @@
 #include "app/appidentity.h"
 #include "app/commandline.h"
 #include "app/historyexport.h"
+#include "app/qttranslations.h"
 #include "buildconfig.h"
 #include "history/historystore.h"
 #include "history/wallclock.h"
@@ -60,6 +61,7 @@ int main(int argc, char *argv[])
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, toolkitArgv);
     ApplyApplicationIdentity();
+    InstallQtChineseTranslation(app);
 
 #ifdef Q_OS_WIN
     WinMmPort midi;
