@@ -219,7 +219,7 @@ QStringList PrepareInstrumentList(const QStringList &items)
     return cleaned;
 }
 
-int ProgramOfItem(const QString &item)
+std::optional<int> ProgramSelectedBy(const QString &item)
 {
     QString digits = item.left(3);
     const qsizetype space = digits.indexOf(QLatin1Char(' '));
@@ -227,5 +227,12 @@ int ProgramOfItem(const QString &item)
         digits.truncate(space);
     bool ok = false;
     const int program = digits.toInt(&ok, 10);
-    return ok ? program : 0;
+    if (!ok)
+        return std::nullopt;
+    return program;
+}
+
+int ProgramOfItem(const QString &item)
+{
+    return ProgramSelectedBy(item).value_or(0);
 }

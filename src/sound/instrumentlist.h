@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 // The items as designed, with the runs of spaces that align the Chinese names.
 QStringList DesignInstrumentItems();
 
@@ -13,3 +15,7 @@ QStringList PrepareInstrumentList(const QStringList &items);
 
 // The program number an item selects; 0 for headings, blank items and program 0.
 int ProgramOfItem(const QString &item);
+
+// The program an item selects, program 0 included; none for headings and
+// blank items, which select nothing.
+std::optional<int> ProgramSelectedBy(const QString &item);
