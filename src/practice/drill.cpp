@@ -1,5 +1,7 @@
 #include "practice/drill.h"
 
+#include "practice/modes.h"
+
 QuestionRange QuestionRangeFor(bool listening)
 {
     return listening ? QuestionRange{1, 35} : QuestionRange{2, 25};
@@ -29,4 +31,11 @@ FeedbackStep FeedbackWhenTimerFires(PracticeMode mode, bool revealAfterWrong, Ma
 ListenToggleResult AfterListenToggle(bool listening, bool autoPlayChecked, PracticeMode mode)
 {
     return {listening || autoPlayChecked, !listening, mode != PracticeMode::None};
+}
+
+bool CanReplayQuestion(PracticeMode mode, bool listening, const QString &currentNote)
+{
+    if (currentNote.isEmpty() || mode == PracticeMode::None || mode == PracticeMode::HelpHeld)
+        return false;
+    return listening || mode == PracticeMode::Drill;
 }

@@ -54,3 +54,9 @@ struct ListenToggleResult {
 // Switching listening practice on ticks auto-play; switching it off only
 // enables auto-play again, it stays ticked.
 ListenToggleResult AfterListenToggle(bool listening, bool autoPlayChecked, PracticeMode mode);
+
+// Whether a click on the loudspeaker picture plays the question again: always
+// in listening practice while a mode is selected (the ear is all the learner
+// has), and in the drill while the head shows the note. Before the first
+// question there is nothing to play.
+bool CanReplayQuestion(PracticeMode mode, bool listening, const QString &currentNote);

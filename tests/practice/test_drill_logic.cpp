@@ -152,6 +152,30 @@ class DrillLogicTest : public QObject
         QCOMPARE(r.autoPlayEnabled, enabled);
         QCOMPARE(r.newQuestion, asks);
     }
+
+    void replay_data()
+    {
+        QTest::addColumn<PracticeMode>("mode");
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("replays");
+        QTest::newRow("drill, head shown") << PracticeMode::Drill << false << "E4" << true;
+        QTest::newRow("drill, listening") << PracticeMode::Drill << true << "B6" << true;
+        QTest::newRow("free practice, listening") << PracticeMode::FreePractice << true << "C3" << true;
+        QTest::newRow("free practice, head shown") << PracticeMode::FreePractice << false << "E4" << false;
+        QTest::newRow("no mode, listening") << PracticeMode::None << true << "E4" << false;
+        QTest::newRow("help held, listening") << PracticeMode::HelpHeld << true << "E4" << false;
+        QTest::newRow("drill before the first question") << PracticeMode::Drill << false << "" << false;
+        QTest::newRow("listening before the first question") << PracticeMode::Drill << true << "" << false;
+    }
+    void replay()
+    {
+        QFETCH(PracticeMode, mode);
+        QFETCH(bool, listening);
+        QFETCH(QString, note);
+        QFETCH(bool, replays);
+        QCOMPARE(CanReplayQuestion(mode, listening, note), replays);
+    }
 };
 
 QTEST_MAIN(DrillLogicTest)
