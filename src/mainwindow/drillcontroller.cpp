@@ -3,7 +3,7 @@
 #include "notes/notetable.h"
 #include "platform/inputignoring.h"
 #include "practice/timesource.h"
-#include "sound/midiout.h"
+#include "sound/notesounder.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -37,8 +37,14 @@ void DrillController::NextQuestion()
     currentNote_ = env_.notes[index].name;
     askedAt_ = env_.clock ? env_.clock->nowMs() : 0;
     if (options.autoPlay)
-        env_.midi.SendShort(env_.notes.NoteOnMessage(currentNote_));
+        env_.sound.play(env_.notes[index].midi);
     emit questionAsked(index, options.listening);
+}
+
+void DrillController::ReplayQuestion()
+{
+    if (const std::optional<int> index = env_.notes.FindNote(currentNote_))
+        env_.sound.play(env_.notes[*index].midi);
 }
 
 void DrillController::Answer(const QString &keyName, AnswerSource source)

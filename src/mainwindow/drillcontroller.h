@@ -22,7 +22,7 @@
 #include <vector>
 
 class InputIgnoring;
-class MidiOut;
+class NoteSounder;
 class NoteTable;
 class QTimer;
 class RandomSource;
@@ -41,7 +41,7 @@ class DrillController : public QObject
   public:
     struct Environment {
         const NoteTable &notes;
-        MidiOut &midi;
+        NoteSounder &sound; // plays the question; it ends by itself after a while
         RandomSource &random;
         InputIgnoring &input;
         std::function<PracticeMode()> mode;
@@ -57,6 +57,8 @@ class DrillController : public QObject
 
     // Draws the next note, plays it if auto-play is on, and has it shown.
     void NextQuestion();
+    // Plays the asked note again; nothing before the first question.
+    void ReplayQuestion();
     // Judges a key pressed in the drill and starts the feedback timer unless
     // it runs already. Every answer to an asked note is kept in the history.
     void Answer(const QString &keyName, AnswerSource source = AnswerSource::Mouse);
@@ -81,7 +83,7 @@ class DrillController : public QObject
 
   signals:
     // Place the head of note-table row `index`; with `listening` it is hidden
-    // and the ledger lines are left alone.
+    // together with the ledger lines.
     void questionAsked(int index, bool listening);
     void markShown(Mark mark);
     void markHidden();

@@ -3,6 +3,7 @@
 #include "practice/randomsource.h"
 #include "practice/timesource.h"
 #include "sound/instrumentlist.h"
+#include "sound/notesounder.h"
 #include "update/versioncheck.h"
 
 #include "mainwindow/drillcontroller.h"
@@ -15,6 +16,7 @@
 #include "widgets/listlook.h"
 #include "widgets/shape.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -82,6 +84,9 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
     if (!env_.random)
         ownRandom_ = std::make_unique<ClockSeededRandom>();
     random_ = env_.random ? env_.random : ownRandom_.get();
+    const TimeSource *clock = env_.clock ? env_.clock : &steadyClock();
+    sounder_ = new NoteSounder(
+        midiOut_, [clock] { return clock->nowMs(); }, this);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QuorVane V1.0"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -90,7 +95,7 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
 
     drill_ = new DrillController({
                                      .notes = noteTable_,
-                                     .midi = midiOut_,
+                                     .sound = *sounder_,
                                      .random = *random_,
                                      .input = env_.input,
                                      .mode = [this] { return currentMode_; },
@@ -191,6 +196,12 @@ void TForm1::buildOptionsGroup()
     rbHigh->setChecked(true);
     rbLow = named(new QRadioButton(QStringLiteral("低音 |"), g), "rbLow");
     rbLow->setGeometry(62, 24, 52, 17);
+    // A group of their own: left to the group box, the two would count the
+    // checked "单音符" further down as their partner, and a click on the
+    // selected "高音" would leave neither clef selected.
+    auto *clefs = new QButtonGroup(g);
+    clefs->addButton(rbHigh);
+    clefs->addButton(rbLow);
 
     // A container of its own makes single notes / chords a separate radio group.
     Panel11 = named(new QWidget(g), "Panel11");
@@ -261,6 +272,7 @@ void TForm1::connectHandlers()
     });
     connect(info_, &InfoArea::linkClicked, this, &TForm1::Label9Click);
     connect(info_, &InfoArea::historyClicked, this, [this] { openHistory(this); });
+    connect(panWord, &StaffPanel::speakerClicked, this, &TForm1::Image2Click);
     connectDrill();
 }
 

@@ -41,6 +41,7 @@ class HistoryRecorder;
 class HistoryStore;
 class InfoArea;
 class MidiOutPort;
+class NoteSounder;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -58,10 +59,11 @@ struct FormEnvironment {
     MidiOutPort &midi;
     Dialogs &dialogs;
     ShellOpener &opener;
-    InputIgnoring &input;           // deaf to the user while the drill shows the right key
-    QUrl downloadPage;              // shown in the link, opened by it, fetched by the version check
-    bool updateCheck = true;        // false: the version-check timer never starts
-    RandomSource *random = nullptr; // the drill's questions; nullptr: seeded from the clock
+    InputIgnoring &input;              // deaf to the user while the drill shows the right key
+    QUrl downloadPage;                 // shown in the link, opened by it, fetched by the version check
+    bool updateCheck = true;           // false: the version-check timer never starts
+    RandomSource *random = nullptr;    // the drill's questions; nullptr: seeded from the clock
+    const TimeSource *clock = nullptr; // when sounding notes are let go; null: the steady clock
     // Intensive training and the comprehensive test: their clock, randomness
     // and the report card's save dialog. Null: the real ones.
     const TimeSource *exerciseClock = nullptr;
@@ -112,6 +114,8 @@ class TForm1 : public QWidget
     void Panel71MouseUp(BevelPanel *button, Qt::MouseButton mouseButton);
     void Panel67MouseMove(BevelPanel *button);
     void ShowOnStaffForKey(const QString &name);
+    // The loudspeaker picture: plays the question again where that helps.
+    void Image2Click();
 
     // Note-reading drill.
     void NextQuestion();
@@ -142,6 +146,7 @@ class TForm1 : public QWidget
     const QUrl &DownloadPageUrl() const { return env_.downloadPage; }
     const NoteTable &noteTable() const { return noteTable_; }
     MidiOut &midiOut() { return midiOut_; }
+    NoteSounder &sounder() { return *sounder_; }
     const QList<BevelPanel *> &keys() const { return keys_; }
 
   protected:
@@ -157,6 +162,7 @@ class TForm1 : public QWidget
     void connectDrill();
     BevelPanel *keyShowing(const QString &note) const;
     bool keyNamesShown() const;
+    void updateSpeaker();
 
     FormEnvironment env_;
     NoteTable noteTable_;
@@ -166,6 +172,8 @@ class TForm1 : public QWidget
     bool centred_ = false;
     std::unique_ptr<RandomSource> ownRandom_;
     RandomSource *random_ = nullptr;
+    NoteSounder *sounder_ = nullptr;
+    int listedProgram_ = 0; // the program last chosen in the instrument list
     DrillController *drill_ = nullptr;
 
     // Widgets, named as in the window's design.

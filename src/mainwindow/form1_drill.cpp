@@ -17,9 +17,12 @@ void TForm1::connectDrill()
     connect(drill_, &DrillController::questionAsked, this, [this](int index, bool listening) {
         PlaceNoteHead(index);
         SetNoteHeadVisible(!listening);
-        // A listening question leaves the bars of an earlier question alone.
-        if (!listening)
+        // The bars go with the head: a listening question shows an empty staff.
+        if (listening)
+            panWord->HideLedgerLines();
+        else
             ShowLedgerLines(index);
+        updateSpeaker();
     });
     connect(drill_, &DrillController::markShown, panWord, &StaffPanel::ShowMark);
     connect(drill_, &DrillController::markHidden, panWord, &StaffPanel::HideMark);
@@ -82,4 +85,17 @@ void TForm1::cbListenClick()
     cbAutoPlay->setEnabled(r.autoPlayEnabled);
     if (r.newQuestion)
         NextQuestion();
+    updateSpeaker();
+}
+
+void TForm1::Image2Click()
+{
+    if (CanReplayQuestion(currentMode_, cbListen->isChecked(), CurrentNote()))
+        drill_->ReplayQuestion();
+}
+
+// The hand over the loudspeaker says a click will play the question.
+void TForm1::updateSpeaker()
+{
+    panWord->SetSpeakerClickable(CanReplayQuestion(currentMode_, cbListen->isChecked(), CurrentNote()));
 }

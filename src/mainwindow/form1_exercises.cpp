@@ -34,13 +34,13 @@ ExerciseSettings readSettings(const QRadioButton *rbLow, const QRadioButton *rbM
 
 // Without injected ones, the exercises use the steady clock, the window's own
 // random source and the desktop's save dialog.
-ExerciseEnvironment exerciseEnvironment(const FormEnvironment &env, MidiOut &midi, const NoteTable &notes,
+ExerciseEnvironment exerciseEnvironment(const FormEnvironment &env, NoteSounder &sound, const NoteTable &notes,
                                         RandomSource &windowRandom, bool showKeyNames, bool autoPlay,
                                         bool showCorrectKeys)
 {
     static const SteadyTimeSource steadyClock;
     static QtSaveFileChooser fileDialog;
-    return ExerciseEnvironment{midi,
+    return ExerciseEnvironment{sound,
                                notes,
                                env.exerciseClock ? *env.exerciseClock : steadyClock,
                                env.exerciseRandom ? *env.exerciseRandom : windowRandom,
@@ -78,7 +78,7 @@ ExerciseEnvironment TForm1::withHistory(ExerciseEnvironment e)
 
 void TForm1::Panel68Click()
 {
-    const ExerciseEnvironment e = exerciseEnvironment(env_, midiOut_, noteTable_, *random_, cbShowKey->isChecked(),
+    const ExerciseEnvironment e = exerciseEnvironment(env_, *sounder_, noteTable_, *random_, cbShowKey->isChecked(),
                                                       cbAutoPlay->isChecked(), cbCorrect->isChecked());
     openModal(new TrainingWindow(withHistory(e), readSettings(rbLow, rbMix, cbHalf, cbTime), this));
 }
@@ -88,6 +88,6 @@ void TForm1::Panel70Click()
     // The test never plays the question (it tests reading, not hearing) and
     // never shows the right keys.
     const ExerciseEnvironment e =
-        exerciseEnvironment(env_, midiOut_, noteTable_, *random_, cbShowKey->isChecked(), false, false);
+        exerciseEnvironment(env_, *sounder_, noteTable_, *random_, cbShowKey->isChecked(), false, false);
     openModal(new TestWindow(withHistory(e), readSettings(rbLow, rbMix, cbHalf, cbTime), this));
 }

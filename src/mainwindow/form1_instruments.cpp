@@ -9,13 +9,15 @@
 
 // Runs for every choice the user makes in the list, with the mouse or with the
 // arrow keys on the closed list; selections the program makes do not come here.
-// Headings, blank lines and the grand piano (program 0) change nothing: the
-// piano comes back only with the reset of the next mode button.
+// Headings and blank lines change nothing. The grand piano (program 0) is sent
+// like any other program, but leaves the title alone.
 void TForm1::cbYSChange()
 {
-    const int program = ProgramOfItem(cbYS->currentText());
-    if (program == 0)
+    const std::optional<int> program = ProgramSelectedBy(cbYS->currentText());
+    if (!program)
         return;
-    setWindowTitle(QString::number(program));
-    midiOut_.SendShort(ProgramChangeMessage(program));
+    if (*program != 0)
+        setWindowTitle(QString::number(*program));
+    listedProgram_ = *program;
+    midiOut_.SendShort(ProgramChangeMessage(*program));
 }

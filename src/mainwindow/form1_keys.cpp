@@ -3,6 +3,7 @@
 
 #include "mainwindow/form1.h"
 
+#include "sound/notesounder.h"
 #include "widgets/bevelpanel.h"
 #include "widgets/keyboard.h"
 
@@ -18,7 +19,8 @@ void TForm1::Panel1MouseDown(BevelPanel *key, Qt::MouseButton button)
     if (button != Qt::LeftButton)
         return;
     const QString name = key->hint();
-    midiOut_.SendShort(noteTable_.NoteOnMessage(name));
+    if (const std::optional<int> note = noteTable_.MidiNoteOfKey(name))
+        sounder_->keyDown(*note);
     ShowKeyPressed(key, keyNamesShown());
 
     if (currentMode_ == PracticeMode::Drill)
@@ -27,9 +29,14 @@ void TForm1::Panel1MouseDown(BevelPanel *key, Qt::MouseButton button)
         ShowOnStaffForKey(name);
 }
 
-void TForm1::Panel1MouseUp(BevelPanel *key, Qt::MouseButton)
+// Letting go of the key ends its note, once it has rung its minimum.
+void TForm1::Panel1MouseUp(BevelPanel *key, Qt::MouseButton button)
 {
     ShowKeyReleased(key, keyNamesShown());
+    if (button != Qt::LeftButton)
+        return;
+    if (const std::optional<int> note = noteTable_.MidiNoteOfKey(key->hint()))
+        sounder_->keyUp(*note);
 }
 
 void TForm1::cbShowKeyClick()

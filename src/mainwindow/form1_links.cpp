@@ -5,6 +5,7 @@
 #include "mainwindow/drillcontroller.h"
 #include "mainwindow/infoarea.h"
 #include "platform/platform.h"
+#include "update/helpfile.h"
 #include "update/versioncheck.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,7 @@
 
 void TForm1::Panel71Click()
 {
-    const QString path = FindHelpFile(StartDir(), QCoreApplication::applicationDirPath());
+    const QString path = LocateHelpFile(StartDir(), QCoreApplication::applicationDirPath());
     env_.opener.open(QUrl::fromLocalFile(path));
 }
 

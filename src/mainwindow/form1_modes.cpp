@@ -3,8 +3,10 @@
 #include "mainwindow/form1.h"
 
 #include "mainwindow/drillcontroller.h"
-
+#include "mainwindow/staffpanel.h"
+#include "notes/midimessage.h"
 #include "practice/modes.h"
+#include "sound/notesounder.h"
 #include "widgets/bevelpanel.h"
 
 #include <QLabel>
@@ -29,7 +31,12 @@ void TForm1::Panel67MouseDown(BevelPanel *button, Qt::MouseButton)
     drill_->endHistorySession(); // the drill's next answer begins a new session
     button->setBevel(BevelPanel::Bevel::Lowered);
     button->setColor(kSelectedButton);
-    midiOut_.ResetSynth();
+    sounder_->reset();
+    // The reset returned the synthesizer to the piano; the instrument the list
+    // shows comes back, so what the list shows is what sounds.
+    if (listedProgram_ != 0)
+        midiOut_.SendShort(ProgramChangeMessage(listedProgram_));
+    updateSpeaker();
 }
 
 void TForm1::Panel67Click()
@@ -43,6 +50,7 @@ void TForm1::Panel71MouseUp(BevelPanel *button, Qt::MouseButton)
     button->setColor(palette().color(QPalette::Button));
     button->setBevel(BevelPanel::Bevel::Raised);
     currentMode_ = PracticeMode::None;
+    updateSpeaker();
 }
 
 // The text stays after the pointer leaves.

@@ -22,10 +22,11 @@ void TForm1::ShowNoteHead()
     panWord->SetNoteHeadVisible(true);
 }
 
+// The staff always shows a treble note, so its ledger lines are drawn whatever
+// clef the options group sets for the exercises.
 void TForm1::ShowLedgerLines(int index)
 {
-    // Ledger lines belong to the treble staff only.
-    panWord->ShowLedgerLines(index, rbHigh->isChecked());
+    panWord->ShowLedgerLines(index);
 }
 
 void TForm1::ShowMark(Mark mark)

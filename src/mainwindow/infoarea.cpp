@@ -54,23 +54,6 @@ void setTextColor(QWidget *w, const QColor &c)
 
 } // namespace
 
-QString FindHelpFile(const QString &startDir, const QString &programDir)
-{
-    QString start = startDir;
-    if (!start.endsWith(QLatin1Char('/')))
-        start += QLatin1Char('/');
-    const QString candidates[] = {
-        start + HelpFileName,
-        programDir + QStringLiteral("/../share/quorvane/") + HelpFileName,
-        programDir + QLatin1Char('/') + HelpFileName,
-    };
-    for (const QString &path : candidates) {
-        if (QFileInfo(path).isFile())
-            return QFileInfo(path).absoluteFilePath();
-    }
-    return candidates[0];
-}
-
 QString InfoArea::contactLine()
 {
     return QStringLiteral("联系我们: QuorVane 开发组");

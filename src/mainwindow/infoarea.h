@@ -13,16 +13,6 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
-// The usage notes shipped with the program.
-inline const QString HelpFileName = QStringLiteral("使用说明.txt");
-
-// Where the help button finds the usage notes: in the folder the program was
-// started from, else the copy installed with the program
-// (<bin>/../share/quorvane), else the copy beside the program (a build tree).
-// When none of them exists the first is returned anyway; opening a missing
-// file is the desktop's business.
-QString FindHelpFile(const QString &startDir, const QString &programDir);
-
 class InfoArea : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -121,6 +122,31 @@ void StaffPicture::paintEvent(QPaintEvent *)
 SpeakerNoteIcon::SpeakerNoteIcon(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SpeakerNoteIcon::setClickable(bool clickable)
+{
+    clickable_ = clickable;
+    pressed_ = false;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
+    if (clickable)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void SpeakerNoteIcon::mousePressEvent(QMouseEvent *event)
+{
+    pressed_ = clickable_ && event->button() == Qt::LeftButton;
+}
+
+// A click: pressed and released over the icon, like a button.
+void SpeakerNoteIcon::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click)
+        emit clicked();
 }
 
 void SpeakerNoteIcon::paintEvent(QPaintEvent *)

@@ -35,8 +35,22 @@ class SpeakerNoteIcon : public QWidget
   public:
     explicit SpeakerNoteIcon(QWidget *parent = nullptr);
 
+    // While clickable the icon shows a hand and reports left clicks; otherwise
+    // the mouse passes through it to the staff.
+    void setClickable(bool clickable);
+    bool clickable() const { return clickable_; }
+
+  signals:
+    void clicked();
+
   protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+  private:
+    bool clickable_ = false;
+    bool pressed_ = false;
 };
 
 // 15 x 15: a thin black curl for the panel's lower left corner.

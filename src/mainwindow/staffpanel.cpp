@@ -62,6 +62,7 @@ StaffPanel::StaffPanel(const NoteTable &notes, QWidget *parent) : BevelPanel(par
 
     Image2 = named(new SpeakerNoteIcon(this), "Image2");
     Image2->setGeometry(4, 6, 32, 32);
+    connect(Image2, &SpeakerNoteIcon::clicked, this, &StaffPanel::speakerClicked);
 
     lbRes = named(new MarkLabel(this), "lbRes");
     QFont markFont;
@@ -89,12 +90,25 @@ void StaffPanel::SetNoteHeadVisible(bool visible)
     lbS->setVisible(visible);
 }
 
-void StaffPanel::ShowLedgerLines(int index, bool trebleClef)
+void StaffPanel::HideLedgerLines()
 {
     for (::Shape *bar : {sp1, sp2, sp3, sp4, spd1, spd2, spd3})
         bar->hide();
-    if (!trebleClef)
-        return;
+}
+
+void StaffPanel::SetSpeakerClickable(bool clickable)
+{
+    Image2->setClickable(clickable);
+}
+
+bool StaffPanel::SpeakerClickable() const
+{
+    return Image2->clickable();
+}
+
+void StaffPanel::ShowLedgerLines(int index)
+{
+    HideLedgerLines();
     // Indexes run from high to low: the further a note lies outside the staff,
     // the more bars it needs. Two neighbouring notes share each bar count (a
     // note on a bar and the one in the space beyond it).

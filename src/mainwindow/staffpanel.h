@@ -26,15 +26,24 @@ class StaffPanel : public BevelPanel
     // above the panel, out of sight. Visibility is left alone.
     void PlaceNoteHead(int index);
     void SetNoteHeadVisible(bool visible);
-    // Hides every ledger line, then, with the treble clef selected, shows the
-    // ones the note at `index` needs.
-    void ShowLedgerLines(int index, bool trebleClef);
+    // Hides every ledger line, then shows the ones the note at `index` needs:
+    // the staff shows treble notes whatever clef the exercises are set to, and
+    // a note far above it needs its lines to be read.
+    void ShowLedgerLines(int index);
+    void HideLedgerLines();
+    // The loudspeaker picture: clickable (with a hand) while a click would
+    // play the question again.
+    void SetSpeakerClickable(bool clickable);
+    bool SpeakerClickable() const;
     // A tick or a cross; the mark keeps its glyph while it is hidden.
     void ShowMark(Mark mark);
     void HideMark();
     // The mark's glyph in the symbol font: "P" a tick, "O" a cross.
     QChar MarkChar() const;
     static QChar glyphOf(Mark mark);
+
+  signals:
+    void speakerClicked();
 
   private:
     // ::Shape: QFrame has an enum of the same name.

@@ -18,6 +18,14 @@ void BevelPanel::setCaption(const QString &text)
     update();
 }
 
+void BevelPanel::setCaptionAlignment(Qt::Alignment alignment)
+{
+    if (captionAlignment_ == alignment)
+        return;
+    captionAlignment_ = alignment;
+    update();
+}
+
 void BevelPanel::setColor(const QColor &c)
 {
     if (color_ == c)
@@ -62,7 +70,9 @@ void BevelPanel::paintEvent(QPaintEvent *)
     if (!caption_.isEmpty()) {
         p.setPen(fontColor_);
         p.setFont(font());
-        p.drawText(r, Qt::AlignCenter, caption_);
+        constexpr int kEdgeMargin = 5;
+        const QRect box = captionAlignment_ == Qt::AlignCenter ? r : r.adjusted(0, kEdgeMargin, 0, -kEdgeMargin);
+        p.drawText(box, int(captionAlignment_), caption_);
     }
 }
 

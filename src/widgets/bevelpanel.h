@@ -1,5 +1,5 @@
 #pragma once
-// A flat panel with a one-pixel bevel, a centred caption, a numeric tag and a
+// A flat panel with a one-pixel bevel, a caption (centred unless told otherwise), a numeric tag and a
 // hint text that is never shown as a tooltip. The keys and the mode buttons
 // are made of it.
 //
@@ -26,6 +26,10 @@ class BevelPanel : public QFrame
 
     QString caption() const { return caption_; }
     void setCaption(const QString &text);
+    // Where the caption sits; lines break at '\n'. Away from the centre it
+    // keeps a few pixels from the edge it is put against.
+    Qt::Alignment captionAlignment() const { return captionAlignment_; }
+    void setCaptionAlignment(Qt::Alignment alignment);
     QColor color() const { return color_; }
     void setColor(const QColor &c);
     QColor fontColor() const { return fontColor_; }
@@ -52,6 +56,7 @@ class BevelPanel : public QFrame
 
   private:
     QString caption_;
+    Qt::Alignment captionAlignment_ = Qt::AlignCenter;
     QColor color_;
     QColor fontColor_;
     Bevel bevel_ = Bevel::Raised;

@@ -6,7 +6,9 @@
 #include "formfixture.h"
 #include "mainwindow/drillcontroller.h"
 #include "mainwindow/form1.h"
+#include "notes/midimessage.h"
 #include "platform/inputignoring.h"
+#include "sound/notesounder.h"
 #include "widgets/bevelpanel.h"
 
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -384,6 +387,7 @@ class DrillTest : public QObject
             QVERIFY2(index >= 1 && index <= 35, qPrintable(form->CurrentNote()));
             asked.insert(index);
             QVERIFY(head()->isHidden());
+            QVERIFY(!anyBarShown()); // the bars go with the head
             QCOMPARE(fx->midi.sent.back(), noteOn(askedMidi()));
             answer(form->CurrentNote());
             form->tmr1Timer();
@@ -398,6 +402,52 @@ class DrillTest : public QObject
         QVERIFY(!head()->isHidden());
         QVERIFY(askedIndex() >= 2 && askedIndex() <= 25);
         QCOMPARE(fx->midi.sent.back(), noteOn(askedMidi()));
+    }
+
+    // The loudspeaker picture plays the question again in listening practice
+    // and in the drill; elsewhere, and before any question, it is only a
+    // picture. A hand shows where a click plays.
+    void speakerReplaysTheQuestion()
+    {
+        QWidget *speaker = staff("Image2");
+        auto clickSpeaker = [&] {
+            fx->midi.sent.clear();
+            QTest::mouseClick(speaker, Qt::LeftButton);
+            return fx->midi.sent;
+        };
+        auto hand = [&] {
+            return speaker->testAttribute(Qt::WA_SetCursor) && speaker->cursor().shape() == Qt::PointingHandCursor;
+        };
+        QVERIFY(!hand());
+        QVERIFY(clickSpeaker().empty());
+
+        startDrill();
+        QVERIFY(hand());
+        QCOMPARE(clickSpeaker(), std::vector<std::uint32_t>{noteOn(askedMidi())});
+
+        QTest::mouseClick(check("cbListen"), Qt::LeftButton);
+        QVERIFY(head()->isHidden());
+        QVERIFY(hand());
+        QCOMPARE(clickSpeaker(), std::vector<std::uint32_t>{noteOn(askedMidi())});
+        // The replay ends by itself like the question.
+        fx->clock.set(1500);
+        form->sounder().releaseDue();
+        QVERIFY(std::count(fx->midi.sent.begin(), fx->midi.sent.end(), NoteOffMessageForNote(askedMidi())) == 1);
+
+        // Free practice: a listening question still replays, a shown note not.
+        QTest::mouseClick(button(3), Qt::LeftButton);
+        QVERIFY(hand());
+        QCOMPARE(clickSpeaker(), std::vector<std::uint32_t>{noteOn(askedMidi())});
+        QTest::mouseClick(check("cbListen"), Qt::LeftButton);
+        QVERIFY(!hand());
+        QVERIFY(clickSpeaker().empty());
+
+        // The help button leaves no mode selected.
+        QTest::mouseClick(button(1), Qt::LeftButton);
+        QVERIFY(hand());
+        QTest::mouseClick(button(5), Qt::LeftButton);
+        QVERIFY(!hand());
+        QVERIFY(clickSpeaker().empty());
     }
 
     void listeningToggleOutsideTheDrill()

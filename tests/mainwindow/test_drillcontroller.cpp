@@ -4,8 +4,10 @@
 
 #include "fakes.h"
 #include "mainwindow/drillcontroller.h"
+#include "notes/midimessage.h"
 #include "notes/notetable.h"
 #include "sound/midiout.h"
+#include "sound/notesounder.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -22,6 +24,8 @@ class DrillControllerTest : public QObject
     NoteTable notes;
     RecordingMidiOut port;
     std::unique_ptr<MidiOut> midi;
+    std::int64_t now = 0;
+    std::unique_ptr<NoteSounder> sounder;
     SeededRandom random{99};
     RecordingInputIgnoring input;
     PracticeMode mode = PracticeMode::Drill;
@@ -44,12 +48,14 @@ class DrillControllerTest : public QObject
         port = RecordingMidiOut();
         midi = std::make_unique<MidiOut>(port);
         midi->OpenMidiOut();
+        now = 0;
+        sounder = std::make_unique<NoteSounder>(*midi, [this] { return now; });
         input = RecordingInputIgnoring();
         mode = PracticeMode::Drill;
         options = DrillOptions();
         drill = std::make_unique<DrillController>(DrillController::Environment{
             .notes = notes,
-            .midi = *midi,
+            .sound = *sounder,
             .random = random,
             .input = input,
             .mode = [this] { return mode; },
@@ -59,6 +65,7 @@ class DrillControllerTest : public QObject
     void cleanup()
     {
         drill.reset();
+        sounder.reset();
         midi.reset();
     }
 
@@ -200,8 +207,38 @@ class DrillControllerTest : public QObject
         const int index = questions.at(0).at(0).toInt();
         QCOMPARE(questions.at(0).at(1).toBool(), listening);
         QCOMPARE(drill->CurrentNote(), notes[index].name);
-        const std::vector<std::uint32_t> played{0x00400090u | (unsigned(notes[index].midi) << 8)};
+        const int note = notes[index].midi;
+        const std::vector<std::uint32_t> played{NoteOnMessageForNote(note)};
         QCOMPARE(port.sent, autoPlay ? played : std::vector<std::uint32_t>{});
+
+        // Nobody holds the asked note: it ends 1.5 s after it began.
+        now = 1499;
+        sounder->releaseDue();
+        QCOMPARE(port.sent, autoPlay ? played : std::vector<std::uint32_t>{});
+        now = 1500;
+        sounder->releaseDue();
+        const std::vector<std::uint32_t> playedAndEnded{NoteOnMessageForNote(note), NoteOffMessageForNote(note)};
+        QCOMPARE(port.sent, autoPlay ? playedAndEnded : std::vector<std::uint32_t>{});
+    }
+
+    // Played again on request, silent or not, and ending 1.5 s after the
+    // replay; nothing to play before the first question.
+    void replay()
+    {
+        drill->ReplayQuestion();
+        QVERIFY(port.sent.empty());
+        options.autoPlay = false;
+        drill->NextQuestion();
+        const int note = notes.MidiNoteOfKey(drill->CurrentNote()).value();
+        now = 1000;
+        drill->ReplayQuestion();
+        QCOMPARE(port.sent, std::vector<std::uint32_t>{NoteOnMessageForNote(note)});
+        now = 2499;
+        sounder->releaseDue();
+        QCOMPARE(port.sent.size(), size_t(1));
+        now = 2500;
+        sounder->releaseDue();
+        QCOMPARE(port.sent.back(), NoteOffMessageForNote(note));
     }
 
     // A window closed during the reveal does not leave the program deaf.

@@ -3,6 +3,7 @@
 #include "formfixture.h"
 #include "mainwindow/form1.h"
 #include "mainwindow/infoarea.h"
+#include "update/helpfile.h"
 #include "widgets/bevelpanel.h"
 
 #include <QApplication>
@@ -199,44 +200,6 @@ class InfoTest : public QObject
         QTest::mouseRelease(Label9, Qt::LeftButton, {}, QPoint(30, 6));
         QCOMPARE(fx->opener.opened.size(), 2);
         QVERIFY(fx->dialogs.questions.isEmpty());
-    }
-
-    void findHelpFile_data()
-    {
-        QTest::addColumn<QStringList>("present"); // of: start, installed, beside
-        QTest::addColumn<QString>("found");
-        QTest::newRow("in the starting folder") << QStringList{"start"} << "start";
-        QTest::newRow("starting folder first") << QStringList{"start", "installed", "beside"} << "start";
-        QTest::newRow("installed copy") << QStringList{"installed", "beside"} << "installed";
-        QTest::newRow("beside the program") << QStringList{"beside"} << "beside";
-        QTest::newRow("nowhere") << QStringList{} << "start";
-        QTest::newRow("a folder of that name") << QStringList{"start-folder", "beside"} << "beside";
-    }
-    void findHelpFile()
-    {
-        QFETCH(QStringList, present);
-        QFETCH(QString, found);
-        QTemporaryDir tmp;
-        QVERIFY(tmp.isValid());
-        // Spaces, Chinese and '#' in the folders, as users' folders have them.
-        const QString start = tmp.filePath(QStringLiteral("我的 文档 #1"));
-        const QString prefix = tmp.filePath(QStringLiteral("opt/quor vane"));
-        const QString bin = prefix + QStringLiteral("/bin");
-        QVERIFY(QDir().mkpath(start));
-        QVERIFY(QDir().mkpath(bin));
-        const QMap<QString, QString> places = {
-            {"start", start + QLatin1Char('/') + HelpFileName},
-            {"installed", prefix + QStringLiteral("/share/quorvane/") + HelpFileName},
-            {"beside", bin + QLatin1Char('/') + HelpFileName},
-        };
-        for (const QString &p : present) {
-            if (p == QLatin1String("start-folder"))
-                QVERIFY(QDir().mkpath(places["start"]));
-            else
-                QVERIFY(touch(places[p]));
-        }
-        QCOMPARE(QFileInfo(FindHelpFile(start + QLatin1Char('/'), bin)).absoluteFilePath(),
-                 QFileInfo(places[found]).absoluteFilePath());
     }
 
     // The help button opens the notes in the folder the program was started

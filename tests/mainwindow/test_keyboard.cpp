@@ -2,6 +2,8 @@
 
 #include "formfixture.h"
 #include "mainwindow/form1.h"
+#include "notes/midimessage.h"
+#include "sound/notesounder.h"
 #include "widgets/bevelpanel.h"
 #include "widgets/keyboard.h"
 
@@ -10,6 +12,7 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -31,6 +34,16 @@ class KeyboardTest : public QObject
 
     BevelPanel *key(const QString &name) { return KeyNamed(*form, name); }
     void clickCheckBox(const char *name) { QTest::mouseClick(form->findChild<QCheckBox *>(name), Qt::LeftButton); }
+    // Moves the clock on; the Note Off timer, which runs whenever a note is
+    // owed its Note Off, fires if that moment has come.
+    void clockAt(std::int64_t ms)
+    {
+        const std::optional<std::int64_t> due = form->sounder().schedule().nextDueMs();
+        QCOMPARE(form->sounder().timer()->isActive(), due.has_value());
+        fx->clock.set(ms);
+        if (due && *due <= ms)
+            form->sounder().releaseDue();
+    }
 
   private slots:
     void init()
@@ -319,6 +332,66 @@ class KeyboardTest : public QObject
         const std::vector<std::uint32_t> expected{noteOn(61), noteOn(61)};
         QCOMPARE(fx->midi.sent, expected);
         QCOMPARE(k->bevel(), BevelPanel::Bevel::None);
+    }
+
+    // A key's note ends when it is let go, but rings at least 1.5 s: a quick
+    // click still sounds like a struck key.
+    void noteOffs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<int>("offAtMs");
+        QTest::newRow("quick click") << "C4" << 100 << 1500;
+        QTest::newRow("let go just before 1.5 s") << "C4" << 1499 << 1500;
+        QTest::newRow("let go at 1.5 s") << "C4" << 1500 << 1500;
+        QTest::newRow("long hold") << "C4" << 3000 << 3000;
+        QTest::newRow("black key") << "#F4" << 100 << 1500;
+        QTest::newRow("top key") << "C7" << 2000 << 2000;
+    }
+    void noteOffs()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, holdMs);
+        QFETCH(int, offAtMs);
+        BevelPanel *k = key(name);
+        const int note = form->noteTable().MidiNoteOfKey(name).value();
+        const std::vector<std::uint32_t> sounding{noteOn(note)};
+        QTest::mousePress(k, Qt::LeftButton);
+        clockAt(holdMs);
+        QCOMPARE(fx->midi.sent, sounding); // held: no end, however long
+        QTest::mouseRelease(k, Qt::LeftButton);
+        if (offAtMs > holdMs) {
+            QCOMPARE(fx->midi.sent, sounding);
+            clockAt(offAtMs - 1);
+            QCOMPARE(fx->midi.sent, sounding);
+            clockAt(offAtMs);
+        }
+        const std::vector<std::uint32_t> expected{noteOn(note), NoteOffMessageForNote(note)};
+        QCOMPARE(fx->midi.sent, expected);
+        clockAt(10000);
+        QCOMPARE(fx->midi.sent, expected);
+    }
+
+    // A second strike before the first one ended starts its time again; a
+    // mode button's reset silences everything and owes no Note Off.
+    void restrikeAndReset()
+    {
+        BevelPanel *k = key("G4");
+        QTest::mouseClick(k, Qt::LeftButton);
+        clockAt(1000);
+        QTest::mouseClick(k, Qt::LeftButton);
+        clockAt(2499);
+        QCOMPARE(fx->midi.sent, (std::vector<std::uint32_t>{noteOn(67), noteOn(67)}));
+        clockAt(2500);
+        QCOMPARE(fx->midi.sent.back(), NoteOffMessageForNote(67));
+
+        fx->midi.sent.clear();
+        QTest::mouseClick(k, Qt::LeftButton);
+        clockAt(3000);
+        QTest::mouseClick(ModeButton(*form, 3), Qt::LeftButton);
+        clockAt(9000);
+        const std::vector<std::uint32_t> expected{noteOn(67), RecordingMidiOut::kResetMarker, ProgramChangeMessage(0)};
+        QCOMPARE(fx->midi.sent, expected);
     }
 
     void keyPressInModeZeroOnlySounds()

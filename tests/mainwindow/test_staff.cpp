@@ -150,17 +150,30 @@ class StaffTest : public QObject
         QCOMPARE(shownBars(), bars);
     }
 
-    void bassClefShowsNoBars()
+    // The staff shows treble notes whatever clef the exercises are set to, so
+    // a note in free practice brings its ledger lines under either setting.
+    void ledgerLinesWhateverTheClef_data()
     {
-        form->ShowLedgerLines(2);
-        QCOMPARE(shownBars().size(), 4);
-        QTest::mouseClick(form->findChild<QRadioButton *>("rbLow"), Qt::LeftButton);
-        for (int index : {2, 9, 21, 25})
-            form->ShowLedgerLines(index);
-        QCOMPARE(shownBars(), QStringList());
-        QTest::mouseClick(form->findChild<QRadioButton *>("rbHigh"), Qt::LeftButton);
-        form->ShowLedgerLines(21);
-        QCOMPARE(shownBars(), QStringList{"spd1"});
+        QTest::addColumn<QString>("clef");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("bars");
+        for (const char *clef : {"rbHigh", "rbLow"}) {
+            QTest::addRow("%s C6", clef) << clef << "C6" << QStringList{"sp1", "sp2"};
+            QTest::addRow("%s C4", clef) << clef << "C4" << QStringList{"spd1"};
+            QTest::addRow("%s E4", clef) << clef << "E4" << QStringList();
+        }
+    }
+    void ledgerLinesWhateverTheClef()
+    {
+        QFETCH(QString, clef);
+        QFETCH(QString, key);
+        QFETCH(QStringList, bars);
+        QTest::mouseClick(ModeButton(*form, 3), Qt::LeftButton);
+        form->findChild<QRadioButton *>(clef)->click(); // a click on the selected clef keeps it
+        QVERIFY(form->findChild<QRadioButton *>(clef)->isChecked());
+        QTest::mouseClick(KeyNamed(*form, QStringLiteral("A6")), Qt::LeftButton); // four bars first
+        QTest::mouseClick(KeyNamed(*form, key), Qt::LeftButton);
+        QCOMPARE(shownBars(), bars);
     }
 
     void placingKeepsVisibility()

@@ -199,7 +199,8 @@ class InstrumentsTest : public QObject
         QCOMPARE(form->windowTitle(), QStringLiteral("QuorVane V1.0"));
     }
 
-    // The first three characters, cut at a space, read as a decimal number.
+    // The first three characters, cut at a space, read as a decimal number;
+    // -1 where the item selects no program.
     void programOfItem_data()
     {
         QTest::addColumn<QString>("item");
@@ -211,22 +212,23 @@ class InstrumentsTest : public QObject
         QTest::newRow("program 0") << "0 Acoustic Grand Piano 大钢琴（声学钢琴）" << 0;
         QTest::newRow("only three characters count") << "1234" << 123;
         QTest::newRow("short text") << "7" << 7;
-        QTest::newRow("heading") << "钢琴" << 0;
-        QTest::newRow("heading with a slash") << "合奏/合唱" << 0;
-        QTest::newRow("blank") << "" << 0;
-        QTest::newRow("leading space") << " 12 x" << 0;
-        QTest::newRow("digits then letters") << "12a" << 0;
+        QTest::newRow("heading") << "钢琴" << -1;
+        QTest::newRow("heading with a slash") << "合奏/合唱" << -1;
+        QTest::newRow("blank") << "" << -1;
+        QTest::newRow("leading space") << " 12 x" << -1;
+        QTest::newRow("digits then letters") << "12a" << -1;
     }
     void programOfItem()
     {
         QFETCH(QString, item);
         QFETCH(int, program);
-        QCOMPARE(ProgramOfItem(item), program);
+        QCOMPARE(ProgramSelectedBy(item).value_or(-1), program);
     }
 
     // Every item of the list as the user would choose it: a program item sends
-    // its own Program Change and shows its number as the title; headings,
-    // blank items and program 0 send nothing and leave the title alone.
+    // its own Program Change, and all but the grand piano show their number as
+    // the title; headings and blank items send nothing and leave the title
+    // alone.
     void everyItemChosen()
     {
         const QStringList items = PrepareInstrumentList(DesignInstrumentItems());
@@ -237,9 +239,10 @@ class InstrumentsTest : public QObject
             cbYS->setCurrentIndex(i);
             form->cbYSChange();
             const int program = programs[i];
-            if (program > 0) {
+            if (program >= 0) {
                 QCOMPARE(sent(), std::vector<std::uint32_t>{std::uint32_t(program) * 256 + 0xC0});
-                title = QString::number(program);
+                if (program > 0)
+                    title = QString::number(program);
             } else {
                 QVERIFY2(sent().empty(), qPrintable(cbYS->itemText(i)));
             }
@@ -249,15 +252,15 @@ class InstrumentsTest : public QObject
     }
 
     // The arrow keys on the closed list step one item at a time and send one
-    // Program Change for every program item passed; program 0, headings and
-    // blank items pass silently.
+    // Program Change for every program item passed, program 0 included;
+    // headings and blank items pass silently.
     void arrowKeysStepThroughPrograms()
     {
         for (int i = 0; i < 14; ++i) // to "9 Glockenspiel", across the first family and a heading
             QTest::keyClick(cbYS, Qt::Key_Down);
         QCOMPARE(cbYS->currentIndex(), 14);
         std::vector<std::uint32_t> expected;
-        for (int program = 1; program <= 9; ++program)
+        for (int program = 0; program <= 9; ++program)
             expected.push_back(ProgramChangeMessage(program));
         QCOMPARE(sent(), expected);
         QCOMPARE(form->windowTitle(), QStringLiteral("9"));
@@ -275,18 +278,56 @@ class InstrumentsTest : public QObject
         QVERIFY(sent().empty());
     }
 
-    // A mode button puts the synthesizer back on the piano; the list and the
-    // title keep showing the instrument that was chosen.
-    void modeButtonReturnsToPiano()
+    // A mode button silences everything and, after the reset's return to the
+    // piano, sends the instrument the list shows again: what the list shows is
+    // what sounds. A heading chosen since leaves the last instrument sounding.
+    void modeButtonKeepsTheListedInstrument_data()
     {
-        for (int i = 0; i < 14; ++i) // "9 Glockenspiel"
-            QTest::keyClick(cbYS, Qt::Key_Down);
+        QTest::addColumn<QList<int>>("chosen"); // list rows chosen in turn
+        QTest::addColumn<QList<std::uint32_t>>("afterReset");
+        const std::uint32_t piano = ProgramChangeMessage(0);
+        QTest::newRow("nothing chosen") << QList<int>{} << QList<std::uint32_t>{piano};
+        QTest::newRow("violin") << QList<int>{58} << QList<std::uint32_t>{piano, ProgramChangeMessage(40)};
+        QTest::newRow("violin, then the piano") << QList<int>{58, 2} << QList<std::uint32_t>{piano};
+        QTest::newRow("violin, then a heading")
+            << QList<int>{58, 55} << QList<std::uint32_t>{piano, ProgramChangeMessage(40)};
+        QTest::newRow("piano, then program 1")
+            << QList<int>{2, 3} << QList<std::uint32_t>{piano, ProgramChangeMessage(1)};
+    }
+    void modeButtonKeepsTheListedInstrument()
+    {
+        QFETCH(QList<int>, chosen);
+        QFETCH(QList<std::uint32_t>, afterReset);
+        for (int row : chosen) {
+            cbYS->setCurrentIndex(row);
+            form->cbYSChange();
+        }
+        const QString title = form->windowTitle();
+        for (const char *button : {"Panel69", "Panel67"}) {
+            sent().clear();
+            QTest::mouseClick(form->findChild<QWidget *>(QLatin1String(button)), Qt::LeftButton);
+            std::vector<std::uint32_t> expected{RecordingMidiOut::kResetMarker};
+            expected.insert(expected.end(), afterReset.begin(), afterReset.end());
+            // The drill's button goes on to ask (and play) a question.
+            const std::vector<std::uint32_t> start(sent().begin(),
+                                                   sent().begin() + qMin(sent().size(), expected.size()));
+            QCOMPARE(start, expected);
+        }
+        QCOMPARE(cbYS->currentIndex(), chosen.isEmpty() ? 0 : chosen.last());
+        QCOMPARE(form->windowTitle(), title);
+    }
+
+    // Program 0 after another instrument brings the piano back at once, and
+    // leaves the title on the last instrument's number.
+    void pianoAfterAnotherInstrument()
+    {
+        cbYS->setCurrentIndex(58);
+        form->cbYSChange();
         sent().clear();
-        QTest::mouseClick(form->findChild<QWidget *>(QStringLiteral("Panel69")), Qt::LeftButton);
-        const std::vector<std::uint32_t> expected{RecordingMidiOut::kResetMarker, ProgramChangeMessage(0)};
-        QCOMPARE(sent(), expected);
-        QCOMPARE(cbYS->currentIndex(), 14);
-        QCOMPARE(form->windowTitle(), QStringLiteral("9"));
+        cbYS->setCurrentIndex(2);
+        form->cbYSChange();
+        QCOMPARE(sent(), std::vector<std::uint32_t>{ProgramChangeMessage(0)});
+        QCOMPARE(form->windowTitle(), QStringLiteral("40"));
     }
 
     // A choice with the mouse in the open list reaches the handler; a
@@ -325,8 +366,8 @@ class InstrumentsTest : public QObject
         QVERIFY(sent().empty());
         QCOMPARE(form->windowTitle(), QStringLiteral("74"));
 
-        choose(2); // the grand piano: the title keeps the last instrument's number
-        QVERIFY(sent().empty());
+        choose(2); // the grand piano: sent, but the title keeps the last instrument's number
+        QCOMPARE(sent(), std::vector<std::uint32_t>{ProgramChangeMessage(0)});
         QCOMPARE(form->windowTitle(), QStringLiteral("74"));
     }
 

@@ -4,16 +4,19 @@
 
 #include "fakes.h"
 #include "mainwindow/form1.h"
+#include "practice/timesource.h"
 #include "widgets/bevelpanel.h"
 
 // A window wired to recorders, its download address on a closed loopback port
 // and the version check off: nothing leaves the machine. Questions come from a
-// fixed seed, and the test says when the reveal's queued input has drained.
+// fixed seed, notes are let go by a clock the test moves, and the test says
+// when the reveal's queued input has drained.
 struct FormFixture {
     RecordingMidiOut midi;
     RecordingDialogs dialogs;
     RecordingOpener opener;
     SeededRandom random{20261213};
+    ManualTimeSource clock;
     RecordingInputIgnoring input;
     FormEnvironment env{.midi = midi,
                         .dialogs = dialogs,
@@ -21,7 +24,8 @@ struct FormFixture {
                         .input = input,
                         .downloadPage = QUrl(QStringLiteral("http://127.0.0.1:9/download/")),
                         .updateCheck = false,
-                        .random = &random};
+                        .random = &random,
+                        .clock = &clock};
 };
 
 // The window's key named `name` ("C4", "#F4"), or null.

@@ -46,27 +46,45 @@ class HelpFileTest : public QObject
         QCOMPARE(ChooseHelpFile(p, [&](const QString &f) { return files.contains(f); }), path[chosen]);
     }
 
-    // On real folders: a folder named like the notes is no file.
+    // On real folders named as users name theirs.
+    void onDisk_data()
+    {
+        QTest::addColumn<QStringList>("present"); // of: start, installed, beside
+        QTest::addColumn<QString>("found");
+        QTest::newRow("only in the starting folder") << QStringList{"start"} << "start";
+        QTest::newRow("decoy in the starting folder") << QStringList{"start", "installed", "beside"} << "installed";
+        QTest::newRow("installed copy") << QStringList{"installed", "beside"} << "installed";
+        QTest::newRow("beside the program") << QStringList{"beside", "start"} << "beside";
+        QTest::newRow("nowhere") << QStringList{} << "start";
+        QTest::newRow("a folder of that name is no file") << QStringList{"installed-folder", "start"} << "start";
+    }
     void onDisk()
     {
+        QFETCH(QStringList, present);
+        QFETCH(QString, found);
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
+        // Spaces, Chinese and '#' in the folders, as users' folders have them.
+        const QString start = tmp.filePath(QStringLiteral("我的 文档 #1"));
         const QString prefix = tmp.filePath(QStringLiteral("opt/quor vane"));
         const QString bin = prefix + QStringLiteral("/bin");
-        const QString start = tmp.filePath(QStringLiteral("下载 #1"));
+        QVERIFY(QDir().mkpath(start));
         QVERIFY(QDir().mkpath(bin));
-        QVERIFY(QDir().mkpath(start + QLatin1Char('/') + HelpFileName)); // a folder, not the notes
-        QFile beside(bin + QLatin1Char('/') + HelpFileName);
-        QVERIFY(beside.open(QIODevice::WriteOnly));
-        beside.close();
-        QCOMPARE(LocateHelpFile(start, bin), QFileInfo(beside).absoluteFilePath());
-
-        QFile decoy(tmp.filePath(QStringLiteral("下载 #2/")) + HelpFileName);
-        QVERIFY(QDir().mkpath(tmp.filePath(QStringLiteral("下载 #2"))));
-        QVERIFY(decoy.open(QIODevice::WriteOnly));
-        decoy.close();
-        QVERIFY(beside.remove());
-        QCOMPARE(LocateHelpFile(tmp.filePath(QStringLiteral("下载 #2")), bin), QFileInfo(decoy).absoluteFilePath());
+        const QMap<QString, QString> places = {
+            {"start", start + QLatin1Char('/') + HelpFileName},
+            {"installed", prefix + QStringLiteral("/share/quorvane/") + HelpFileName},
+            {"beside", bin + QLatin1Char('/') + HelpFileName},
+        };
+        for (const QString &p : present) {
+            if (p == QLatin1String("installed-folder")) {
+                QVERIFY(QDir().mkpath(places["installed"]));
+                continue;
+            }
+            QVERIFY(QDir().mkpath(QFileInfo(places[p]).path()));
+            QFile f(places[p]);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(LocateHelpFile(start + QLatin1Char('/'), bin), QFileInfo(places[found]).absoluteFilePath());
     }
 };
 
