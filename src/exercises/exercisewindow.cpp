@@ -3,7 +3,7 @@
 #include "exercises/exercisestaff.h"
 #include "notes/notetable.h"
 #include "practice/timesource.h"
-#include "sound/midiout.h"
+#include "sound/notesounder.h"
 #include "widgets/bevelpanel.h"
 #include "widgets/fonts.h"
 #include "widgets/keyboard.h"
@@ -13,6 +13,64 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+
+namespace
+{
+
+// The exercise keyboard's looks. Here a pressed black key turns grey so it can
+// be seen, and the right keys shown after a miss are green with their names on
+// them, apart from anything pressed. Key names sit at the foot of the white
+// keys, clear of the black ones.
+const QColor kBlackKey(0, 0, 0);
+const QColor kBlackKeyPressed(120, 120, 120);
+const QColor kRightWhiteKey(150, 220, 150);
+const QColor kRightBlackKey(20, 140, 60);
+const QColor kRightNameOnWhite(0, 80, 0);
+const QColor kRightNameOnBlack(255, 255, 255);
+
+QColor nameColour(bool namesShown)
+{
+    return namesShown ? kKeyNameShown : kKeyWhite;
+}
+
+void showPressed(BevelPanel *key, bool namesShown)
+{
+    if (IsWhiteKey(key)) {
+        ShowKeyPressed(key, namesShown);
+        return;
+    }
+    key->setBevel(BevelPanel::Bevel::Lowered);
+    key->setColor(kBlackKeyPressed);
+}
+
+void showReleased(BevelPanel *key, bool namesShown)
+{
+    if (IsWhiteKey(key)) {
+        key->setBevel(BevelPanel::Bevel::Raised);
+        key->setColor(kKeyWhite);
+        key->setFontColor(nameColour(namesShown));
+        return;
+    }
+    key->setBevel(BevelPanel::Bevel::None);
+    key->setColor(kBlackKey);
+    key->setCaption(QString());
+}
+
+// A black key is 13 pixels wide: its name ("#F4") stands one character a line.
+void showRight(BevelPanel *key)
+{
+    key->setBevel(BevelPanel::Bevel::Lowered);
+    if (IsWhiteKey(key)) {
+        key->setColor(kRightWhiteKey);
+        key->setFontColor(kRightNameOnWhite);
+        return;
+    }
+    key->setColor(kRightBlackKey);
+    key->setFontColor(kRightNameOnBlack);
+    key->setCaption(key->hint().split(QString(), Qt::SkipEmptyParts).join(QLatin1Char('\n')));
+}
+
+} // namespace
 
 ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<ExerciseSession> session,
                                const QString &title, const QString &finishCaption, QWidget *parent)
@@ -50,8 +108,9 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<E
         if (IsWhiteKey(k)) {
             k->setCaption(k->caption().toUpper());
             k->setHint(k->caption());
-            k->setFontColor(env_.showKeyNames ? kKeyNameShown : kKeyWhite);
+            k->setFontColor(nameColour(env_.showKeyNames));
         }
+        k->setCaptionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         connect(k, &BevelPanel::mouseDown, this, &ExerciseWindow::keyDown);
         connect(k, &BevelPanel::mouseUp, this, &ExerciseWindow::keyUp);
     }
@@ -132,25 +191,30 @@ void ExerciseWindow::keyDown(BevelPanel *key, Qt::MouseButton button)
     const auto midi = env_.notes.MidiNoteOfKey(key->hint());
     if (!midi)
         return;
-    env_.midi.SendShort(env_.notes.NoteOnMessage(key->hint()));
-    ShowKeyPressed(key, env_.showKeyNames);
+    env_.sound.keyDown(*midi);
+    showPressed(key, env_.showKeyNames);
     apply(session_->press(*midi));
 }
 
-void ExerciseWindow::keyUp(BevelPanel *key, Qt::MouseButton)
+void ExerciseWindow::keyUp(BevelPanel *key, Qt::MouseButton button)
 {
-    // A key shown as the right answer keeps its pressed look until the next question.
+    // A key shown as the right answer keeps that look until the next question.
     if (shownKeys_.contains(key))
+        showRight(key);
+    else
+        showReleased(key, env_.showKeyNames);
+    if (button != Qt::LeftButton)
         return;
-    ShowKeyReleased(key, env_.showKeyNames);
+    if (const auto midi = env_.notes.MidiNoteOfKey(key->hint()))
+        env_.sound.keyUp(*midi);
 }
 
-void ExerciseWindow::showKeysPressed(const std::set<int> &midis)
+void ExerciseWindow::showRightKeys(const std::set<int> &midis)
 {
     for (BevelPanel *k : keys_) {
         const auto midi = env_.notes.MidiNoteOfKey(k->hint());
         if (midi && midis.contains(*midi)) {
-            ShowKeyPressed(k, env_.showKeyNames);
+            showRight(k);
             shownKeys_ << k;
         }
     }
@@ -159,7 +223,7 @@ void ExerciseWindow::showKeysPressed(const std::set<int> &midis)
 void ExerciseWindow::releaseShownKeys()
 {
     for (BevelPanel *k : std::as_const(shownKeys_))
-        ShowKeyReleased(k, env_.showKeyNames);
+        showReleased(k, env_.showKeyNames);
     shownKeys_.clear();
 }
 
@@ -212,12 +276,33 @@ void ExerciseWindow::addHistoryButton(QWidget *page, QRect place)
     connect(button, &QPushButton::clicked, this, [this] { env_.openHistory(this); });
 }
 
-void ExerciseWindow::closeEvent(QCloseEvent *event)
+ExerciseWindow::EndRequest ExerciseWindow::endRequested()
 {
-    // Closing in the middle ends the session and shows what it came to first.
-    if (!resultShown() && session_->questions() > 0) {
+    return session_->questions() > 0 ? EndRequest::ShowResult : EndRequest::Close;
+}
+
+// Esc and the close box in the middle: end the session and show what it came
+// to first, or go on, as the exercise decides.
+bool ExerciseWindow::endedInstead()
+{
+    if (resultShown())
+        return false;
+    switch (endRequested()) {
+    case EndRequest::Close:
+        return false;
+    case EndRequest::ShowResult:
         session_->finish();
         showResult();
+        return true;
+    case EndRequest::Stay:
+        return true;
+    }
+    return false;
+}
+
+void ExerciseWindow::closeEvent(QCloseEvent *event)
+{
+    if (endedInstead()) {
         event->ignore();
         return;
     }
@@ -228,11 +313,8 @@ void ExerciseWindow::closeEvent(QCloseEvent *event)
 
 void ExerciseWindow::reject()
 {
-    if (!resultShown() && session_->questions() > 0) {
-        session_->finish();
-        showResult();
+    if (endedInstead())
         return;
-    }
     ticker_->stop();
     session_->finish();
     QDialog::reject();

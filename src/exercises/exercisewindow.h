@@ -20,7 +20,7 @@ class BevelPanel;
 class TimeSource;
 class Dialogs;
 class ExerciseStaff;
-class MidiOut;
+class NoteSounder;
 class NoteTable;
 class QLabel;
 class QPushButton;
@@ -30,7 +30,7 @@ class RandomSource;
 class SaveFileChooser;
 
 struct ExerciseEnvironment {
-    MidiOut &midi;
+    NoteSounder &sound; // the main window's: keys ring on after a quick press, then end
     const NoteTable &notes;
     const TimeSource &clock;
     RandomSource &random;
@@ -70,6 +70,8 @@ class ExerciseWindow : public QDialog
     void finishClicked();
     void keyDown(BevelPanel *key, Qt::MouseButton button);
     void keyUp(BevelPanel *key, Qt::MouseButton button);
+    // The right keys shown after a miss, until the next question.
+    const QList<BevelPanel *> &rightKeysShown() const { return shownKeys_; }
 
   protected:
     ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<ExerciseSession> session, const QString &title,
@@ -89,6 +91,16 @@ class ExerciseWindow : public QDialog
     // The result page's "学习记录…" button at `place`, when the history can be opened.
     void addHistoryButton(QWidget *page, QRect place);
 
+    // What Esc or the close box does while the exercise runs.
+    enum class EndRequest {
+        Close,      // close the window at once
+        ShowResult, // end the session and show its result
+        Stay,       // go on as if nothing happened
+    };
+    // By default a session with answers shows its result first; one without
+    // closes.
+    virtual EndRequest endRequested();
+
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
@@ -98,12 +110,13 @@ class ExerciseWindow : public QDialog
     // A line of smaller text in the figures area.
     QLabel *addNote(const char *objectName, const QString &text, QRect place);
     QWidget *exercisePage() const { return exercisePage_; }
-    void showKeysPressed(const std::set<int> &midis);
+    void showRightKeys(const std::set<int> &midis);
     void releaseShownKeys();
     const ExerciseEnvironment &env() const { return env_; }
 
   private:
     void apply(ExerciseSession::Event event);
+    bool endedInstead();
     void showResult();
 
     ExerciseEnvironment env_;

@@ -49,6 +49,18 @@ TestWindow::TestWindow(const ExerciseEnvironment &env, const ExerciseSettings &s
     begin();
 }
 
+ExerciseWindow::EndRequest TestWindow::endRequested()
+{
+    const int answered = test().questions();
+    if (answered == 0)
+        return EndRequest::ShowResult;
+    // The clock runs on while the question is open; No, Esc or closing the
+    // question goes back to the test.
+    const Dialogs::Answer answer =
+        env().dialogs.confirm(this, windowTitle(), QStringLiteral("结束测试？已答 %1 题。").arg(answered));
+    return answer == Dialogs::Answer::Yes ? EndRequest::ShowResult : EndRequest::Stay;
+}
+
 void TestWindow::updateFigures()
 {
     TestSession &t = test();

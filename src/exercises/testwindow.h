@@ -28,6 +28,8 @@ class TestWindow final : public ExerciseWindow
     QWidget *buildResultPage() override;
     HistoryMode historyMode() const override { return HistoryMode::Test; }
     const Report *historyReport() const override;
+    // Ends the test at once; once something was answered, asks first.
+    EndRequest endRequested() override;
 
   private:
     QLabel *lbCountdown_ = nullptr;

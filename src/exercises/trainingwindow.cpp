@@ -3,7 +3,7 @@
 #include "exercises/exercisestaff.h"
 #include "notes/notetable.h"
 #include "practice/report.h"
-#include "sound/midiout.h"
+#include "sound/notesounder.h"
 #include "widgets/fonts.h"
 
 #include <QLabel>
@@ -58,14 +58,14 @@ void TrainingWindow::questionShown()
     if (!env().autoPlay)
         return;
     for (const StaffNote &n : training().question().notes)
-        env().midi.SendShort(env().notes.NoteOnMessage(n.keyName()));
+        env().sound.play(n.midi());
 }
 
 void TrainingWindow::answered(const QuestionResult &result)
 {
     // After a wrong or late answer the right keys are shown until the next question.
     if (!result.right && env().showCorrectKeys)
-        showKeysPressed(result.question.keys());
+        showRightKeys(result.question.keys());
 }
 
 void TrainingWindow::updateFigures()

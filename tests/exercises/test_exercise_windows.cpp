@@ -9,10 +9,13 @@
 #include "exercises/trainingwindow.h"
 #include "formfixture.h"
 #include "mainwindow/form1.h"
+#include "notes/midimessage.h"
 #include "platform/filechooser.h"
+#include "platform/platform.h"
 #include "platform/qtplatform.h"
 #include "practice/randomsource.h"
 #include "practice/timesource.h"
+#include "sound/notesounder.h"
 #include "widgets/bevelpanel.h"
 #include "widgets/keyboard.h"
 
@@ -32,6 +35,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -621,6 +625,164 @@ class ExerciseWindowsTest : public QObject
             QCOMPARE(std::abs(expected[i] - expected[i - 1]), ExerciseStaff::kSpace);
         // The lowest note's head stays inside the painted area.
         QVERIFY(drawn[0].head.y() + 9 < ExerciseStaff::kHeight && drawn[0].head.y() - 9 > 0);
+    }
+
+    // Esc and the close box end a running test at once with the report card;
+    // once something was answered they ask first, and only Yes ends it.
+    void endingTheTest_data()
+    {
+        QTest::addColumn<bool>("escape"); // else the close box
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<Dialogs::Answer>("reply");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("Esc, nothing answered") << true << 0 << Dialogs::Answer::No << true;
+        QTest::newRow("close box, nothing answered") << false << 0 << Dialogs::Answer::No << true;
+        QTest::newRow("Esc, one answered, Yes") << true << 1 << Dialogs::Answer::Yes << true;
+        QTest::newRow("Esc, one answered, No") << true << 1 << Dialogs::Answer::No << false;
+        QTest::newRow("Esc, three answered, question closed") << true << 3 << Dialogs::Answer::Closed << false;
+        QTest::newRow("close box, two answered, Yes") << false << 2 << Dialogs::Answer::Yes << true;
+        QTest::newRow("close box, two answered, No") << false << 2 << Dialogs::Answer::No << false;
+    }
+    void endingTheTest()
+    {
+        QFETCH(bool, escape);
+        QFETCH(int, answered);
+        QFETCH(Dialogs::Answer, reply);
+        QFETCH(bool, ends);
+        auto *w = open<TestWindow>("Panel70");
+        for (int i = 0; i < answered; ++i) {
+            answer(w, true);
+            after(w, TestSession::kPauseMs);
+        }
+        after(w, 1000);
+        const QString before = w->findChild<QLabel *>("lbCountdown")->text();
+        fx->dialogs.answer = reply;
+        if (escape)
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
+            QVERIFY(!w->close()); // the window stays: either the report card or the test
+
+        if (answered == 0) {
+            QVERIFY(fx->dialogs.questions.isEmpty());
+        } else {
+            QCOMPARE(fx->dialogs.questions.size(), 1);
+            QCOMPARE(fx->dialogs.questions[0].text, QStringLiteral("结束测试？已答 %1 题。").arg(answered));
+        }
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->resultShown(), ends);
+        if (ends) {
+            QCOMPARE(w->reportCard()->report().questions, answered);
+            // On the report card Esc closes the window without asking.
+            QTest::keyClick(w, Qt::Key_Escape);
+            QVERIFY(!w->isVisible());
+            QCOMPARE(fx->dialogs.questions.size(), answered == 0 ? 0 : 1);
+            return;
+        }
+        // Back in the test, its time running on.
+        QVERIFY(w->findChild<QTimer *>("tmExercise")->isActive());
+        after(w, 2000);
+        QVERIFY(w->findChild<QLabel *>("lbCountdown")->text() < before);
+        answer(w, true);
+        QCOMPARE(w->session().questions(), answered + 1);
+    }
+
+    // Training closes at once when nothing was answered and shows its summary
+    // otherwise, without asking.
+    void escapeEndsTraining()
+    {
+        auto *w = open<TrainingWindow>("Panel68");
+        answer(w, true);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(w->resultShown());
+        QVERIFY(fx->dialogs.questions.isEmpty());
+    }
+
+    // On the exercise keyboard a pressed black key is plainly seen, and the
+    // right keys shown after a miss have a colour of their own with their
+    // names on them.
+    void keyLooks()
+    {
+        form->findChild<QCheckBox *>("cbHalf")->setChecked(true);
+        auto *w = open<TrainingWindow>("Panel68");
+        BevelPanel *black = w->key(QStringLiteral("#F4"));
+        const QColor blackUp = black->color();
+        QTest::mousePress(black, Qt::LeftButton);
+        QCOMPARE(black->bevel(), BevelPanel::Bevel::Lowered);
+        QVERIFY(qGray(black->color().rgb()) - qGray(blackUp.rgb()) >= 80);
+        QTest::mouseRelease(black, Qt::LeftButton);
+        QCOMPARE(black->color(), blackUp);
+
+        // Miss questions until one asks a black key, so both kinds of right key show.
+        bool sawBlack = false, sawWhite = false;
+        for (int i = 0; i < 60 && !(sawBlack && sawWhite); ++i) {
+            const Question q = w->session().question();
+            answer(w, false);
+            QVERIFY(!w->rightKeysShown().isEmpty());
+            for (BevelPanel *k : w->rightKeysShown()) {
+                QVERIFY(k->color() != kKeyPressed && k->color() != kKeyWhite);
+                QVERIFY(qGray(k->color().rgb()) > 40); // not the black key's own black
+                QVERIFY(k->color().green() > k->color().red() && k->color().green() > k->color().blue());
+                if (IsWhiteKey(k)) {
+                    sawWhite = true;
+                    QCOMPARE(k->caption(), k->hint());
+                    QVERIFY(qGray(k->fontColor().rgb()) < 128); // the name is readable
+                } else {
+                    sawBlack = true;
+                    QCOMPARE(k->caption().remove(QLatin1Char('\n')), k->hint());
+                }
+            }
+            after(w, TrainingSession::kWrongPauseMs);
+            QVERIFY(w->rightKeysShown().isEmpty());
+            for (const StaffNote &n : q.notes) {
+                BevelPanel *k = w->key(n.keyName());
+                QVERIFY(k->bevel() != BevelPanel::Bevel::Lowered);
+                if (!IsWhiteKey(k))
+                    QVERIFY(k->caption().isEmpty());
+            }
+        }
+        QVERIFY(sawBlack && sawWhite);
+    }
+
+    // "显示键名" in an exercise window puts the names at the foot of the white
+    // keys, below the black keys, where they are not covered.
+    void keyNamesAtTheFootOfWhiteKeys()
+    {
+        form->findChild<QCheckBox *>("cbShowKey")->setChecked(true);
+        auto *w = open<TrainingWindow>("Panel68");
+        BevelPanel *k = w->key(QStringLiteral("D4"));
+        const QImage image = k->grab().toImage();
+        // Inside the key's one-pixel bevel.
+        int top = image.height(), bottom = -1;
+        for (int y = 2; y < image.height() - 2; ++y)
+            for (int x = 2; x < image.width() - 2; ++x)
+                if (qGray(image.pixel(x, y)) < 200) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        QVERIFY2(bottom > 0, "no name painted");
+        const int blackKeyBottom = w->key(QStringLiteral("#D4"))->geometry().bottom() - k->geometry().top();
+        QVERIFY2(top > blackKeyBottom, qPrintable(QStringLiteral("name from row %1").arg(top)));
+        QVERIFY(bottom < image.height() - 3);
+    }
+
+    // Keys of the exercise windows and the training's questions end like the
+    // main window's: a quick press rings 1.5 s, a question ends after 1.5 s.
+    void exerciseNotesEnd()
+    {
+        auto *w = open<TrainingWindow>("Panel68");
+        NoteSounder &sound = form->sounder();
+        const int asked = w->session().question().notes[0].midi();
+        fx->midi.sent.clear();
+        const QString other = KeyNameOfMidi(asked == 60 ? 62 : 60);
+        const int otherMidi = asked == 60 ? 62 : 60;
+        fx->clock.set(500);
+        press(w, other);
+        fx->clock.set(1500);
+        sound.releaseDue();
+        QCOMPARE(fx->midi.sent, (std::vector<std::uint32_t>{noteOn(otherMidi), NoteOffMessageForNote(asked)}));
+        fx->clock.set(2000);
+        sound.releaseDue();
+        QCOMPARE(fx->midi.sent.back(), NoteOffMessageForNote(otherMidi));
     }
 };
 
