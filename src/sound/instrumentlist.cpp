@@ -232,7 +232,3 @@ std::optional<int> ProgramSelectedBy(const QString &item)
     return program;
 }
 
-int ProgramOfItem(const QString &item)
-{
-    return ProgramSelectedBy(item).value_or(0);
-}

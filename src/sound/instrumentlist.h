@@ -13,9 +13,7 @@ QStringList DesignInstrumentItems();
 // passes over, left to right.
 QStringList PrepareInstrumentList(const QStringList &items);
 
-// The program number an item selects; 0 for headings, blank items and program 0.
-int ProgramOfItem(const QString &item);
-
-// The program an item selects, program 0 included; none for headings and
+// The program an item selects, program 0 included: its first three
+// characters, cut at a space, read as a decimal number. None for headings and
 // blank items, which select nothing.
 std::optional<int> ProgramSelectedBy(const QString &item);
