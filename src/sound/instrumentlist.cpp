@@ -231,4 +231,3 @@ std::optional<int> ProgramSelectedBy(const QString &item)
         return std::nullopt;
     return program;
 }
-
