@@ -5,7 +5,6 @@
 namespace
 {
 
-constexpr std::uint8_t kNoteOffStatus = 0x80;
 constexpr std::uint8_t kPolyPressureStatus = 0xA0;
 constexpr std::uint8_t kControlChangeStatus = 0xB0;
 constexpr std::uint8_t kChannelPressureStatus = 0xD0;
