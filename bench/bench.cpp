@@ -15,9 +15,13 @@
 #include "notes/midimessage.h"
 #include "platform/inputignoring.h"
 #include "platform/platform.h"
+#include "platform/qtplatform.h"
+#include "practice/randomsource.h"
+#include "practice/timesource.h"
 #include "sound/fluidsynthport.h"
 #include "sound/soundfont.h"
 #include "widgets/bevelpanel.h"
+#include "widgets/keyboard.h"
 
 #include "pulseprobe.h"
 
@@ -287,10 +291,16 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
     }
 
     FluidSynthPort synth(soundFont);
+    ClockSeededRandom random;
+    SteadyTimeSource clock;
+    QtSaveFileChooser saveChooser;
     auto form = std::make_unique<TForm1>(FormEnvironment{.midi = synth,
                                                          .dialogs = dialogs,
                                                          .opener = opener,
                                                          .input = input,
+                                                         .random = random,
+                                                         .clock = clock,
+                                                         .saveChooser = saveChooser,
                                                          .downloadPage = QUrl(),
                                                          .updateCheck = false});
     form->show();
@@ -394,10 +404,16 @@ int main(int argc, char *argv[])
     SilentDialogs dialogs;
     NoOpener opener;
     ApplicationInputFilter input;
+    ClockSeededRandom random;
+    SteadyTimeSource clock;
+    QtSaveFileChooser saveChooser;
     auto form = std::make_unique<TForm1>(FormEnvironment{.midi = devicePort,
                                                          .dialogs = dialogs,
                                                          .opener = opener,
                                                          .input = input,
+                                                         .random = random,
+                                                         .clock = clock,
+                                                         .saveChooser = saveChooser,
                                                          .downloadPage = QUrl(),
                                                          .updateCheck = false});
     form->show();
@@ -433,6 +449,9 @@ int main(int argc, char *argv[])
                                                         .dialogs = dialogs,
                                                         .opener = opener,
                                                         .input = input,
+                                                        .random = random,
+                                                        .clock = clock,
+                                                        .saveChooser = saveChooser,
                                                         .downloadPage = QUrl(),
                                                         .updateCheck = false});
         form->show();
@@ -444,7 +463,7 @@ int main(int argc, char *argv[])
     std::vector<double> pressMs;
     const auto &keys = form->keys();
     for (int round = 0; round < 200; ++round) {
-        BevelPanel *key = keys[(round * 7) % keys.size()];
+        KeyPanel *key = keys[(round * 7) % keys.size()];
         const QPointF at(key->width() / 2.0, key->height() - 4.0);
         QMouseEvent press(QEvent::MouseButtonPress, at, key->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
         QMouseEvent release(QEvent::MouseButtonRelease, at, key->mapToGlobal(at), Qt::LeftButton, {}, {});

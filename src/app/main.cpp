@@ -11,6 +11,8 @@
 #include "mainwindow/form1.h"
 #include "platform/inputignoring.h"
 #include "platform/qtplatform.h"
+#include "practice/randomsource.h"
+#include "practice/timesource.h"
 
 #ifdef Q_OS_WIN
 #include "sound/winmmport.h"
@@ -71,6 +73,9 @@ int main(int argc, char *argv[])
     QtDialogs dialogs;
     DesktopOpener opener;
     ApplicationInputFilter input;
+    ClockSeededRandom random;
+    SteadyTimeSource clock;
+    QtSaveFileChooser saveChooser;
     // The learning history; when nothing can be written, answers go nowhere
     // and the reason is said once.
     SystemWallClock wallClock;
@@ -84,6 +89,9 @@ int main(int argc, char *argv[])
                  .dialogs = dialogs,
                  .opener = opener,
                  .input = input,
+                 .random = random,
+                 .clock = clock,
+                 .saveChooser = saveChooser,
                  .downloadPage = QUrl(QStringLiteral(QUORVANE_DOWNLOAD_URL)),
                  .updateCheck = QUORVANE_UPDATE_CHECK != 0,
                  .history = &recorder,

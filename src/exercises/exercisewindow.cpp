@@ -104,14 +104,14 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<E
     connect(finish_, &QPushButton::clicked, this, &ExerciseWindow::finishClicked);
 
     keys_ = CreateKeyboard(exercisePage_, QPoint(8, 250));
-    for (BevelPanel *k : keys_) {
-        if (IsWhiteKey(k)) {
+    for (KeyPanel *k : keys_) {
+        if (k->isWhite()) {
             k->setCaption(k->caption().toUpper());
             k->setHint(k->caption());
             k->setFontColor(nameColour(env_.showKeyNames));
         }
         k->setCaptionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        connect(k, &BevelPanel::mouseDown, this, &ExerciseWindow::keyDown);
+        connect(k, &BevelPanel::mouseDown, this, [this, k](BevelPanel *, Qt::MouseButton b) { keyDown(k, b); });
         connect(k, &BevelPanel::mouseUp, this, &ExerciseWindow::keyUp);
     }
 
@@ -160,7 +160,7 @@ void ExerciseWindow::begin()
 
 BevelPanel *ExerciseWindow::key(const QString &keyName) const
 {
-    for (BevelPanel *k : keys_)
+    for (KeyPanel *k : keys_)
         if (k->hint() == keyName)
             return k;
     return nullptr;
@@ -184,16 +184,13 @@ void ExerciseWindow::finishClicked()
     showResult();
 }
 
-void ExerciseWindow::keyDown(BevelPanel *key, Qt::MouseButton button)
+void ExerciseWindow::keyDown(KeyPanel *key, Qt::MouseButton button)
 {
     if (button != Qt::LeftButton)
         return;
-    const auto midi = env_.notes.MidiNoteOfKey(key->hint());
-    if (!midi)
-        return;
-    env_.sound.keyDown(*midi);
+    env_.sound.keyDown(key->midi());
     showPressed(key, env_.showKeyNames);
-    apply(session_->press(*midi));
+    apply(session_->press(key->midi()));
 }
 
 void ExerciseWindow::keyUp(BevelPanel *key, Qt::MouseButton button)
@@ -205,15 +202,14 @@ void ExerciseWindow::keyUp(BevelPanel *key, Qt::MouseButton button)
         showReleased(key, env_.showKeyNames);
     if (button != Qt::LeftButton)
         return;
-    if (const auto midi = env_.notes.MidiNoteOfKey(key->hint()))
-        env_.sound.keyUp(*midi);
+    if (const auto *k = qobject_cast<const KeyPanel *>(key))
+        env_.sound.keyUp(k->midi());
 }
 
 void ExerciseWindow::showRightKeys(const std::set<int> &midis)
 {
-    for (BevelPanel *k : keys_) {
-        const auto midi = env_.notes.MidiNoteOfKey(k->hint());
-        if (midi && midis.contains(*midi)) {
+    for (KeyPanel *k : keys_) {
+        if (midis.contains(k->midi())) {
             showRight(k);
             shownKeys_ << k;
         }

@@ -17,6 +17,7 @@
 #include <memory>
 
 class BevelPanel;
+class KeyPanel;
 class TimeSource;
 class Dialogs;
 class ExerciseStaff;
@@ -58,7 +59,7 @@ class ExerciseWindow : public QDialog
 
     ExerciseSession &session() { return *session_; }
     HistoryRecorder *history() const { return env_.history; }
-    const QList<BevelPanel *> &keys() const { return keys_; }
+    const QList<KeyPanel *> &keys() const { return keys_; }
     BevelPanel *key(const QString &keyName) const;
     ExerciseStaff *staff() const { return staff_; }
     // True once the summary or the report card has replaced the exercise.
@@ -68,7 +69,7 @@ class ExerciseWindow : public QDialog
     void tick();
     // The finish button: ends the session and shows the result.
     void finishClicked();
-    void keyDown(BevelPanel *key, Qt::MouseButton button);
+    void keyDown(KeyPanel *key, Qt::MouseButton button);
     void keyUp(BevelPanel *key, Qt::MouseButton button);
     // The right keys shown after a miss, until the next question.
     const QList<BevelPanel *> &rightKeysShown() const { return shownKeys_; }
@@ -126,7 +127,7 @@ class ExerciseWindow : public QDialog
     QWidget *figures_ = nullptr;
     ExerciseStaff *staff_ = nullptr;
     QPushButton *finish_ = nullptr;
-    QList<BevelPanel *> keys_;
+    QList<KeyPanel *> keys_;
     QList<BevelPanel *> shownKeys_; // the right keys shown after a wrong answer
     QTimer *ticker_ = nullptr;
     HistoryRecorder::SessionHandle historySession_ = -1;

@@ -1,5 +1,7 @@
 #include "exercises/reportcard.h"
 
+#include "notes/keys.h"
+
 #include "widgets/fonts.h"
 
 #include <QBuffer>
@@ -112,9 +114,7 @@ QColor ReportCard::keyColour(int midi) const
     const auto it = report_.keys.find(midi);
     if (it != report_.keys.end() && it->second.total > 0)
         return AccuracyColour(it->second.accuracy());
-    const int pc = midi % 12;
-    const bool black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
-    return black ? QColor(50, 50, 50) : QColor(255, 255, 255);
+    return IsBlackKeyMidi(midi) ? QColor(50, 50, 50) : QColor(255, 255, 255);
 }
 
 QString ReportCard::SettingsText(const ExerciseSettings &s)
@@ -247,21 +247,16 @@ void ReportCard::paintEvent(QPaintEvent *)
 
 void ReportCard::paintKeyboard(QPainter &p, QRect area) const
 {
-    static const int semitone[] = {0, 2, 4, 5, 7, 9, 11};
-    const int whites = 36;
-    const double w = double(area.width()) / whites;
+    const double w = double(area.width()) / kWhiteKeyCount;
     p.setPen(QPen(QColor(120, 120, 120), 1));
-    for (int k = 0; k < whites; ++k) {
-        const int midi = 36 + 12 * (k / 7) + semitone[k % 7];
-        p.setBrush(keyColour(midi));
+    for (int k = 0; k < kWhiteKeyCount; ++k) {
+        p.setBrush(keyColour(WhiteKeyMidi(k)));
         p.drawRect(QRectF(area.left() + k * w, area.top(), w, area.height()));
     }
-    for (int k = 0; k < whites - 1; ++k) {
-        const int letter = k % 7;
-        if (letter == 2 || letter == 6)
-            continue; // no black key after E and B
-        const int midi = 36 + 12 * (k / 7) + semitone[letter] + 1;
-        p.setBrush(keyColour(midi));
+    for (int k = 0; k < kWhiteKeyCount - 1; ++k) {
+        if (!HasBlackKeyAbove(k % 7))
+            continue;
+        p.setBrush(keyColour(WhiteKeyMidi(k) + 1));
         p.drawRect(QRectF(area.left() + (k + 1) * w - w * 0.3, area.top(), w * 0.6, area.height() * 0.6));
     }
     // Octave names under each C, so the picture can be read without the keys.

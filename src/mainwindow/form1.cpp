@@ -1,29 +1,26 @@
 #include "mainwindow/form1.h"
 
-#include "practice/randomsource.h"
+#include "mainwindow/drillcontroller.h"
+#include "mainwindow/infoarea.h"
+#include "mainwindow/modebuttons.h"
+#include "mainwindow/onscreenkeyboard.h"
+#include "mainwindow/optionsgroup.h"
+#include "mainwindow/staffpanel.h"
+#include "notes/midimessage.h"
+#include "platform/platform.h"
 #include "practice/timesource.h"
 #include "sound/instrumentlist.h"
 #include "sound/notesounder.h"
 #include "update/versioncheck.h"
-
-#include "mainwindow/drillcontroller.h"
-#include "mainwindow/infoarea.h"
-#include "mainwindow/staffpanel.h"
-#include "platform/platform.h"
 #include "widgets/bevelpanel.h"
 #include "widgets/fonts.h"
 #include "widgets/keyboard.h"
-#include "widgets/listlook.h"
 #include "widgets/shape.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QLabel>
-#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -36,43 +33,12 @@ template <class W> W *named(W *w, const char *name)
     return w;
 }
 
-const QColor kModeCaption(200, 100, 200);
 const QColor kGrey(128, 128, 128);
 const QColor kMaroon(128, 0, 0);
 
-struct ModeButtonDesign {
-    const char *name;
-    const char *caption;
-};
-constexpr ModeButtonDesign kModeButtons[] = {
-    {"Panel67", "1. 基础练习"}, {"Panel68", "2. 强化训练"}, {"Panel69", "3. 自由练习"},
-    {"Panel70", "4. 综合测试"}, {"Panel71", "5. 使用帮助"},
-};
-
-// Start-up turns design captions into key names: a..z upper-cased, then every
-// leading and trailing character up to code 32 removed.
-QString keyNameFromCaption(const QString &caption)
-{
-    QString s = caption;
-    for (QChar &c : s) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && s.at(end - 1).unicode() <= 32)
-        --end;
-    return s.mid(begin, end - begin);
-}
-
-// Response times in the drill, when the tests hand in no clock.
-const TimeSource &steadyClock()
-{
-    static const SteadyTimeSource clock;
-    return clock;
-}
+// Grey connector lines Shape4..Shape9 from the mode buttons to the options group.
+constexpr QRect kConnectors[] = {{578, 28, 17, 2},  {577, 60, 17, 2},  {577, 91, 17, 2},
+                                 {577, 123, 17, 2}, {577, 158, 33, 2}, {593, 28, 3, 131}};
 
 } // namespace
 
@@ -81,12 +47,8 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       env_(env), midiOut_(env.midi)
 {
-    if (!env_.random)
-        ownRandom_ = std::make_unique<ClockSeededRandom>();
-    random_ = env_.random ? env_.random : ownRandom_.get();
-    const TimeSource *clock = env_.clock ? env_.clock : &steadyClock();
     sounder_ = new NoteSounder(
-        midiOut_, [clock] { return clock->nowMs(); }, this);
+        midiOut_, [&clock = env_.clock] { return clock.nowMs(); }, this);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QuorVane V1.0"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -96,22 +58,17 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
     drill_ = new DrillController({
                                      .notes = noteTable_,
                                      .sound = *sounder_,
-                                     .random = *random_,
+                                     .random = env_.random,
                                      .input = env_.input,
-                                     .mode = [this] { return currentMode_; },
-                                     .options =
-                                         [this] {
-                                             return DrillOptions{.listening = cbListen->isChecked(),
-                                                                 .autoPlay = cbAutoPlay->isChecked(),
-                                                                 .revealAfterWrong = cbCorrect->isChecked()};
-                                         },
+                                     .mode = [this] { return modes_->current(); },
+                                     .options = [this] { return options_->drillOptions(); },
                                      .history = env_.history,
-                                     .clock = env_.exerciseClock ? env_.exerciseClock : &steadyClock(),
+                                     .clock = &env_.clock,
                                  },
                                  this);
     connect(drill_, &DrillController::historyNotes, this, &TForm1::showHistoryNotes);
     tmChkVer = named(new QTimer(this), "tmChkVer");
-    tmChkVer->setInterval(3000);
+    tmChkVer->setInterval(kVersionCheckDelayMs);
     wb = named(new VersionCheck(this), "wb");
 
     connectHandlers();
@@ -140,19 +97,16 @@ void TForm1::buildLayout()
     panWord = named(new StaffPanel(noteTable_, this), "panWord");
     panWord->setGeometry(252, 12, 172, 141);
 
-    buildModeButtons();
+    modes_ = new ModeButtons(this);
 
-    // Grey connector lines from the mode buttons to the options group.
-    const QRect connectors[] = {{578, 28, 17, 2},  {577, 60, 17, 2},  {577, 91, 17, 2},
-                                {577, 123, 17, 2}, {577, 158, 33, 2}, {593, 28, 3, 131}};
     int n = 4;
-    for (const QRect &r : connectors) {
+    for (const QRect &r : kConnectors) {
         auto *line = new Shape(Shape::Kind::Rectangle, kGrey, QColor(), this);
         line->setObjectName(QStringLiteral("Shape%1").arg(n++));
         line->setGeometry(r);
     }
 
-    buildOptionsGroup();
+    options_ = new OptionsGroup(this);
 
     st = named(new QLabel(this), "st");
     st->setGeometry(608, 153, 297, 16);
@@ -168,103 +122,44 @@ void TForm1::buildLayout()
     Shape1 = named(new Shape(Shape::Kind::Rectangle, kMaroon, QColor(), this), "Shape1");
     Shape1->setGeometry(8, 181, 901, 4);
 
-    keys_ = CreateKeyboard(this, QPoint(8, 184));
-}
-
-void TForm1::buildModeButtons()
-{
-    int tag = 1;
-    for (const ModeButtonDesign &d : kModeButtons) {
-        auto *b = named(new BevelPanel(this), d.name);
-        b->setGeometry(449, 16 + 32 * (tag - 1), 129, 25);
-        b->setTag(tag++);
-        b->setCaption(QString::fromUtf8(d.caption));
-        b->setFont(TahomaFont(11));
-        b->setBevel(BevelPanel::Bevel::Raised);
-        modeButtons_ << b;
-    }
-}
-
-void TForm1::buildOptionsGroup()
-{
-    GroupBox1 = named(new QGroupBox(QStringLiteral("功能表"), this), "GroupBox1");
-    GroupBox1->setGeometry(608, 8, 298, 137);
-    QWidget *g = GroupBox1;
-
-    rbHigh = named(new QRadioButton(QStringLiteral("高音"), g), "rbHigh");
-    rbHigh->setGeometry(16, 24, 57, 17);
-    rbHigh->setChecked(true);
-    rbLow = named(new QRadioButton(QStringLiteral("低音 |"), g), "rbLow");
-    rbLow->setGeometry(62, 24, 52, 17);
-    // A group of their own: left to the group box, the two would count the
-    // checked "单音符" further down as their partner, and a click on the
-    // selected "高音" would leave neither clef selected.
-    auto *clefs = new QButtonGroup(g);
-    clefs->addButton(rbHigh);
-    clefs->addButton(rbLow);
-
-    // A container of its own makes single notes / chords a separate radio group.
-    Panel11 = named(new QWidget(g), "Panel11");
-    Panel11->setGeometry(109, 17, 118, 25);
-    rbSingle = named(new QRadioButton(QStringLiteral("单音符"), Panel11), "rbSingle");
-    rbSingle->setGeometry(6, 7, 59, 17);
-    rbSingle->setChecked(true);
-    rbMix = named(new QRadioButton(QStringLiteral("和弦 |"), Panel11), "rbMix");
-    rbMix->setGeometry(67, 7, 54, 17);
-
-    cbHalf = named(new QCheckBox(QStringLiteral("半调"), g), "cbHalf");
-    cbHalf->setGeometry(232, 24, 58, 17);
-    cbListen = named(new QCheckBox(QStringLiteral("听音练习"), g), "cbListen");
-    cbListen->setGeometry(16, 48, 77, 17);
-    cbAutoPlay = named(new QCheckBox(QStringLiteral("自动播放"), g), "cbAutoPlay");
-    cbAutoPlay->setGeometry(96, 48, 77, 17);
-    cbAutoPlay->setChecked(true);
-    cbShowKey = named(new QCheckBox(QStringLiteral("显示键名"), g), "cbShowKey");
-    cbShowKey->setGeometry(176, 48, 81, 17);
-
-    Label10 = named(new QLabel(QStringLiteral("综合测试时长:"), g), "Label10");
-    Label10->setGeometry(16, 73, 89, 13);
-    cbTime = named(new QComboBox(g), "cbTime");
-    cbTime->setGeometry(100, 69, 77, 22);
-    ApplyListLook(cbTime);
-    cbTime->addItems({QStringLiteral("1分钟"), QStringLiteral("3分钟"), QStringLiteral("5分钟"),
-                      QStringLiteral("10分钟"), QStringLiteral("20分钟"), QStringLiteral("1小时"),
-                      QStringLiteral("不限")});
-    cbTime->setCurrentIndex(0);
-
-    cbCorrect = named(new QCheckBox(QStringLiteral("错误后提示正确键位"), g), "cbCorrect");
-    cbCorrect->setGeometry(16, 93, 129, 17);
-    cbCorrect->setChecked(true);
-
-    Label11 = named(new QLabel(QStringLiteral("选择音色: "), g), "Label11");
-    Label11->move(16, 115);
-    Label11->adjustSize();
-    cbYS = named(new QComboBox(g), "cbYS");
-    cbYS->setGeometry(76, 111, 213, 22);
-    ApplyListLook(cbYS);
+    keyboard_ = new OnScreenKeyboard(this, QPoint(8, 184));
 }
 
 void TForm1::connectHandlers()
 {
-    for (BevelPanel *key : keys_) {
+    for (KeyPanel *key : keyboard_->keys()) {
         connect(key, &BevelPanel::mouseDown, this, &TForm1::Panel1MouseDown);
         connect(key, &BevelPanel::mouseUp, this, &TForm1::Panel1MouseUp);
     }
-    connect(cbShowKey, &QCheckBox::clicked, this, &TForm1::cbShowKeyClick);
+    connect(keyboard_, &OnScreenKeyboard::played, this, &TForm1::keyPlayed);
+    connect(keyboard_, &OnScreenKeyboard::letGo, this, &TForm1::keyReleased);
 
-    for (BevelPanel *b : modeButtons_) {
+    for (BevelPanel *b : modes_->buttons()) {
         connect(b, &BevelPanel::mouseDown, this, &TForm1::Panel67MouseDown);
-        if (b->tag() <= 4)
+        if (PracticeMode(b->tag()) != PracticeMode::HelpHeld)
             connect(b, &BevelPanel::mouseMoved, this, &TForm1::Panel67MouseMove);
     }
-    connect(modeButtons_[0], &BevelPanel::clicked, this, &TForm1::Panel67Click);
-    connect(modeButtons_[1], &BevelPanel::clicked, this, &TForm1::Panel68Click);
-    connect(modeButtons_[3], &BevelPanel::clicked, this, &TForm1::Panel70Click);
-    connect(modeButtons_[4], &BevelPanel::clicked, this, &TForm1::Panel71Click);
-    connect(modeButtons_[4], &BevelPanel::mouseUp, this, &TForm1::Panel71MouseUp);
+    connect(modes_->button(PracticeMode::Drill), &BevelPanel::clicked, this, &TForm1::Panel67Click);
+    connect(modes_->button(PracticeMode::Intensive), &BevelPanel::clicked, this, &TForm1::Panel68Click);
+    connect(modes_->button(PracticeMode::Test), &BevelPanel::clicked, this, &TForm1::Panel70Click);
+    connect(modes_->button(PracticeMode::HelpHeld), &BevelPanel::clicked, this, &TForm1::Panel71Click);
+    connect(modes_->button(PracticeMode::HelpHeld), &BevelPanel::mouseUp, this, &TForm1::Panel71MouseUp);
+    // Every press of a mode button begins a new history session and silences
+    // the synthesizer; the instrument the list shows comes back after the
+    // reset, so what the list shows is what sounds.
+    connect(modes_, &ModeButtons::selected, this, [this] {
+        drill_->endHistorySession();
+        sounder_->reset();
+        if (listedProgram_ != 0)
+            midiOut_.SendShort(ProgramChangeMessage(listedProgram_));
+        updateSpeaker();
+    });
+    connect(modes_, &ModeButtons::statusText, st, &QLabel::setText);
 
-    connect(cbListen, &QCheckBox::clicked, this, &TForm1::cbListenClick);
-    connect(cbYS, &QComboBox::activated, this, &TForm1::cbYSChange);
+    connect(options_, &OptionsGroup::listenToggled, this, &TForm1::cbListenClick);
+    connect(options_, &OptionsGroup::keyNamesToggled, this, &TForm1::cbShowKeyClick);
+    connect(options_, &OptionsGroup::instrumentChosen, this, &TForm1::cbYSChange);
+
     connect(tmChkVer, &QTimer::timeout, this, &TForm1::tmChkVerTimer);
     connect(wb, &VersionCheck::finished, this, [this](bool newVersion) {
         if (newVersion)
@@ -276,29 +171,38 @@ void TForm1::connectHandlers()
     connectDrill();
 }
 
+void TForm1::connectDrill()
+{
+    connect(drill_, &DrillController::questionAsked, this, [this](int index, bool listening) {
+        PlaceNoteHead(index);
+        SetNoteHeadVisible(!listening);
+        // The bars go with the head: a listening question shows an empty staff.
+        if (listening)
+            panWord->HideLedgerLines();
+        else
+            ShowLedgerLines(index);
+        updateSpeaker();
+    });
+    connect(drill_, &DrillController::markShown, panWord, &StaffPanel::ShowMark);
+    connect(drill_, &DrillController::markHidden, panWord, &StaffPanel::HideMark);
+    connect(drill_, &DrillController::revealStarted, keyboard_, &OnScreenKeyboard::showPressed);
+    connect(drill_, &DrillController::revealEnded, keyboard_, &OnScreenKeyboard::showReleased);
+}
+
 void TForm1::FormCreate()
 {
-    for (BevelPanel *b : modeButtons_)
-        b->setFontColor(kModeCaption);
+    modes_->applyStartupLooks();
     info_->applyStartupLooks();
 
     startDir_ = QDir::currentPath();
     if (!startDir_.endsWith(QLatin1Char('/')))
         startDir_ += QLatin1Char('/');
 
+    QComboBox *cbYS = options_->instrumentList();
     cbYS->addItems(PrepareInstrumentList(DesignInstrumentItems()));
     cbYS->setCurrentIndex(0); // a selection made here does not reach cbYSChange
     noteTable_.BuildNoteTable();
-
-    // Key names: every panel of the window except the 13-pixel black keys
-    // takes its caption, cleaned, as its hint. Mode buttons and the staff panel
-    // are touched too; that changes nothing about them.
-    for (BevelPanel *panel : findChildren<BevelPanel *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (panel->width() == kBlackKeyWidth)
-            continue;
-        panel->setCaption(keyNameFromCaption(panel->caption()));
-        panel->setHint(panel->caption());
-    }
+    keyboard_->nameKeys();
 
     OpenMidiOut();
 }
@@ -338,4 +242,167 @@ void TForm1::showEvent(QShowEvent *event)
         }
     }
     QWidget::showEvent(event);
+}
+
+// Every key sounds on a left press and shows itself pressed; what the press
+// means beyond that depends on the mode.
+void TForm1::keyPlayed(int midi, const QString &name)
+{
+    sounder_->keyDown(midi);
+    if (CurrentMode() == PracticeMode::Drill)
+        Answer(name);
+    else if (CurrentMode() == PracticeMode::FreePractice)
+        ShowOnStaffForKey(name);
+}
+
+// Free practice: a white key moves the head to its note; a black key's name is
+// in no row of the note table, so the head shows where it last was.
+void TForm1::ShowOnStaffForKey(const QString &name)
+{
+    if (const std::optional<int> index = noteTable_.FindNote(name)) {
+        ShowLedgerLines(*index);
+        PlaceNoteHead(*index);
+    }
+    ShowNoteHead();
+}
+
+// Letting go of the key ends its note, once it has rung its minimum.
+void TForm1::keyReleased(int midi)
+{
+    sounder_->keyUp(midi);
+}
+
+// Runs for every choice the user makes in the list, with the mouse or with the
+// arrow keys on the closed list; selections the program makes do not come here.
+// Headings and blank lines change nothing. The grand piano (program 0) is sent
+// like any other program, but leaves the title alone.
+void TForm1::cbYSChange()
+{
+    const std::optional<int> program = ProgramSelectedBy(options_->instrumentList()->currentText());
+    if (!program)
+        return;
+    if (*program != 0)
+        setWindowTitle(QString::number(*program));
+    listedProgram_ = *program;
+    midiOut_.SendShort(ProgramChangeMessage(*program));
+}
+
+void TForm1::cbListenClick()
+{
+    if (options_->applyListenToggle(CurrentMode()))
+        NextQuestion();
+    updateSpeaker();
+}
+
+void TForm1::Image2Click()
+{
+    if (CanReplayQuestion(CurrentMode(), options_->drillOptions().listening, CurrentNote()))
+        drill_->ReplayQuestion();
+}
+
+// The hand over the loudspeaker says a click will play the question.
+void TForm1::updateSpeaker()
+{
+    panWord->SetSpeakerClickable(CanReplayQuestion(CurrentMode(), options_->drillOptions().listening, CurrentNote()));
+}
+
+// The handlers the parts answer.
+void TForm1::Panel1MouseDown(BevelPanel *key, Qt::MouseButton button)
+{
+    keyboard_->press(key, button);
+}
+void TForm1::Panel1MouseUp(BevelPanel *key, Qt::MouseButton button)
+{
+    keyboard_->release(key, button);
+}
+void TForm1::cbShowKeyClick()
+{
+    keyboard_->setNamesShown(options_->keyNamesShown());
+}
+void TForm1::PlaceNoteHead(int index)
+{
+    panWord->PlaceNoteHead(index);
+}
+void TForm1::SetNoteHeadVisible(bool visible)
+{
+    panWord->SetNoteHeadVisible(visible);
+}
+void TForm1::ShowNoteHead()
+{
+    panWord->SetNoteHeadVisible(true);
+}
+void TForm1::ShowLedgerLines(int index)
+{
+    // The staff always shows a treble note, so its ledger lines are drawn
+    // whatever clef the options group sets for the exercises.
+    panWord->ShowLedgerLines(index);
+}
+void TForm1::ShowMark(Mark mark)
+{
+    drill_->ShowMark(mark);
+}
+void TForm1::HideMark()
+{
+    drill_->HideMark();
+}
+QChar TForm1::MarkChar() const
+{
+    return panWord->MarkChar();
+}
+void TForm1::Panel67MouseDown(BevelPanel *button, Qt::MouseButton)
+{
+    modes_->press(button);
+}
+void TForm1::Panel67Click()
+{
+    NextQuestion();
+}
+void TForm1::Panel68Click()
+{
+    openExercise(PracticeMode::Intensive);
+}
+void TForm1::Panel70Click()
+{
+    openExercise(PracticeMode::Test);
+}
+void TForm1::Panel71MouseUp(BevelPanel *button, Qt::MouseButton)
+{
+    modes_->releaseHelp(button);
+    updateSpeaker();
+}
+void TForm1::Panel67MouseMove(BevelPanel *button)
+{
+    modes_->hover(button);
+}
+void TForm1::NextQuestion()
+{
+    drill_->NextQuestion();
+}
+void TForm1::Answer(const QString &name)
+{
+    drill_->Answer(name);
+}
+void TForm1::tmr1Timer()
+{
+    drill_->tmr1Timer();
+}
+void TForm1::RevealCorrectKey()
+{
+    drill_->RevealCorrectKey();
+}
+void TForm1::FlushUserInput()
+{
+    drill_->FlushUserInput();
+}
+PracticeMode TForm1::CurrentMode() const
+{
+    return modes_->current();
+}
+const QString &TForm1::CurrentNote() const
+{
+    return drill_->CurrentNote();
+}
+const QList<KeyPanel *> &TForm1::keys() const
+{
+    return keyboard_->keys();
 }

@@ -23,52 +23,47 @@
 #include "practice/drill.h"
 #include "practice/modes.h"
 #include "sound/midiout.h"
+#include "widgets/keyboard.h"
 
 #include <QList>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
-#include <memory>
-
 class BevelPanel;
-class DrillController;
-class InputIgnoring;
-class TimeSource;
 class Dialogs;
+class DrillController;
 struct ExerciseEnvironment;
 class HistoryRecorder;
 class HistoryStore;
 class InfoArea;
+class InputIgnoring;
 class MidiOutPort;
+class ModeButtons;
 class NoteSounder;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
+class OnScreenKeyboard;
+class OptionsGroup;
 class QLabel;
-class QRadioButton;
 class QTimer;
 class RandomSource;
 class SaveFileChooser;
 class Shape;
 class ShellOpener;
-class VersionCheck;
 class StaffPanel;
+class TimeSource;
+class VersionCheck;
 
+// The outside world as main() creates it; tests hand in recorders and fakes.
 struct FormEnvironment {
     MidiOutPort &midi;
     Dialogs &dialogs;
     ShellOpener &opener;
-    InputIgnoring &input;              // deaf to the user while the drill shows the right key
-    QUrl downloadPage;                 // shown in the link, opened by it, fetched by the version check
-    bool updateCheck = true;           // false: the version-check timer never starts
-    RandomSource *random = nullptr;    // the drill's questions; nullptr: seeded from the clock
-    const TimeSource *clock = nullptr; // when sounding notes are let go; null: the steady clock
-    // Intensive training and the comprehensive test: their clock, randomness
-    // and the report card's save dialog. Null: the real ones.
-    const TimeSource *exerciseClock = nullptr;
-    RandomSource *exerciseRandom = nullptr;
-    SaveFileChooser *saveChooser = nullptr;
+    InputIgnoring &input;         // deaf to the user while the drill shows the right key
+    RandomSource &random;         // the drill's questions and the exercises'
+    const TimeSource &clock;      // response times, the exercises' time, when notes are let go
+    SaveFileChooser &saveChooser; // where the report card and the history's export are saved
+    QUrl downloadPage;            // shown in the link, opened by it, fetched by the version check
+    bool updateCheck = true;      // false: the version-check timer never starts
     // The learning history: every answer is kept through `history` (null:
     // nothing is kept); `historyStore` feeds the "学习记录" window (null: no
     // link to it).
@@ -82,6 +77,7 @@ class TForm1 : public QWidget
   public:
     static constexpr int kClientWidth = 915;
     static constexpr int kClientHeight = 341;
+    static constexpr int kVersionCheckDelayMs = 3000;
 
     explicit TForm1(const FormEnvironment &env, QWidget *parent = nullptr);
     ~TForm1() override;
@@ -139,7 +135,7 @@ class TForm1 : public QWidget
     void openHistory(QWidget *parent);
     void showHistoryNotes(const QStringList &notes);
 
-    PracticeMode CurrentMode() const { return currentMode_; }
+    PracticeMode CurrentMode() const;
     const QString &CurrentNote() const;
     DrillController &drill() { return *drill_; }
     const QString &StartDir() const { return startDir_; }
@@ -147,58 +143,39 @@ class TForm1 : public QWidget
     const NoteTable &noteTable() const { return noteTable_; }
     MidiOut &midiOut() { return midiOut_; }
     NoteSounder &sounder() { return *sounder_; }
-    const QList<BevelPanel *> &keys() const { return keys_; }
+    const QList<KeyPanel *> &keys() const;
 
   protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
   private:
-    ExerciseEnvironment withHistory(ExerciseEnvironment e);
     void buildLayout();
-    void buildOptionsGroup();
-    void buildModeButtons();
     void connectHandlers();
     void connectDrill();
-    BevelPanel *keyShowing(const QString &note) const;
-    bool keyNamesShown() const;
+    void keyPlayed(int midi, const QString &name);
+    void keyReleased(int midi);
+    void openExercise(PracticeMode mode);
     void updateSpeaker();
 
     FormEnvironment env_;
     NoteTable noteTable_;
     MidiOut midiOut_;
     QString startDir_;
-    PracticeMode currentMode_ = PracticeMode::None;
     bool centred_ = false;
-    std::unique_ptr<RandomSource> ownRandom_;
-    RandomSource *random_ = nullptr;
     NoteSounder *sounder_ = nullptr;
     int listedProgram_ = 0; // the program last chosen in the instrument list
-    DrillController *drill_ = nullptr;
 
-    // Widgets, named as in the window's design.
-    QList<BevelPanel *> keys_;
-    Shape *Shape1 = nullptr;
+    // The parts, and the widgets the window keeps itself, named as in its design.
+    InfoArea *info_ = nullptr;
     Shape *Shape3 = nullptr;
     StaffPanel *panWord = nullptr;
-    QList<BevelPanel *> modeButtons_; // Panel67 .. Panel71
-    QGroupBox *GroupBox1 = nullptr;
-    QRadioButton *rbHigh = nullptr;
-    QRadioButton *rbLow = nullptr;
-    QWidget *Panel11 = nullptr;
-    QRadioButton *rbSingle = nullptr;
-    QRadioButton *rbMix = nullptr;
-    QCheckBox *cbHalf = nullptr;
-    QCheckBox *cbListen = nullptr;
-    QCheckBox *cbAutoPlay = nullptr;
-    QCheckBox *cbShowKey = nullptr;
-    QLabel *Label10 = nullptr;
-    QComboBox *cbTime = nullptr;
-    QCheckBox *cbCorrect = nullptr;
-    QLabel *Label11 = nullptr;
-    QComboBox *cbYS = nullptr;
+    ModeButtons *modes_ = nullptr;
+    OptionsGroup *options_ = nullptr;
     QLabel *st = nullptr;
-    InfoArea *info_ = nullptr;
+    Shape *Shape1 = nullptr;
+    OnScreenKeyboard *keyboard_ = nullptr;
+    DrillController *drill_ = nullptr;
     QTimer *tmChkVer = nullptr;
     VersionCheck *wb = nullptr; // the download page's one-time check
 };

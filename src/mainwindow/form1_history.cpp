@@ -5,7 +5,6 @@
 #include "mainwindow/form1.h"
 
 #include "historyview/historywindow.h"
-#include "platform/qtplatform.h"
 
 #include <QLabel>
 
@@ -13,9 +12,7 @@ void TForm1::openHistory(QWidget *parent)
 {
     if (!env_.historyStore)
         return;
-    static QtSaveFileChooser fileDialog;
-    auto *window = new HistoryWindow(*env_.historyStore, env_.dialogs,
-                                     env_.saveChooser ? *env_.saveChooser : fileDialog, parent ? parent : this);
+    auto *window = new HistoryWindow(*env_.historyStore, env_.dialogs, env_.saveChooser, parent ? parent : this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->open();
 }

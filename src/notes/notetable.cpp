@@ -1,5 +1,6 @@
 #include "notes/notetable.h"
 
+#include "notes/keys.h"
 #include "notes/midimessage.h"
 
 #include <cassert>
@@ -22,9 +23,6 @@ constexpr Literal kRows[NoteTable::kLast] = {
     {"E2", -100}, {"D2", -100}, {"C2", -100}, {"C7", -100},
 };
 
-// Semitones from one natural note to the next, starting at C: C-D, D-E, E-F, F-G, G-A, A-B, B-C.
-constexpr int kScaleSteps[7] = {2, 2, 1, 2, 2, 2, 1};
-
 } // namespace
 
 void NoteTable::BuildNoteTable()
@@ -32,16 +30,8 @@ void NoteTable::BuildNoteTable()
     for (int i = kFirst; i <= kLast; ++i) {
         rows_[i].name = QString::fromLatin1(kRows[i - 1].name);
         rows_[i].staffTop = kRows[i - 1].staffTop;
+        rows_[i].midi = *MidiOfKeyName(rows_[i].name);
     }
-    // C2 (row 35) is MIDI 36; each row above it is one natural step higher,
-    // and C7 (row 36) follows B6 (row 1).
-    rows_[35].midi = 36;
-    int step = 0;
-    for (int i = 34; i >= kFirst; --i) {
-        rows_[i].midi = rows_[i + 1].midi + kScaleSteps[step];
-        step = (step + 1) % 7;
-    }
-    rows_[36].midi = rows_[1].midi + 1;
 }
 
 const NoteEntry &NoteTable::operator[](int index) const

@@ -1,29 +1,21 @@
 #include "practice/staffnote.h"
 
-namespace
-{
-
-constexpr char kLetters[] = "CDEFGAB";
-constexpr int kSemitones[] = {0, 2, 4, 5, 7, 9, 11};
-
-} // namespace
-
 StaffNote StaffNote::of(char letter, int octave, int accidental)
 {
     int index = 0;
-    while (index < 7 && kLetters[index] != letter)
+    while (index < 7 && kNoteLetters[index] != letter)
         ++index;
     return StaffNote{octave * 7 + index, accidental};
 }
 
 int StaffNote::midi() const
 {
-    return 12 * (octave() + 1) + kSemitones[letter()] + accidental;
+    return NaturalMidi(letter(), octave()) + accidental;
 }
 
 QString StaffNote::name() const
 {
-    QString s(QLatin1Char(kLetters[letter()]));
+    QString s(QLatin1Char(kNoteLetters[letter()]));
     if (accidental > 0)
         s += QChar(0x266F);
     else if (accidental < 0)
@@ -34,17 +26,6 @@ QString StaffNote::name() const
 QString StaffNote::keyName() const
 {
     return KeyNameOfMidi(midi());
-}
-
-QString KeyNameOfMidi(int midi)
-{
-    const int octave = midi / 12 - 1;
-    const int semitone = midi % 12;
-    int letter = 6;
-    while (kSemitones[letter] > semitone)
-        --letter;
-    const QString white = QLatin1Char(kLetters[letter]) + QString::number(octave);
-    return kSemitones[letter] == semitone ? white : QLatin1Char('#') + white;
 }
 
 int BottomLineStep(Clef clef)

@@ -4,6 +4,7 @@
 // line of the chosen clef (0 = bottom line, 8 = top line), so the same rules
 // serve the treble staff (bottom line E4) and the bass staff (bottom line G2).
 
+#include "notes/keys.h"
 #include "notes/keysignature.h"
 
 #include <QString>
@@ -37,11 +38,6 @@ struct StaffNote {
     auto operator<=>(const StaffNote &) const = default;
 };
 
-// The key name of a MIDI note on the keyboard (36..96): "C2", "#C2" .. "C7".
-QString KeyNameOfMidi(int midi);
-
-constexpr int kLowestKeyMidi = 36;  // C2
-constexpr int kHighestKeyMidi = 96; // C7
 // Three ledger lines either side: the lowest note hangs below the third line
 // under the staff, the highest sits above the third line over it.
 constexpr int kLowestPosition = -7;

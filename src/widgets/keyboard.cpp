@@ -1,6 +1,5 @@
 #include "widgets/keyboard.h"
 
-#include "widgets/bevelpanel.h"
 #include "widgets/fonts.h"
 
 namespace
@@ -17,7 +16,6 @@ const QColor kBlackKeyColour(0, 0, 0);
 
 std::vector<KeySpec> makeDesign()
 {
-    static const char letters[] = "CDEFGAB";
     std::vector<KeySpec> keys;
     int number = 0;
     auto nextName = [&number] {
@@ -27,24 +25,21 @@ std::vector<KeySpec> makeDesign()
         return QStringLiteral("Panel%1").arg(number);
     };
     for (int k = 0; k < kWhiteKeyCount; ++k) {
-        const QChar letter = QLatin1Char(letters[k % 7]);
-        const int octave = 2 + k / 7;
-        const QString name = QString(letter) + QString::number(octave);
-        KeySpec white;
-        white.objectName = nextName();
-        white.designCaption = name.toLower();
-        white.geometry = QRect(25 * k, 0, kWhiteKeyWidth, 153);
-        white.white = true;
-        keys.push_back(white);
-        const bool hasBlack = QStringLiteral("CDFGA").contains(letter) && k != kWhiteKeyCount - 1;
-        if (hasBlack) {
-            KeySpec black;
-            black.objectName = nextName();
-            black.hint = QLatin1Char('#') + name;
-            black.geometry = QRect(18 + 25 * k, 0, kBlackKeyWidth, 107);
-            black.white = false;
-            keys.push_back(black);
-        }
+        const int midi = WhiteKeyMidi(k);
+        const QString name = KeyNameOfMidi(midi);
+        keys.push_back({.objectName = nextName(),
+                        .designCaption = name.toLower(),
+                        .hint = QString(),
+                        .geometry = QRect(25 * k, 0, kWhiteKeyWidth, 153),
+                        .midi = midi,
+                        .white = true});
+        if (HasBlackKeyAbove(k % 7) && k != kWhiteKeyCount - 1)
+            keys.push_back({.objectName = nextName(),
+                            .designCaption = QString(),
+                            .hint = KeyNameOfMidi(midi + 1),
+                            .geometry = QRect(18 + 25 * k, 0, kBlackKeyWidth, 107),
+                            .midi = midi + 1,
+                            .white = false});
     }
     return keys;
 }
@@ -57,36 +52,42 @@ const std::vector<KeySpec> &KeyboardDesign()
     return design;
 }
 
-bool IsWhiteKey(const BevelPanel *key)
+KeyPanel::KeyPanel(const KeySpec &spec, QWidget *parent) : BevelPanel(parent), midi_(spec.midi), white_(spec.white)
 {
-    return IsWhiteKey(key->width());
+    setObjectName(spec.objectName);
+    setCursor(Qt::PointingHandCursor);
+    setCaption(spec.designCaption);
+    setHint(spec.hint);
+    if (white_) {
+        setColor(kKeyWhite);
+        setFontColor(kKeyWhite);
+        setBevel(BevelPanel::Bevel::Raised);
+    } else {
+        setColor(kBlackKeyColour);
+        setBevel(BevelPanel::Bevel::None);
+    }
 }
 
-QList<BevelPanel *> CreateKeyboard(QWidget *parent, QPoint origin)
+bool IsWhiteKey(const BevelPanel *key)
 {
-    QList<BevelPanel *> keys;
-    QList<BevelPanel *> blacks;
+    const auto *k = qobject_cast<const KeyPanel *>(key);
+    return k && k->isWhite();
+}
+
+QList<KeyPanel *> CreateKeyboard(QWidget *parent, QPoint origin)
+{
+    QList<KeyPanel *> keys;
+    QList<KeyPanel *> blacks;
     const QFont font = TahomaFont(11);
     for (const KeySpec &spec : KeyboardDesign()) {
-        auto *key = new BevelPanel(parent);
-        key->setObjectName(spec.objectName);
+        auto *key = new KeyPanel(spec, parent);
         key->setGeometry(spec.geometry.translated(origin));
-        key->setCursor(Qt::PointingHandCursor);
         key->setFont(font);
-        key->setCaption(spec.designCaption);
-        key->setHint(spec.hint);
-        if (spec.white) {
-            key->setColor(kKeyWhite);
-            key->setFontColor(kKeyWhite);
-            key->setBevel(BevelPanel::Bevel::Raised);
-        } else {
-            key->setColor(kBlackKeyColour);
-            key->setBevel(BevelPanel::Bevel::None);
+        if (!spec.white)
             blacks << key;
-        }
         keys << key;
     }
-    for (BevelPanel *black : blacks)
+    for (KeyPanel *black : blacks)
         black->raise();
     return keys;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The five-octave keyboard: 36 white keys C2..C7 and the 25 black keys
-// between them, each a BevelPanel whose hint holds its key name ("E4", "#F4").
-// White and black keys are told apart by width alone.
+// between them. Each key is a KeyPanel that knows the MIDI note it plays and
+// whether it is white; its hint holds its key name ("E4", "#F4").
+
+#include "notes/keys.h"
+#include "widgets/bevelpanel.h"
 
 #include <QColor>
 #include <QList>
@@ -11,12 +14,8 @@
 
 #include <vector>
 
-class BevelPanel;
 class QWidget;
 
-constexpr int kWhiteKeyCount = 36;
-constexpr int kBlackKeyCount = 25;
-constexpr int kKeyCount = kWhiteKeyCount + kBlackKeyCount;
 constexpr int kWhiteKeyWidth = 25;
 constexpr int kBlackKeyWidth = 13;
 
@@ -29,20 +28,32 @@ struct KeySpec {
     QString designCaption; // white keys: "c2" .. "c7" (upper-cased at start-up); black keys: empty
     QString hint;          // black keys: "#C2" ..; white keys: empty until start-up
     QRect geometry;        // relative to the keyboard's origin
+    int midi = 0;          // the note the key plays
     bool white = true;
 };
 
 // All 61 keys from left to right, white and black interleaved.
 const std::vector<KeySpec> &KeyboardDesign();
 
+// One key of a keyboard.
+class KeyPanel : public BevelPanel
+{
+    Q_OBJECT
+  public:
+    KeyPanel(const KeySpec &spec, QWidget *parent);
+    int midi() const { return midi_; }
+    bool isWhite() const { return white_; }
+
+  private:
+    int midi_;
+    bool white_;
+};
+
 // Creates the keys as children of `parent`, the keyboard's top-left corner at
 // `origin`, black keys stacked above the white ones. Returned in design order.
-QList<BevelPanel *> CreateKeyboard(QWidget *parent, QPoint origin);
+QList<KeyPanel *> CreateKeyboard(QWidget *parent, QPoint origin);
 
-inline bool IsWhiteKey(int width)
-{
-    return width >= kWhiteKeyWidth;
-}
+// False for a black key and for any panel that is not a key.
 bool IsWhiteKey(const BevelPanel *key);
 
 // Pressed and released looks. With key names hidden the name is painted in

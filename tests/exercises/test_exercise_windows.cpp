@@ -166,10 +166,15 @@ class ExerciseWindowsTest : public QObject
         clock = std::make_unique<ManualTimeSource>();
         random = std::make_unique<SeededRandom>(2024);
         chooser = std::make_unique<FakeChooser>();
-        fx->env.exerciseClock = clock.get();
-        fx->env.exerciseRandom = random.get();
-        fx->env.saveChooser = chooser.get();
-        form = std::make_unique<TForm1>(fx->env);
+        form = std::make_unique<TForm1>(FormEnvironment{.midi = fx->midi,
+                                                        .dialogs = fx->dialogs,
+                                                        .opener = fx->opener,
+                                                        .input = fx->input,
+                                                        .random = *random,
+                                                        .clock = *clock,
+                                                        .saveChooser = *chooser,
+                                                        .downloadPage = fx->env.downloadPage,
+                                                        .updateCheck = false});
         form->show();
         fx->midi.sent.clear();
     }
@@ -775,12 +780,12 @@ class ExerciseWindowsTest : public QObject
         fx->midi.sent.clear();
         const QString other = KeyNameOfMidi(asked == 60 ? 62 : 60);
         const int otherMidi = asked == 60 ? 62 : 60;
-        fx->clock.set(500);
+        clock->set(500);
         press(w, other);
-        fx->clock.set(1500);
+        clock->set(1500);
         sound.releaseDue();
         QCOMPARE(fx->midi.sent, (std::vector<std::uint32_t>{noteOn(otherMidi), NoteOffMessageForNote(asked)}));
-        fx->clock.set(2000);
+        clock->set(2000);
         sound.releaseDue();
         QCOMPARE(fx->midi.sent.back(), NoteOffMessageForNote(otherMidi));
     }

@@ -98,9 +98,11 @@ class DrillTest : public QObject
                                                         .dialogs = fx->dialogs,
                                                         .opener = fx->opener,
                                                         .input = filter,
+                                                        .random = fx->random,
+                                                        .clock = fx->clock,
+                                                        .saveChooser = fx->saveChooser,
                                                         .downloadPage = fx->env.downloadPage,
-                                                        .updateCheck = false,
-                                                        .random = &fx->random});
+                                                        .updateCheck = false});
     }
     void postClick(QWidget *w)
     {

@@ -28,7 +28,18 @@ class FormHistoryTest : public QObject
 
     void start()
     {
-        form = std::make_unique<TForm1>(fx->env);
+        // The test's clock times the answers and its seed draws the questions.
+        form = std::make_unique<TForm1>(FormEnvironment{.midi = fx->midi,
+                                                        .dialogs = fx->dialogs,
+                                                        .opener = fx->opener,
+                                                        .input = fx->input,
+                                                        .random = *random,
+                                                        .clock = *clock,
+                                                        .saveChooser = fx->saveChooser,
+                                                        .downloadPage = fx->env.downloadPage,
+                                                        .updateCheck = false,
+                                                        .history = fx->env.history,
+                                                        .historyStore = fx->env.historyStore});
         form->show();
     }
     void press(const QString &keyName) { QTest::mouseClick(KeyNamed(*form, keyName), Qt::LeftButton); }
@@ -53,8 +64,6 @@ class FormHistoryTest : public QObject
         clock = std::make_unique<ManualTimeSource>();
         random = std::make_unique<SeededRandom>(77);
         history = std::make_unique<RecordingHistory>();
-        fx->env.exerciseClock = clock.get();
-        fx->env.exerciseRandom = random.get();
         fx->env.history = history.get();
     }
     void cleanup()

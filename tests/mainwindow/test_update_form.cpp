@@ -178,13 +178,17 @@ class UpdateFormTest : public QObject
         RecordingOpener opener;
         ApplicationInputFilter input;
         SeededRandom random{7};
+        ManualTimeSource clock;
+        RecordingSaveChooser saveChooser;
         TForm1 form({.midi = midi,
                      .dialogs = dialogs,
                      .opener = opener,
                      .input = input,
+                     .random = random,
+                     .clock = clock,
+                     .saveChooser = saveChooser,
                      .downloadPage = server.url(),
-                     .updateCheck = true,
-                     .random = &random});
+                     .updateCheck = true});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QSignalSpy revealsEnded(&form.drill(), &DrillController::revealEnded);

@@ -170,10 +170,16 @@ class PulseOutputTest : public QObject
         RecordingDialogs dialogs;
         RecordingOpener opener;
         RecordingInputIgnoring input;
+        SeededRandom random{1};
+        ManualTimeSource clock;
+        RecordingSaveChooser saveChooser;
         TForm1 form({.midi = synth,
                      .dialogs = dialogs,
                      .opener = opener,
                      .input = input,
+                     .random = random,
+                     .clock = clock,
+                     .saveChooser = saveChooser,
                      .downloadPage = QUrl(QStringLiteral("http://127.0.0.1:9/")),
                      .updateCheck = false});
         form.show();

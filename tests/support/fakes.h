@@ -2,9 +2,11 @@
 // Stand-ins for the outside world: they record what the program asked for.
 
 #include "history/historyrecorder.h"
+#include "platform/filechooser.h"
 #include "platform/inputignoring.h"
 #include "platform/platform.h"
 #include "practice/randomsource.h"
+#include "practice/timesource.h"
 #include "sound/midioutport.h"
 
 #include <QList>
@@ -52,6 +54,20 @@ struct RecordingDialogs final : Dialogs {
         questions.append({caption, text});
         if (whenAsked)
             whenAsked();
+        return answer;
+    }
+};
+
+// Answers the save dialog with `answer` (empty: cancelled) and notes what was suggested.
+struct RecordingSaveChooser final : SaveFileChooser {
+    QString answer;
+    int asked = 0;
+    QString suggested;
+    QString saveFileName(QWidget *, const QString &, const QString &suggestedPath, const QString &,
+                         const QString &) override
+    {
+        ++asked;
+        suggested = suggestedPath;
         return answer;
     }
 };

@@ -16,16 +16,18 @@ struct FormFixture {
     RecordingDialogs dialogs;
     RecordingOpener opener;
     SeededRandom random{20261213};
-    ManualTimeSource clock;
     RecordingInputIgnoring input;
+    ManualTimeSource clock;
+    RecordingSaveChooser saveChooser;
     FormEnvironment env{.midi = midi,
                         .dialogs = dialogs,
                         .opener = opener,
                         .input = input,
+                        .random = random,
+                        .clock = clock,
+                        .saveChooser = saveChooser,
                         .downloadPage = QUrl(QStringLiteral("http://127.0.0.1:9/download/")),
-                        .updateCheck = false,
-                        .random = &random,
-                        .clock = &clock};
+                        .updateCheck = false};
 };
 
 // The window's key named `name` ("C4", "#F4"), or null.

@@ -1,0 +1,93 @@
+#include "mainwindow/modebuttons.h"
+
+#include "widgets/bevelpanel.h"
+#include "widgets/fonts.h"
+
+#include <QWidget>
+
+namespace
+{
+
+const QColor kModeCaption(200, 100, 200);
+const QColor kSelectedButton(190, 190, 190);
+
+struct ModeButtonDesign {
+    const char *name;
+    const char *caption;
+    PracticeMode mode;
+};
+constexpr ModeButtonDesign kModeButtons[] = {
+    {"Panel67", "1. 基础练习", PracticeMode::Drill},        {"Panel68", "2. 强化训练", PracticeMode::Intensive},
+    {"Panel69", "3. 自由练习", PracticeMode::FreePractice}, {"Panel70", "4. 综合测试", PracticeMode::Test},
+    {"Panel71", "5. 使用帮助", PracticeMode::HelpHeld},
+};
+
+PracticeMode modeOf(const BevelPanel *button)
+{
+    return PracticeMode(button->tag());
+}
+
+} // namespace
+
+ModeButtons::ModeButtons(QWidget *form) : QObject(form), form_(form)
+{
+    int row = 0;
+    for (const ModeButtonDesign &d : kModeButtons) {
+        auto *b = new BevelPanel(form);
+        b->setObjectName(QLatin1String(d.name));
+        b->setGeometry(449, 16 + 32 * row++, 129, 25);
+        b->setTag(int(d.mode)); // a button's tag is its mode's number
+        b->setCaption(QString::fromUtf8(d.caption));
+        b->setFont(TahomaFont(11));
+        b->setBevel(BevelPanel::Bevel::Raised);
+        buttons_ << b;
+    }
+}
+
+void ModeButtons::applyStartupLooks()
+{
+    for (BevelPanel *b : buttons_)
+        b->setFontColor(kModeCaption);
+}
+
+BevelPanel *ModeButtons::button(PracticeMode mode) const
+{
+    for (BevelPanel *b : buttons_)
+        if (modeOf(b) == mode)
+            return b;
+    return nullptr;
+}
+
+void ModeButtons::raiseAll()
+{
+    const QColor face = form_->palette().color(QPalette::Button);
+    for (BevelPanel *b : buttons_) {
+        b->setColor(face);
+        b->setBevel(BevelPanel::Bevel::Raised);
+    }
+}
+
+// The chosen button stays lowered until another mode button is pressed.
+void ModeButtons::press(BevelPanel *button)
+{
+    raiseAll();
+    current_ = modeOf(button);
+    button->setBevel(BevelPanel::Bevel::Lowered);
+    button->setColor(kSelectedButton);
+    emit selected(current_);
+}
+
+void ModeButtons::releaseHelp(BevelPanel *button)
+{
+    button->setColor(form_->palette().color(QPalette::Button));
+    button->setBevel(BevelPanel::Bevel::Raised);
+    current_ = PracticeMode::None;
+}
+
+// The text stays after the pointer leaves.
+void ModeButtons::hover(BevelPanel *button)
+{
+    const QString text = ModeHoverText(modeOf(button));
+    if (!text.isEmpty())
+        emit statusText(text);
+}
