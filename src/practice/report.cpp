@@ -61,7 +61,7 @@ QString evaluate(const Report &r)
             break;
         missed << m.note.name();
     }
-    if (r.accuracy >= 0.95 && r.medianMsPerNote <= 1500) {
+    if (Reaches(kExcellentStep, r.accuracy, r.medianMsPerNote)) {
         s += QStringLiteral("识谱又快又准，可以打开半调或和弦，或换用另一谱号继续提高。");
     } else if (!missed.isEmpty()) {
         const QString focus = contrast ? AreaName(Report::Area(weakest)) : QStringLiteral("出错的音");
@@ -70,7 +70,8 @@ QString evaluate(const Report &r)
     } else {
         s += QStringLiteral("全部答对，接下来可以提高速度。");
     }
-    if (r.medianMsPerNote > 2500)
+    // Slower than a good grade allows.
+    if (r.medianMsPerNote > kGoodStep.maxMsPerNote)
         s += QStringLiteral("反应还不够快，熟练后争取每个音在两秒半内找到。");
     if (!r.commonMistakes.empty()) {
         const auto &[kind, count] = r.commonMistakes.front();
@@ -85,14 +86,9 @@ Grade GradeFor(int questions, double accuracy, std::int64_t medianMsPerNote)
 {
     if (questions < kMinGradedQuestions)
         return Grade::NotGraded;
-    if (accuracy >= 0.95 && medianMsPerNote <= 1500)
-        return Grade::Excellent;
-    if (accuracy >= 0.85 && medianMsPerNote <= 2500)
-        return Grade::Good;
-    if (accuracy >= 0.70)
-        return Grade::Fair;
-    if (accuracy >= 0.60)
-        return Grade::Pass;
+    for (const GradeStep &step : kGradeRule)
+        if (Reaches(step, accuracy, medianMsPerNote))
+            return step.grade;
     return Grade::Fail;
 }
 

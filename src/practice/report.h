@@ -17,12 +17,38 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <vector>
 
 enum class Grade { NotGraded, Excellent, Good, Fair, Pass, Fail };
 
 constexpr int kMinGradedQuestions = 10;
+
+// The grade rule as a table, best grade first: a test gets the first grade
+// whose accuracy and speed it reaches, else 不及格.
+struct GradeStep {
+    Grade grade;
+    double minAccuracy;        // 0..1, reached when at least this
+    std::int64_t maxMsPerNote; // reached when at most this
+};
+inline constexpr std::int64_t kAnySpeed = std::numeric_limits<std::int64_t>::max();
+inline constexpr GradeStep kGradeRule[] = {
+    {Grade::Excellent, 0.95, 1500},
+    {Grade::Good, 0.85, 2500},
+    {Grade::Fair, 0.70, kAnySpeed},
+    {Grade::Pass, 0.60, kAnySpeed},
+};
+
+inline constexpr const GradeStep &kExcellentStep = kGradeRule[0];
+inline constexpr const GradeStep &kGoodStep = kGradeRule[1];
+static_assert(kExcellentStep.grade == Grade::Excellent && kGoodStep.grade == Grade::Good);
+
+// Whether a test reaches one row of the rule.
+constexpr bool Reaches(const GradeStep &step, double accuracy, std::int64_t medianMsPerNote)
+{
+    return accuracy >= step.minAccuracy && medianMsPerNote <= step.maxMsPerNote;
+}
 
 Grade GradeFor(int questions, double accuracy, std::int64_t medianMsPerNote);
 QString GradeName(Grade grade);

@@ -514,6 +514,10 @@ class ExerciseLogicTest : public QObject
         QTest::newRow("fair") << 20 << 0.70 << 900 << int(Grade::Fair);
         QTest::newRow("pass") << 20 << 0.60 << 900 << int(Grade::Pass);
         QTest::newRow("fail") << 20 << 0.59 << 900 << int(Grade::Fail);
+        QTest::newRow("just under excellent accuracy") << 20 << 0.94 << 1000 << int(Grade::Good);
+        QTest::newRow("just under good accuracy") << 20 << 0.84 << 1000 << int(Grade::Fair);
+        QTest::newRow("good accuracy, just too slow") << 20 << 0.90 << 2501 << int(Grade::Fair);
+        QTest::newRow("just under fair") << 20 << 0.69 << 900 << int(Grade::Pass);
     }
     void grade()
     {
