@@ -22,17 +22,6 @@ const QColor kMuted(110, 110, 110);
 const QColor kAccent(150, 60, 150); // the mode buttons' violet, a shade darker
 const QColor kPaper(255, 253, 246);
 
-QString percent(double share)
-{
-    return QString::number(int(std::lround(share * 100))) + QLatin1Char('%');
-}
-
-QString clock(std::int64_t ms)
-{
-    const std::int64_t s = ms / 1000;
-    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
 QColor gradeColour(Grade g)
 {
     switch (g) {
@@ -139,8 +128,17 @@ void ReportCard::paintEvent(QPaintEvent *)
     p.fillRect(rect(), kPaper);
     p.setPen(QPen(kAccent, 2));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+    paintTitle(p);
+    paintFigures(p);
+    paintAreas(p);
+    paintMostMissed(p);
+    paintKeyboardWithLegend(p);
+    paintEvaluation(p);
+}
 
-    // Title band.
+// Title band.
+void ReportCard::paintTitle(QPainter &p) const
+{
     p.setFont(TahomaFont(24, true));
     p.setPen(kInk);
     p.drawText(QRect(18, 8, 300, 36), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("成绩单"));
@@ -151,20 +149,23 @@ void ReportCard::paintEvent(QPaintEvent *)
                    .arg(SettingsText(settings_), takenAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
     p.setPen(QPen(QColor(220, 200, 220), 1));
     p.drawLine(14, 48, kWidth - 14, 48);
+}
 
-    // 综合评估: grade and figures.
+// 综合评估: grade and figures.
+void ReportCard::paintFigures(QPainter &p) const
+{
     heading(p, 18, 72, QStringLiteral("综合评估"));
     p.setFont(TahomaFont(report_.grade == Grade::NotGraded ? 16 : 34, true));
     p.setPen(gradeColour(report_.grade));
     p.drawText(QRect(18, 78, 270, 44), Qt::AlignLeft | Qt::AlignVCenter, GradeName(report_.grade));
     const std::pair<QString, QString> figures[] = {
         {QStringLiteral("题数"), QString::number(report_.questions)},
-        {QStringLiteral("正确率"), report_.questions ? percent(report_.accuracy) : QStringLiteral("—")},
+        {QStringLiteral("正确率"), report_.questions ? PercentText(report_.accuracy) : QStringLiteral("—")},
         {QStringLiteral("答对"), QString::number(report_.right)},
         {QStringLiteral("每分钟"), QStringLiteral("%1 个音").arg(QString::number(report_.notesPerMinute, 'f', 1))},
         {QStringLiteral("答错"), QString::number(report_.wrong)},
         {QStringLiteral("反应中位"), QStringLiteral("%1 秒").arg(QString::number(report_.medianMs / 1000.0, 'f', 1))},
-        {QStringLiteral("用时"), clock(report_.elapsedMs)},
+        {QStringLiteral("用时"), ClockText(report_.elapsedMs)},
     };
     int i = 0;
     for (const auto &[label, value] : figures) {
@@ -178,8 +179,11 @@ void ReportCard::paintEvent(QPaintEvent *)
         p.drawText(QRect(x + 58, y, 78, 20), Qt::AlignLeft | Qt::AlignVCenter, value);
         ++i;
     }
+}
 
-    // Accuracy by region.
+// Accuracy by region.
+void ReportCard::paintAreas(QPainter &p) const
+{
     heading(p, 310, 72, QStringLiteral("分区正确率"));
     for (int a = 0; a < Report::AreaCount; ++a) {
         const Tally &t = report_.areas[a];
@@ -195,13 +199,16 @@ void ReportCard::paintEvent(QPaintEvent *)
         if (t.total > 0) {
             p.setBrush(AccuracyColour(t.accuracy()));
             p.drawRect(QRect(bar.left(), bar.top(), int(bar.width() * t.accuracy()), bar.height()));
-            value = QStringLiteral("%1  %2/%3").arg(percent(t.accuracy())).arg(t.right).arg(t.total);
+            value = QStringLiteral("%1  %2/%3").arg(PercentText(t.accuracy())).arg(t.right).arg(t.total);
         }
         p.setPen(t.total > 0 ? kInk : kMuted);
         p.drawText(QRect(514, y, 90, 20), Qt::AlignLeft | Qt::AlignVCenter, value);
     }
+}
 
-    // Most-missed notes.
+// Most-missed notes.
+void ReportCard::paintMostMissed(QPainter &p) const
+{
     heading(p, 624, 72, QStringLiteral("最常错的音"));
     p.setFont(TahomaFont(13));
     if (report_.mostMissed.empty()) {
@@ -219,8 +226,11 @@ void ReportCard::paintEvent(QPaintEvent *)
         p.drawText(QRect(690, y, 190, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("错 %1 次 / 共 %2 次").arg(m.missed).arg(m.asked));
     }
+}
 
-    // The keyboard coloured by accuracy, with its legend.
+// The keyboard coloured by accuracy, with its legend.
+void ReportCard::paintKeyboardWithLegend(QPainter &p) const
+{
     heading(p, 18, 236, QStringLiteral("键盘正确率"));
     p.setFont(TahomaFont(12));
     int lx = 130;
@@ -237,8 +247,11 @@ void ReportCard::paintEvent(QPaintEvent *)
         lx += 72;
     }
     paintKeyboard(p, QRect(18, 246, 864, 62));
+}
 
-    // The evaluation sentence.
+// The evaluation sentence.
+void ReportCard::paintEvaluation(QPainter &p) const
+{
     p.setFont(TahomaFont(14));
     p.setPen(kInk);
     p.drawText(QRect(18, 314, kWidth - 36, 52), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,

@@ -43,7 +43,13 @@ class ReportCard : public QWidget
     void paintEvent(QPaintEvent *event) override;
 
   private:
-    void paintKeyboard(class QPainter &p, QRect area) const;
+    void paintTitle(QPainter &p) const;
+    void paintFigures(QPainter &p) const;
+    void paintAreas(QPainter &p) const;
+    void paintMostMissed(QPainter &p) const;
+    void paintKeyboardWithLegend(QPainter &p) const;
+    void paintKeyboard(QPainter &p, QRect area) const;
+    void paintEvaluation(QPainter &p) const;
 
     Report report_;
     ExerciseSettings settings_;

@@ -4,6 +4,7 @@
 #include "exercises/reportcard.h"
 #include "platform/filechooser.h"
 #include "platform/platform.h"
+#include "practice/report.h"
 #include "widgets/fonts.h"
 
 #include <QDir>
@@ -14,17 +15,6 @@
 #include <QStandardPaths>
 
 #include <memory>
-
-namespace
-{
-
-QString minutesSeconds(std::int64_t ms)
-{
-    const std::int64_t s = (ms + 999) / 1000; // a countdown shows 0:00 only at the very end
-    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
-} // namespace
 
 TestWindow::TestWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent)
     : ExerciseWindow(env, std::make_unique<TestSession>(settings, env.random, env.clock), QStringLiteral("4. 综合测试"),
@@ -65,9 +55,9 @@ void TestWindow::updateFigures()
 {
     TestSession &t = test();
     if (t.unlimited()) {
-        lbCountdown_->setText(minutesSeconds(t.elapsedMs()));
+        lbCountdown_->setText(ClockText(t.elapsedMs(), SecondsRounding::Up, true));
     } else {
-        lbCountdown_->setText(minutesSeconds(t.remainingMs()));
+        lbCountdown_->setText(ClockText(t.remainingMs(), SecondsRounding::Up, true));
         timeBar_->setFraction(double(t.remainingMs()) / (t.settings().testSeconds * 1000.0));
     }
     lbAnswered_->setText(QString::number(t.questions()));

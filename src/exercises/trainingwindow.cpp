@@ -20,11 +20,6 @@ QString seconds(std::int64_t ms)
     return QString::number(ms / 1000.0, 'f', 1) + QStringLiteral(" 秒");
 }
 
-QString percent(double share)
-{
-    return QString::number(int(std::lround(share * 100))) + QLatin1Char('%');
-}
-
 } // namespace
 
 TrainingWindow::TrainingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent)
@@ -72,7 +67,7 @@ void TrainingWindow::updateFigures()
 {
     TrainingSession &t = training();
     lbQuestions_->setText(QString::number(t.questions()));
-    lbAccuracy_->setText(t.questions() ? percent(t.accuracy()) : QStringLiteral("—"));
+    lbAccuracy_->setText(t.questions() ? PercentText(t.accuracy()) : QStringLiteral("—"));
     lbPace_->setText(QString::number(int(std::lround(t.notesPerMinute()))));
     lbBestStreak_->setText(QString::number(t.bestStreak()));
     lbLimit_->setText(
@@ -104,7 +99,7 @@ QWidget *TrainingWindow::buildResultPage()
     row(QStringLiteral("训练时间"), QStringLiteral("%1分%2秒").arg(minutes).arg(secs, 2, 10, QLatin1Char('0')));
     row(QStringLiteral("题数"), QString::number(r.questions));
     row(QStringLiteral("答对 / 答错"), QStringLiteral("%1 / %2").arg(r.right).arg(r.wrong));
-    row(QStringLiteral("正确率"), r.questions ? percent(r.accuracy) : QStringLiteral("—"));
+    row(QStringLiteral("正确率"), r.questions ? PercentText(r.accuracy) : QStringLiteral("—"));
     row(QStringLiteral("每分钟识谱"), QStringLiteral("%1 个音").arg(QString::number(r.notesPerMinute, 'f', 1)));
     row(QStringLiteral("最佳连对"), QString::number(t.bestStreak()));
     row(QStringLiteral("最后的限时"), seconds(t.pacer().limitMs()));

@@ -20,9 +20,29 @@ std::int64_t median(std::vector<std::int64_t> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-QString percent(double share)
+// The best and the worst of the regions asked often enough; -1 where none
+// was. `contrast` when they differ in accuracy.
+struct StrongAndWeak {
+    int strongest = -1;
+    int weakest = -1;
+    bool contrast = false;
+};
+
+StrongAndWeak strongAndWeak(const Report &r)
 {
-    return QString::number(int(std::lround(share * 100))) + QLatin1Char('%');
+    StrongAndWeak sw;
+    for (int a = 0; a < Report::AreaCount; ++a) {
+        const Tally &t = r.areas[a];
+        if (t.total < kMinNotesForJudgement)
+            continue;
+        if (sw.strongest < 0 || t.accuracy() > r.areas[sw.strongest].accuracy())
+            sw.strongest = a;
+        if (sw.weakest < 0 || t.accuracy() < r.areas[sw.weakest].accuracy())
+            sw.weakest = a;
+    }
+    sw.contrast = sw.strongest >= 0 && sw.weakest >= 0 && sw.strongest != sw.weakest &&
+                  r.areas[sw.strongest].accuracy() > r.areas[sw.weakest].accuracy();
+    return sw;
 }
 
 QString evaluate(const Report &r)
@@ -30,29 +50,16 @@ QString evaluate(const Report &r)
     if (r.questions == 0)
         return QStringLiteral("本次测试没有作答，无法评估。");
 
-    int strongest = -1;
-    int weakest = -1;
-    for (int a = 0; a < Report::AreaCount; ++a) {
-        const Tally &t = r.areas[a];
-        if (t.total < kMinNotesForJudgement)
-            continue;
-        if (strongest < 0 || t.accuracy() > r.areas[strongest].accuracy())
-            strongest = a;
-        if (weakest < 0 || t.accuracy() < r.areas[weakest].accuracy())
-            weakest = a;
-    }
-
-    const bool contrast = strongest >= 0 && weakest >= 0 && strongest != weakest &&
-                          r.areas[strongest].accuracy() > r.areas[weakest].accuracy();
+    const auto [strongest, weakest, contrast] = strongAndWeak(r);
     QString s;
     if (contrast) {
         s = QStringLiteral("最擅长%1（正确率%2），最薄弱的是%3（正确率%4）。")
-                .arg(AreaName(Report::Area(strongest)), percent(r.areas[strongest].accuracy()),
-                     AreaName(Report::Area(weakest)), percent(r.areas[weakest].accuracy()));
+                .arg(AreaName(Report::Area(strongest)), PercentText(r.areas[strongest].accuracy()),
+                     AreaName(Report::Area(weakest)), PercentText(r.areas[weakest].accuracy()));
     } else if (strongest >= 0) {
-        s = QStringLiteral("各部分水平相当，正确率都在%1左右。").arg(percent(r.areas[strongest].accuracy()));
+        s = QStringLiteral("各部分水平相当，正确率都在%1左右。").arg(PercentText(r.areas[strongest].accuracy()));
     } else {
-        s = QStringLiteral("本次题目较少，正确率%1。").arg(percent(r.accuracy));
+        s = QStringLiteral("本次题目较少，正确率%1。").arg(PercentText(r.accuracy));
     }
 
     QStringList missed;
@@ -130,6 +137,63 @@ QString AreaName(Report::Area area)
     return QString();
 }
 
+namespace
+{
+
+// One asked note: its staff region, its key, its accidental and its misses.
+void countNote(Report &r, std::map<StaffNote, MissedNote> &byNote, const StaffNote &note, bool ok, Clef clef)
+{
+    switch (RegionOfPosition(StaffPosition(note, clef))) {
+    case StaffRegion::OnStaff:
+        r.areas[Report::OnStaff].add(ok);
+        break;
+    case StaffRegion::LedgerAbove:
+        r.areas[Report::LedgerAbove].add(ok);
+        break;
+    case StaffRegion::LedgerBelow:
+        r.areas[Report::LedgerBelow].add(ok);
+        break;
+    }
+    MissedNote &m = byNote[note];
+    m.note = note;
+    ++m.asked;
+    if (!ok)
+        ++m.missed;
+    r.keys[note.midi()].add(ok);
+    if (note.accidental != 0)
+        r.areas[Report::Accidentals].add(ok);
+}
+
+// Most misses first; among equals, the larger share of misses.
+std::vector<MissedNote> mostMissed(const std::map<StaffNote, MissedNote> &byNote)
+{
+    std::vector<MissedNote> missed;
+    for (const auto &[note, m] : byNote)
+        if (m.missed > 0)
+            missed.push_back(m);
+    std::stable_sort(missed.begin(), missed.end(), [](const MissedNote &a, const MissedNote &b) {
+        if (a.missed != b.missed)
+            return a.missed > b.missed;
+        return double(a.missed) / a.asked > double(b.missed) / b.asked;
+    });
+    if (missed.size() > std::size_t(Report::kMostMissed))
+        missed.resize(Report::kMostMissed);
+    return missed;
+}
+
+// The kinds of mistake made, the most frequent first.
+std::vector<std::pair<Mistake, int>> commonMistakes(const int (&counts)[kMistakeKinds])
+{
+    std::vector<std::pair<Mistake, int>> common;
+    for (int k = 0; k < kMistakeKinds; ++k)
+        if (counts[k] > 0)
+            common.emplace_back(Mistake(k), counts[k]);
+    std::stable_sort(common.begin(), common.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    return common;
+}
+
+} // namespace
+
 Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elapsedMs, Clef clef)
 {
     Report r;
@@ -154,25 +218,7 @@ Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elap
             // A note of a chord answered wrong still counts as known when its
             // key went down; a single note is right only with the right answer.
             const bool ok = q.right || (q.question.isChord() && q.notePressed(note));
-            switch (RegionOfPosition(StaffPosition(note, clef))) {
-            case StaffRegion::OnStaff:
-                r.areas[Report::OnStaff].add(ok);
-                break;
-            case StaffRegion::LedgerAbove:
-                r.areas[Report::LedgerAbove].add(ok);
-                break;
-            case StaffRegion::LedgerBelow:
-                r.areas[Report::LedgerBelow].add(ok);
-                break;
-            }
-            MissedNote &m = byNote[note];
-            m.note = note;
-            ++m.asked;
-            if (!ok)
-                ++m.missed;
-            r.keys[note.midi()].add(ok);
-            if (note.accidental != 0)
-                r.areas[Report::Accidentals].add(ok);
+            countNote(r, byNote, note, ok, clef);
         }
     }
     r.wrong = r.questions - r.right;
@@ -182,21 +228,21 @@ Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elap
     r.medianMsPerNote = median(perNote);
     r.grade = GradeFor(r.questions, r.accuracy, r.medianMsPerNote);
 
-    for (const auto &[note, m] : byNote)
-        if (m.missed > 0)
-            r.mostMissed.push_back(m);
-    std::stable_sort(r.mostMissed.begin(), r.mostMissed.end(), [](const MissedNote &a, const MissedNote &b) {
-        if (a.missed != b.missed)
-            return a.missed > b.missed;
-        return double(a.missed) / a.asked > double(b.missed) / b.asked;
-    });
-    if (r.mostMissed.size() > std::size_t(Report::kMostMissed))
-        r.mostMissed.resize(Report::kMostMissed);
-    for (int k = 0; k < kMistakeKinds; ++k)
-        if (r.mistakes[k] > 0)
-            r.commonMistakes.emplace_back(Mistake(k), r.mistakes[k]);
-    std::stable_sort(r.commonMistakes.begin(), r.commonMistakes.end(),
-                     [](const auto &a, const auto &b) { return a.second > b.second; });
+    r.mostMissed = mostMissed(byNote);
+    r.commonMistakes = commonMistakes(r.mistakes);
     r.evaluation = evaluate(r);
     return r;
+}
+
+QString PercentText(double share)
+{
+    return QString::number(int(std::lround(share * 100))) + QLatin1Char('%');
+}
+
+QString ClockText(std::int64_t ms, SecondsRounding rounding, bool padMinutes)
+{
+    const std::int64_t s = rounding == SecondsRounding::Up ? (ms + 999) / 1000 : ms / 1000;
+    return QStringLiteral("%1:%2")
+        .arg(s / 60, padMinutes ? 2 : 0, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
 }

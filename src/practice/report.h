@@ -101,4 +101,13 @@ struct Report {
 
 QString AreaName(Report::Area area);
 
+// "87%": a share of 0..1 in whole percent.
+QString PercentText(double share);
+
+// Minutes and seconds of a duration: "m:ss", or "mm:ss" with `padMinutes`.
+// Seconds are whole ones, rounded down, or up for a countdown, which shows
+// 0:00 only at its very end.
+enum class SecondsRounding { Down, Up };
+QString ClockText(std::int64_t ms, SecondsRounding rounding = SecondsRounding::Down, bool padMinutes = false);
+
 Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elapsedMs, Clef clef);

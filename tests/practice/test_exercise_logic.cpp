@@ -500,6 +500,28 @@ class ExerciseLogicTest : public QObject
         QCOMPARE(t.finish(), ExerciseSession::Event::None);
     }
 
+    void figuresAsText_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<bool>("countdown");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << qint64(0) << false << "0:00";
+        QTest::newRow("just under a minute") << qint64(59999) << false << "0:59";
+        QTest::newRow("just under a minute, counting down") << qint64(59999) << true << "01:00";
+        QTest::newRow("a minute and a moment, counting down") << qint64(60001) << true << "01:01";
+        QTest::newRow("an hour") << qint64(3600000) << false << "60:00";
+    }
+    void figuresAsText()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(bool, countdown);
+        QFETCH(QString, text);
+        QCOMPARE(countdown ? ClockText(ms, SecondsRounding::Up, true) : ClockText(ms), text);
+        QCOMPARE(PercentText(0.874), QStringLiteral("87%"));
+        QCOMPARE(PercentText(0.875), QStringLiteral("88%"));
+        QCOMPARE(PercentText(1.0), QStringLiteral("100%"));
+    }
+
     void grade_data()
     {
         QTest::addColumn<int>("questions");
