@@ -52,6 +52,51 @@ void setTextColor(QWidget *w, const QColor &c)
     w->setPalette(p);
 }
 
+enum class Font { Corsiva32, Corsiva48, Tahoma11, Tahoma12Bold };
+enum Colour { Own, Shadow, Black };
+
+QFont fontOf(Font f)
+{
+    switch (f) {
+    case Font::Corsiva32:
+        return CorsivaFont(32);
+    case Font::Corsiva48:
+        return CorsivaFont(48);
+    case Font::Tahoma12Bold:
+        return TahomaFont(12, true);
+    case Font::Tahoma11:
+        break;
+    }
+    return TahomaFont(11);
+}
+
+// A text of the information area. A box without a width places the label
+// and lets it take the size of its text.
+struct InfoText {
+    const char *name;
+    QString (*text)();
+    Font font;
+    QRect box;
+    Colour colour;
+    bool bevelBelow = false; // the etched line Bevel1 comes just before this label
+};
+
+const InfoText kTexts[] = {
+    {"Label1", [] { return QStringLiteral("uor     ane"); }, Font::Corsiva32, {24, 24, 161, 39}, Shadow},
+    {"Label2", [] { return QStringLiteral("uor     ane"); }, Font::Corsiva32, {23, 22, 154, 39}, Own},
+    {"Label3", [] { return InfoArea::creditsLine(); }, Font::Tahoma11, {15, 154, 162, 13}, Black},
+    {"Label5", [] { return QStringLiteral("Q    V"); }, Font::Corsiva48, {5, 10, 134, 57}, Shadow},
+    {"Label4", [] { return QStringLiteral("Q    V"); }, Font::Corsiva48, {3, 8, 152, 57}, Own},
+    {"Label6",
+     [] { return QStringLiteral("专业、免费的五线谱学习软件 !   "); },
+     Font::Tahoma12Bold,
+     {15, 82, 194, 14},
+     Own,
+     true},
+    {"Label7", [] { return InfoArea::contactLine(); }, Font::Tahoma11, {15, 114, 0, 0}, Own},
+    {"Label8", [] { return QStringLiteral("* Ver 1.0"); }, Font::Tahoma11, {175, 10, 0, 0}, Shadow},
+};
+
 } // namespace
 
 QString InfoArea::contactLine()
@@ -76,37 +121,28 @@ InfoArea::InfoArea(QWidget *form, const QUrl &downloadPage) : QObject(form), for
     Image4->setPixmap(rose.pixmap(QSize(48, 48), form->devicePixelRatioF()));
     Image4->setAttribute(Qt::WA_TranslucentBackground);
 
-    auto *Label1 = label(form, "Label1", QStringLiteral("uor     ane"), CorsivaFont(32));
-    Label1->setGeometry(24, 24, 161, 39);
-    setTextColor(Label1, kShadow);
-    Label2 = label(form, "Label2", QStringLiteral("uor     ane"), CorsivaFont(32));
-    Label2->setGeometry(23, 22, 154, 39);
-
-    auto *Label3 = label(form, "Label3", creditsLine(), TahomaFont(11));
-    Label3->setGeometry(15, 154, 162, 13);
-    setTextColor(Label3, Qt::black);
-
-    auto *Label5 = label(form, "Label5", QStringLiteral("Q    V"), CorsivaFont(48));
-    Label5->setGeometry(5, 10, 134, 57);
-    setTextColor(Label5, kShadow);
-    Label4 = label(form, "Label4", QStringLiteral("Q    V"), CorsivaFont(48));
-    Label4->setGeometry(3, 8, 152, 57);
-
-    auto *Bevel1 = new TopLineBevel(form);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setGeometry(8, 64, 209, 17);
-
-    auto *Label6 = label(form, "Label6", QStringLiteral("专业、免费的五线谱学习软件 !   "), TahomaFont(12, true));
-    Label6->setGeometry(15, 82, 194, 14);
-
-    auto *Label7 = label(form, "Label7", contactLine(), TahomaFont(11));
-    Label7->move(15, 114);
-    Label7->adjustSize();
-
-    auto *Label8 = label(form, "Label8", QStringLiteral("* Ver 1.0"), TahomaFont(11));
-    Label8->move(175, 10);
-    Label8->adjustSize();
-    setTextColor(Label8, kShadow);
+    // The logo, its shadows and the text lines, bottom first; the two logo
+    // faces take their colours at start-up.
+    for (const InfoText &t : kTexts) {
+        if (t.bevelBelow) {
+            auto *Bevel1 = new TopLineBevel(form);
+            Bevel1->setObjectName(QStringLiteral("Bevel1"));
+            Bevel1->setGeometry(8, 64, 209, 17);
+        }
+        QLabel *l = label(form, t.name, t.text(), fontOf(t.font));
+        if (t.box.width() > 0) {
+            l->setGeometry(t.box);
+        } else {
+            l->move(t.box.topLeft());
+            l->adjustSize();
+        }
+        if (t.colour)
+            setTextColor(l, t.colour == Colour::Shadow ? kShadow : QColor(Qt::black));
+        if (qstrcmp(t.name, "Label2") == 0)
+            Label2 = l;
+        else if (qstrcmp(t.name, "Label4") == 0)
+            Label4 = l;
+    }
 
     QFont linkFont = TahomaFont(11);
     linkFont.setUnderline(true);
