@@ -192,17 +192,16 @@ void InfoArea::setHistoryLinkShown(bool shown)
 
 bool InfoArea::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Label9) {
+    const QEvent::Type type = event->type();
+    if (watched == Label9 && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                              type == QEvent::MouseButtonRelease)) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonPress) {
-            linkPressed_ = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+            linkClick_.press(mouse->button());
         } else if (event->type() == QEvent::MouseButtonDblClick) {
-            linkPressed_ = false; // a double click opens the page once, not twice
+            linkClick_.doubleClickPress(mouse->button()); // the page opens once, not twice
         } else if (event->type() == QEvent::MouseButtonRelease) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            const bool click = linkPressed_ && mouse->button() == Qt::LeftButton &&
-                               Label9->rect().contains(mouse->position().toPoint());
-            linkPressed_ = false;
-            if (click)
+            if (linkClick_.release(mouse->button(), Label9->rect().contains(mouse->position().toPoint())))
                 emit linkClicked();
         }
     }

@@ -5,6 +5,8 @@
 // itself, created in their drawing order (later ones lie on top); this object
 // places them and reports clicks on the link.
 
+#include "widgets/clicktracker.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -44,5 +46,5 @@ class InfoArea : public QObject
     QLabel *Label9 = nullptr;
     QLineEdit *Edit1 = nullptr;
     QLabel *lbHistory = nullptr;
-    bool linkPressed_ = false;
+    ClickTracker linkClick_;
 };

@@ -127,7 +127,7 @@ SpeakerNoteIcon::SpeakerNoteIcon(QWidget *parent) : QWidget(parent)
 void SpeakerNoteIcon::setClickable(bool clickable)
 {
     clickable_ = clickable;
-    pressed_ = false;
+    click_.reset();
     setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
     if (clickable)
         setCursor(Qt::PointingHandCursor);
@@ -137,15 +137,14 @@ void SpeakerNoteIcon::setClickable(bool clickable)
 
 void SpeakerNoteIcon::mousePressEvent(QMouseEvent *event)
 {
-    pressed_ = clickable_ && event->button() == Qt::LeftButton;
+    if (clickable_)
+        click_.press(event->button());
 }
 
 // A click: pressed and released over the icon, like a button.
 void SpeakerNoteIcon::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click)
+    if (click_.release(event->button(), rect().contains(event->position().toPoint())))
         emit clicked();
 }
 

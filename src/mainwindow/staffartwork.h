@@ -2,6 +2,8 @@
 // The staff panel's pictures and its two character labels, painted at the
 // screen's pixel density so they stay sharp on HiDPI screens.
 
+#include "widgets/clicktracker.h"
+
 #include <QLabel>
 #include <QPainterPath>
 #include <QWidget>
@@ -50,7 +52,7 @@ class SpeakerNoteIcon : public QWidget
 
   private:
     bool clickable_ = false;
-    bool pressed_ = false;
+    ClickTracker click_;
 };
 
 // 15 x 15: a thin black curl for the panel's lower left corner.

@@ -78,10 +78,7 @@ void BevelPanel::paintEvent(QPaintEvent *)
 
 void BevelPanel::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        leftPressed_ = true;
-        clickAllowed_ = true;
-    }
+    click_.press(event->button());
     emit mouseDown(this, event->button());
 }
 
@@ -89,10 +86,7 @@ void BevelPanel::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The second press of a double click is a press like any other, but it
     // completes no click.
-    if (event->button() == Qt::LeftButton) {
-        leftPressed_ = true;
-        clickAllowed_ = false;
-    }
+    click_.doubleClickPress(event->button());
     emit mouseDown(this, event->button());
 }
 
@@ -102,13 +96,8 @@ void BevelPanel::mouseReleaseEvent(QMouseEvent *event)
     const bool over = rect().contains(event->position().toPoint());
     if (button != Qt::LeftButton && !over)
         return;
-    if (button == Qt::LeftButton) {
-        const bool click = leftPressed_ && clickAllowed_ && over;
-        leftPressed_ = false;
-        clickAllowed_ = false;
-        if (click)
-            emit clicked(this);
-    }
+    if (click_.release(button, over))
+        emit clicked(this);
     emit mouseUp(this, button);
 }
 

@@ -12,6 +12,8 @@
 // - clicked() fires on a left release over the panel that follows a left
 //   press, before mouseUp(), and never for the second press of a double click.
 
+#include "widgets/clicktracker.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QString>
@@ -62,6 +64,5 @@ class BevelPanel : public QFrame
     Bevel bevel_ = Bevel::Raised;
     int tag_ = 0;
     QString hint_;
-    bool leftPressed_ = false;  // a left press is waiting for its release
-    bool clickAllowed_ = false; // false after the second press of a double click
+    ClickTracker click_;
 };
