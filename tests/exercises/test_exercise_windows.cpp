@@ -166,15 +166,7 @@ class ExerciseWindowsTest : public QObject
         clock = std::make_unique<ManualTimeSource>();
         random = std::make_unique<SeededRandom>(2024);
         chooser = std::make_unique<FakeChooser>();
-        form = std::make_unique<TForm1>(FormEnvironment{.midi = fx->midi,
-                                                        .dialogs = fx->dialogs,
-                                                        .opener = fx->opener,
-                                                        .input = fx->input,
-                                                        .random = *random,
-                                                        .clock = *clock,
-                                                        .saveChooser = *chooser,
-                                                        .downloadPage = fx->env.downloadPage,
-                                                        .updateCheck = false});
+        form = std::make_unique<TForm1>(fx->envWith(*random, *clock, *chooser));
         form->show();
         fx->midi.sent.clear();
     }

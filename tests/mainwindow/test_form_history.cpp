@@ -29,17 +29,7 @@ class FormHistoryTest : public QObject
     void start()
     {
         // The test's clock times the answers and its seed draws the questions.
-        form = std::make_unique<TForm1>(FormEnvironment{.midi = fx->midi,
-                                                        .dialogs = fx->dialogs,
-                                                        .opener = fx->opener,
-                                                        .input = fx->input,
-                                                        .random = *random,
-                                                        .clock = *clock,
-                                                        .saveChooser = fx->saveChooser,
-                                                        .downloadPage = fx->env.downloadPage,
-                                                        .updateCheck = false,
-                                                        .history = fx->env.history,
-                                                        .historyStore = fx->env.historyStore});
+        form = std::make_unique<TForm1>(fx->envWith(*random, *clock, fx->saveChooser));
         form->show();
     }
     void press(const QString &keyName) { QTest::mouseClick(KeyNamed(*form, keyName), Qt::LeftButton); }

@@ -28,6 +28,23 @@ struct FormFixture {
                         .saveChooser = saveChooser,
                         .downloadPage = QUrl(QStringLiteral("http://127.0.0.1:9/download/")),
                         .updateCheck = false};
+
+    // The same outside world with the test's own randomness, clock and save
+    // dialog, and whatever history the test set in `env`.
+    FormEnvironment envWith(RandomSource &r, const TimeSource &c, SaveFileChooser &s)
+    {
+        return {.midi = midi,
+                .dialogs = dialogs,
+                .opener = opener,
+                .input = input,
+                .random = r,
+                .clock = c,
+                .saveChooser = s,
+                .downloadPage = env.downloadPage,
+                .updateCheck = env.updateCheck,
+                .history = env.history,
+                .historyStore = env.historyStore};
+    }
 };
 
 // The window's key named `name` ("C4", "#F4"), or null.
