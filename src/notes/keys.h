@@ -12,7 +12,6 @@ inline constexpr int kLowestKeyMidi = 36;  // C2, the leftmost key
 inline constexpr int kHighestKeyMidi = 96; // C7, the rightmost key
 inline constexpr int kWhiteKeyCount = 36;
 inline constexpr int kBlackKeyCount = 25;
-inline constexpr int kKeyCount = kWhiteKeyCount + kBlackKeyCount;
 
 // The natural notes' letters from C, and their semitones above C.
 inline constexpr char kNoteLetters[] = "CDEFGAB";
