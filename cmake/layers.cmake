@@ -14,12 +14,12 @@ set(QV_LAYERS
   "history: notes practice"
   "midiin: notes practice"
   "update:"
-  "widgets: notes"
+  "widgets: notes midiin"
   "platform:"
-  "exercises: notes sound practice history widgets platform"
+  "exercises: notes sound practice history midiin widgets platform"
   "historyview: notes practice history widgets platform exercises"
-  "mainwindow: notes sound practice history update widgets platform exercises historyview"
-  "app: notes sound practice history update widgets platform exercises historyview mainwindow"
+  "mainwindow: notes sound practice history midiin update widgets platform exercises historyview"
+  "app: notes sound practice history midiin update widgets platform exercises historyview mainwindow"
 )
 
 # qv_layer_row(<folder> <out-var>): the folders <folder> may include; fails

@@ -15,9 +15,11 @@
 #include "practice/timesource.h"
 
 #ifdef Q_OS_WIN
+#include "midiin/midiinput.h"
 #include "sound/winmmport.h"
 #else
 #include "app/displaycheck.h"
+#include "midiin/rtmidiinput.h"
 #include "sound/fluidsynthport.h"
 #include "sound/soundfont.h"
 #endif
@@ -67,7 +69,9 @@ int main(int argc, char *argv[])
 
 #ifdef Q_OS_WIN
     WinMmPort midi;
+    NoMidiInput midiIn;
 #else
+    RtMidiInput midiIn;
     FluidSynthPort midi(SoundFontCandidates(QStringLiteral(QUORVANE_SOUNDFONT)));
 #endif
     QtDialogs dialogs;
@@ -95,7 +99,8 @@ int main(int argc, char *argv[])
                  .downloadPage = QUrl(QStringLiteral(QUORVANE_DOWNLOAD_URL)),
                  .updateCheck = QUORVANE_UPDATE_CHECK != 0,
                  .history = &recorder,
-                 .historyStore = &history});
+                 .historyStore = &history,
+                 .midiIn = &midiIn});
     form.show();
     return app.exec();
 }

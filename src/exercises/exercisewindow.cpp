@@ -1,10 +1,13 @@
 #include "exercises/exercisewindow.h"
 
 #include "exercises/exercisestaff.h"
+#include "midiin/midiinmapping.h"
 #include "notes/notetable.h"
 #include "practice/timesource.h"
 #include "sound/notesounder.h"
 #include "widgets/bevelpanel.h"
+#include "widgets/computerkeyfilter.h"
+#include "widgets/computerkeylabels.h"
 #include "widgets/fonts.h"
 #include "widgets/keyboard.h"
 
@@ -115,13 +118,36 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<E
         connect(k, &BevelPanel::mouseUp, this, &ExerciseWindow::keyUp);
     }
 
+    // Left of the finish button, where neither exercise shows anything.
+    lbMidi_ = new QLabel(MidiIndicatorText({}), exercisePage_);
+    lbMidi_->setObjectName(QStringLiteral("lbMidi"));
+    lbMidi_->setGeometry(420, 212, kWidth - 8 - 140 - 8 - 420, 18);
+    lbMidi_->setFont(TahomaFont(11));
+
+    if (env_.computerKeys) {
+        keyFilter_ = new ComputerKeyFilter(this, *env_.computerKeys);
+        connect(keyFilter_, &ComputerKeyFilter::pressed, this,
+                [this](int note) { strikeNote(note, {.source = AnswerSource::ComputerKeyboard}); });
+        connect(keyFilter_, &ComputerKeyFilter::released, this, &ExerciseWindow::releaseNote);
+        connect(keyFilter_, &ComputerKeyFilter::rangeMoved, this, [this] {
+            ShowComputerKeyLabels(keys_, env_.showComputerKeys ? env_.computerKeys : nullptr);
+            emit computerRangeMoved();
+        });
+        if (env_.showComputerKeys)
+            ShowComputerKeyLabels(keys_, env_.computerKeys);
+    }
+
     ticker_ = new QTimer(this);
     ticker_->setObjectName(QStringLiteral("tmExercise"));
     ticker_->setInterval(kTickMs);
     connect(ticker_, &QTimer::timeout, this, &ExerciseWindow::tick);
 }
 
-ExerciseWindow::~ExerciseWindow() = default;
+ExerciseWindow::~ExerciseWindow()
+{
+    // Not on the hiding that follows: this window is gone by then.
+    delete keyFilter_;
+}
 
 QLabel *ExerciseWindow::addFigure(const char *objectName, const QString &caption, QRect place)
 {
@@ -188,9 +214,45 @@ void ExerciseWindow::keyDown(KeyPanel *key, Qt::MouseButton button)
 {
     if (button != Qt::LeftButton)
         return;
-    env_.sound.keyDown(key->midi());
+    strikeKey(key, KeyStrike{});
+}
+
+void ExerciseWindow::strikeKey(KeyPanel *key, const KeyStrike &strike)
+{
+    if (resultShown())
+        return;
+    if (strike.sounded && strike.source != AnswerSource::Mouse)
+        struckSounded_.insert(key->midi());
+    if (strike.sounded)
+        env_.sound.keyDown(key->midi(), strike.velocity, strike.endsOnRelease ? 0 : NoteOffSchedule::kMinRingMs);
     showPressed(key, env_.showKeyNames);
+    lastAnswerSource_ = strike.source;
     apply(session_->press(key->midi()));
+}
+
+void ExerciseWindow::strikeNote(int midi, const KeyStrike &strike)
+{
+    for (KeyPanel *k : keys_) {
+        if (k->midi() == midi) {
+            strikeKey(k, strike);
+            return;
+        }
+    }
+}
+
+void ExerciseWindow::releaseNote(int midi)
+{
+    for (KeyPanel *k : keys_) {
+        if (k->midi() == midi)
+            keyUp(k, Qt::NoButton); // the look only; the sound is let go below
+    }
+    if (struckSounded_.erase(midi) > 0)
+        env_.sound.keyUp(midi);
+}
+
+void ExerciseWindow::setMidiIndicator(const QString &text)
+{
+    lbMidi_->setText(text);
 }
 
 void ExerciseWindow::keyUp(BevelPanel *key, Qt::MouseButton button)
@@ -237,7 +299,7 @@ void ExerciseWindow::apply(ExerciseSession::Event event)
     case ExerciseSession::Event::Answered:
         if (env_.history)
             env_.history->recordAnswer(historySession_,
-                                       {*session_->last(), session_->settings().clef, AnswerSource::Mouse});
+                                       {*session_->last(), session_->settings().clef, lastAnswerSource_});
         staff_->showMark(session_->last()->right);
         answered(*session_->last());
         break;

@@ -5,9 +5,13 @@
 // over the main window, so the main window's keys are out of reach meanwhile.
 //
 // The session (practice/exercisesession.h) decides; this window shows what it
-// says and feeds it key presses and the passing of time (`tick`).
+// says and feeds it key presses and the passing of time (`tick`). Keys struck
+// on an instrument (handed over by the main window) or on the computer
+// keyboard press its keys as clicks do, so keys held together answer a chord.
 
 #include "history/historyrecorder.h"
+#include "midiin/keystrike.h"
+#include "practice/answersource.h"
 #include "practice/exercisesession.h"
 
 #include <QDialog>
@@ -15,8 +19,11 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 class BevelPanel;
+class ComputerKeyboard;
+class ComputerKeyFilter;
 class KeyPanel;
 class TimeSource;
 class Dialogs;
@@ -45,6 +52,8 @@ struct ExerciseEnvironment {
     // Opens the "学习记录" window over `parent` from the result page's button;
     // empty: no button.
     std::function<void(QWidget *parent)> openHistory;
+    ComputerKeyboard *computerKeys = nullptr; // shared with the main window; null: not played from the computer
+    bool showComputerKeys = false;            // "显示电脑键位"
 };
 
 class ExerciseWindow : public QDialog
@@ -73,6 +82,18 @@ class ExerciseWindow : public QDialog
     void keyUp(BevelPanel *key, Qt::MouseButton button);
     // The right keys shown after a miss, until the next question.
     const QList<BevelPanel *> &rightKeysShown() const { return shownKeys_; }
+
+    // Every way of striking a key ends here, sounding as `strike` says.
+    void strikeKey(KeyPanel *key, const KeyStrike &strike);
+    // The key of MIDI note `midi`, struck or let go on an instrument or the computer keyboard.
+    void strikeNote(int midi, const KeyStrike &strike);
+    void releaseNote(int midi);
+    // "MIDI：..." or "未连接 MIDI 设备", beside the finish button.
+    void setMidiIndicator(const QString &text);
+
+  signals:
+    // The computer keyboard's range moved here; the main window shows it too.
+    void computerRangeMoved();
 
   protected:
     ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<ExerciseSession> session, const QString &title,
@@ -131,4 +152,8 @@ class ExerciseWindow : public QDialog
     QList<BevelPanel *> shownKeys_; // the right keys shown after a wrong answer
     QTimer *ticker_ = nullptr;
     HistoryRecorder::SessionHandle historySession_ = -1;
+    QLabel *lbMidi_ = nullptr;
+    ComputerKeyFilter *keyFilter_ = nullptr;
+    AnswerSource lastAnswerSource_ = AnswerSource::Mouse; // of the last key that reached the session
+    std::set<int> struckSounded_;                         // keys struck on an instrument or the computer that sound
 };

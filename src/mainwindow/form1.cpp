@@ -1,11 +1,15 @@
 #include "mainwindow/form1.h"
 
+#include "exercises/exercisewindow.h"
 #include "mainwindow/drillcontroller.h"
 #include "mainwindow/infoarea.h"
 #include "mainwindow/modebuttons.h"
 #include "mainwindow/onscreenkeyboard.h"
 #include "mainwindow/optionsgroup.h"
 #include "mainwindow/staffpanel.h"
+#include "midiin/midiinhub.h"
+#include "midiin/midiinmapping.h"
+#include "midiin/midiinput.h"
 #include "notes/midimessage.h"
 #include "platform/platform.h"
 #include "practice/timesource.h"
@@ -13,6 +17,7 @@
 #include "sound/notesounder.h"
 #include "update/versioncheck.h"
 #include "widgets/bevelpanel.h"
+#include "widgets/computerkeyfilter.h"
 #include "widgets/fonts.h"
 #include "widgets/keyboard.h"
 #include "widgets/shape.h"
@@ -72,6 +77,7 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
     wb = named(new VersionCheck(this), "wb");
 
     connectHandlers();
+    connectInput();
     // The check's timer runs from the window's creation, so it also fires
     // while a start-up error box is still open.
     if (env_.updateCheck)
@@ -83,6 +89,11 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
 
 TForm1::~TForm1()
 {
+    // An exercise window is a child of this one; it goes while what it was
+    // given still stands. The key filter would act on the hiding that follows
+    // and the keys it holds are gone by then.
+    delete exercise_.data();
+    delete keyFilter_;
     midiOut_.CloseMidiOut();
 }
 
@@ -123,6 +134,7 @@ void TForm1::buildLayout()
     Shape1->setGeometry(8, 181, 901, 4);
 
     keyboard_ = new OnScreenKeyboard(this, QPoint(8, 184));
+    buildInputIndicator();
 }
 
 void TForm1::connectHandlers()
@@ -187,6 +199,7 @@ void TForm1::connectDrill()
     connect(drill_, &DrillController::markHidden, panWord, &StaffPanel::HideMark);
     connect(drill_, &DrillController::revealStarted, keyboard_, &OnScreenKeyboard::showPressed);
     connect(drill_, &DrillController::revealEnded, keyboard_, &OnScreenKeyboard::showReleased);
+    connect(drill_, &DrillController::revealEnded, this, &TForm1::revealEnded);
 }
 
 void TForm1::FormCreate()
@@ -205,6 +218,8 @@ void TForm1::FormCreate()
     keyboard_->nameKeys();
 
     OpenMidiOut();
+    // Instruments: those plugged in now open here, later ones within two seconds.
+    midiHub_->start();
 }
 
 void TForm1::OpenMidiOut()
@@ -248,9 +263,17 @@ void TForm1::showEvent(QShowEvent *event)
 // means beyond that depends on the mode.
 void TForm1::keyPlayed(int midi, const QString &name)
 {
-    sounder_->keyDown(midi);
+    playKey(midi, name, KeyStrike{});
+}
+
+// Every way of striking a key ends here: the note sounds as the strike says,
+// then the press means what a click means in the mode.
+void TForm1::playKey(int midi, const QString &name, const KeyStrike &strike)
+{
+    if (strike.sounded)
+        sounder_->keyDown(midi, strike.velocity, strike.endsOnRelease ? 0 : NoteOffSchedule::kMinRingMs);
     if (CurrentMode() == PracticeMode::Drill)
-        Answer(name);
+        Answer(name, strike.source);
     else if (CurrentMode() == PracticeMode::FreePractice)
         ShowOnStaffForKey(name);
 }
@@ -378,9 +401,9 @@ void TForm1::NextQuestion()
 {
     drill_->NextQuestion();
 }
-void TForm1::Answer(const QString &name)
+void TForm1::Answer(const QString &name, AnswerSource source)
 {
-    drill_->Answer(name);
+    drill_->Answer(name, source);
 }
 void TForm1::tmr1Timer()
 {

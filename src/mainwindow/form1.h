@@ -11,6 +11,8 @@
 //   widgets/    bevel panel, shapes, fonts, list look, the keyboard's design
 //   platform/   dialogs, the open operation, the save dialog, input ignoring
 //   exercises/  the intensive-training and test windows, the report card
+//   midiin/     MIDI instruments and the computer keys as other ways of
+//               striking the keys (form1_input.cpp)
 //   mainwindow/ this window: the information area (infoarea.*), the staff
 //               panel (staffpanel.*), the drill (drillcontroller.*) and the
 //               handlers (form1_*.cpp)
@@ -19,25 +21,37 @@
 // open operation, ignoring input, the download address) comes in through
 // FormEnvironment.
 
+#include "midiin/computerkeys.h"
+#include "midiin/keystrike.h"
 #include "notes/notetable.h"
+#include "practice/answersource.h"
 #include "practice/drill.h"
 #include "practice/modes.h"
 #include "sound/midiout.h"
 #include "widgets/keyboard.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
+#include <set>
+
 class BevelPanel;
+class ComputerKeyFilter;
 class Dialogs;
 class DrillController;
 struct ExerciseEnvironment;
 class HistoryRecorder;
 class HistoryStore;
+class ExerciseWindow;
 class InfoArea;
 class InputIgnoring;
+class MidiInHub;
+class MidiInput;
 class MidiOutPort;
 class ModeButtons;
 class NoteSounder;
@@ -69,6 +83,7 @@ struct FormEnvironment {
     // link to it).
     HistoryRecorder *history = nullptr;
     HistoryStore *historyStore = nullptr;
+    MidiInput *midiIn = nullptr; // instruments played into the program; null: none
 };
 
 class TForm1 : public QWidget
@@ -91,6 +106,21 @@ class TForm1 : public QWidget
     void Panel1MouseDown(BevelPanel *key, Qt::MouseButton button);
     void Panel1MouseUp(BevelPanel *key, Qt::MouseButton button);
     void cbShowKeyClick();
+
+    // Instruments and the computer keys (form1_input.cpp): a strike does what
+    // a click on the same key does, sounding as `strike` says; in an open
+    // training or test window, there.
+    void strikeNote(int midi, const KeyStrike &strike);
+    void releaseNote(int midi);
+    void instrumentKeyPressed(int note, int velocity);
+    void instrumentKeyReleased(int note);
+    void instrumentController(std::uint32_t message);
+    void instrumentsChanged(const QString &indicatorText);
+    void computerKeyPressed(int note);
+    void computerKeyReleased(int note);
+    void showComputerKeyLabels();
+    MidiInHub &midiHub() { return *midiHub_; }
+    ComputerKeyboard &computerKeys() { return computerKeys_; }
 
     // Staff panel.
     void PlaceNoteHead(int index);
@@ -115,7 +145,7 @@ class TForm1 : public QWidget
 
     // Note-reading drill.
     void NextQuestion();
-    void Answer(const QString &name);
+    void Answer(const QString &name, AnswerSource source = AnswerSource::Mouse);
     void tmr1Timer();
     void RevealCorrectKey();
     void FlushUserInput();
@@ -155,8 +185,12 @@ class TForm1 : public QWidget
     void connectDrill();
     void keyPlayed(int midi, const QString &name);
     void keyReleased(int midi);
+    void playKey(int midi, const QString &name, const KeyStrike &strike);
     void openExercise(PracticeMode mode);
     void updateSpeaker();
+    void buildInputIndicator();
+    void connectInput();
+    void revealEnded();
 
     FormEnvironment env_;
     NoteTable noteTable_;
@@ -178,4 +212,12 @@ class TForm1 : public QWidget
     DrillController *drill_ = nullptr;
     QTimer *tmChkVer = nullptr;
     VersionCheck *wb = nullptr; // the download page's one-time check
+    QLabel *lbMidi = nullptr;   // beside the design: "MIDI：..." under the status line
+
+    std::unique_ptr<MidiInput> ownMidiIn_; // when none was given
+    std::unique_ptr<MidiInHub> midiHub_;   // after its input: closes its ports first
+    ComputerKeyboard computerKeys_;        // shared with the exercise windows
+    ComputerKeyFilter *keyFilter_ = nullptr;
+    QPointer<ExerciseWindow> exercise_; // the open training or test window
+    std::set<int> struckSounded_;       // keys struck on an instrument or the computer that the program sounds
 };

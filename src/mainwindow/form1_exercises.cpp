@@ -9,6 +9,7 @@
 #include "exercises/testwindow.h"
 #include "exercises/trainingwindow.h"
 #include "mainwindow/optionsgroup.h"
+#include "midiin/midiinhub.h"
 
 void TForm1::openExercise(PracticeMode mode)
 {
@@ -29,6 +30,8 @@ void TForm1::openExercise(PracticeMode mode)
         .openHistory = env_.historyStore
                            ? std::function<void(QWidget *)>([this](QWidget *parent) { openHistory(parent); })
                            : std::function<void(QWidget *)>(),
+        .computerKeys = &computerKeys_,
+        .showComputerKeys = options_->computerKeysShown(),
     };
     const ExerciseSettings settings = options_->exerciseSettings();
     ExerciseWindow *w =
@@ -38,5 +41,9 @@ void TForm1::openExercise(PracticeMode mode)
         if (history)
             showHistoryNotes(history->takeNotes());
     });
+    exercise_ = w;
+    w->setMidiIndicator(midiHub_->indicatorText());
+    // The range moved there is the range here too.
+    connect(w, &ExerciseWindow::computerRangeMoved, this, &TForm1::showComputerKeyLabels);
     w->open(); // modal over the main window; the main window's keys wait meanwhile
 }

@@ -67,6 +67,28 @@ void OnScreenKeyboard::release(BevelPanel *key, Qt::MouseButton button)
         emit letGo(k->midi());
 }
 
+KeyPanel *OnScreenKeyboard::keyPlaying(int midi) const
+{
+    for (KeyPanel *k : keys_)
+        if (k->midi() == midi)
+            return k;
+    return nullptr;
+}
+
+KeyPanel *OnScreenKeyboard::showStruck(int midi)
+{
+    KeyPanel *key = keyPlaying(midi);
+    if (key)
+        ShowKeyPressed(key, namesShown_);
+    return key;
+}
+
+void OnScreenKeyboard::releaseNote(int midi)
+{
+    if (KeyPanel *key = keyPlaying(midi))
+        ShowKeyReleased(key, namesShown_);
+}
+
 KeyPanel *OnScreenKeyboard::keyShowing(const QString &note) const
 {
     for (KeyPanel *k : keys_)

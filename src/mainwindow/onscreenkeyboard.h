@@ -28,6 +28,13 @@ class OnScreenKeyboard : public QObject
     void press(BevelPanel *key, Qt::MouseButton button);
     void release(BevelPanel *key, Qt::MouseButton button);
 
+    // A key struck on an instrument or the computer keyboard looks pressed as
+    // a clicked one does, without `played`: the window sounds it as the strike
+    // says. Null when no key plays `midi`.
+    KeyPanel *showStruck(int midi);
+    void releaseNote(int midi);
+    KeyPanel *keyPlaying(int midi) const;
+
     // The drill's reveal: the key of `note` shown pressed, then let up, with
     // any key whose release was lost meanwhile.
     void showPressed(const QString &note);

@@ -87,9 +87,16 @@ OptionsGroup::OptionsGroup(QWidget *form) : QObject(form)
     cbYS->setGeometry(76, 111, 213, 22);
     ApplyListLook(cbYS);
 
+    // Beside the design, where its rows leave room.
+    cbPcKeys = named(new QCheckBox(QStringLiteral("显示电脑键位"), g), "cbPcKeys");
+    cbPcKeys->setGeometry(190, 71, 100, 17);
+    cbLocalSound = named(new QCheckBox(QStringLiteral("用电子琴自带的声音"), g), "cbLocalSound");
+    cbLocalSound->setGeometry(150, 93, 140, 17);
+
     connect(cbListen, &QCheckBox::clicked, this, &OptionsGroup::listenToggled);
     connect(cbShowKey, &QCheckBox::clicked, this, &OptionsGroup::keyNamesToggled);
     connect(cbYS, &QComboBox::activated, this, &OptionsGroup::instrumentChosen);
+    connect(cbPcKeys, &QCheckBox::clicked, this, &OptionsGroup::computerKeysToggled);
 }
 
 DrillOptions OptionsGroup::drillOptions() const
@@ -123,6 +130,16 @@ bool OptionsGroup::autoPlay() const
 bool OptionsGroup::revealAfterWrong() const
 {
     return cbCorrect->isChecked();
+}
+
+bool OptionsGroup::computerKeysShown() const
+{
+    return cbPcKeys->isChecked();
+}
+
+bool OptionsGroup::instrumentSoundsItself() const
+{
+    return cbLocalSound->isChecked();
 }
 
 bool OptionsGroup::applyListenToggle(PracticeMode mode)

@@ -1,7 +1,9 @@
 #pragma once
 // The options group "功能表": clef, single notes or chords, half tones,
 // listening practice, auto-play, key names, the test's duration, showing the
-// right key and the instrument list. Its widgets are children of the group box
+// right key and the instrument list; in the free room of the same rows,
+// showing the computer keys on the keys and leaving the sound to an
+// instrument that sounds itself. Its widgets are children of the group box
 // on the window; this object creates them and gives their settings as structs.
 
 #include "mainwindow/drillcontroller.h"
@@ -30,6 +32,8 @@ class OptionsGroup : public QObject
     bool keyNamesShown() const;
     bool autoPlay() const;
     bool revealAfterWrong() const;
+    bool computerKeysShown() const;      // "显示电脑键位"
+    bool instrumentSoundsItself() const; // "用电子琴自带的声音"
 
     // Listening practice was switched: auto-play follows. True when the
     // selected mode asks a fresh question.
@@ -41,6 +45,7 @@ class OptionsGroup : public QObject
     void listenToggled();
     void keyNamesToggled();
     void instrumentChosen();
+    void computerKeysToggled();
 
   private:
     QGroupBox *GroupBox1 = nullptr;
@@ -58,4 +63,6 @@ class OptionsGroup : public QObject
     QCheckBox *cbCorrect = nullptr;
     QLabel *Label11 = nullptr;
     QComboBox *cbYS = nullptr;
+    QCheckBox *cbPcKeys = nullptr;
+    QCheckBox *cbLocalSound = nullptr;
 };

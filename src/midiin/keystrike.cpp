@@ -11,6 +11,6 @@ ProgramSound ProgramSoundFor(AnswerSource source, bool instrumentSoundsItself)
 
 KeyStrike InstrumentStrike(int velocity, bool instrumentSoundsItself)
 {
-    return {AnswerSource::MidiKeyboard, velocity,
-            ProgramSoundFor(AnswerSource::MidiKeyboard, instrumentSoundsItself).noteOn};
+    const ProgramSound sound = ProgramSoundFor(AnswerSource::MidiKeyboard, instrumentSoundsItself);
+    return {AnswerSource::MidiKeyboard, velocity, sound.noteOn, sound.endsOnRelease};
 }

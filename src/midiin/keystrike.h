@@ -1,10 +1,12 @@
 #pragma once
 // One strike of a key of the on-screen keyboard, whatever struck it, and what
 // the program sounds for it. A click and a computer key sound like the key
-// always did (Note On at velocity 64, ringing on after the release); an
-// instrument's key sounds with the velocity played and stops when let go,
-// unless the instrument sounds itself ("用电子琴自带的声音"), in which case the
-// program adds nothing, not even the pedal.
+// always did: Note On at velocity 64, ringing until the key is let go and at
+// least 1.5 s, so a quick tap still rings like a struck piano key. An
+// instrument's key sounds with the velocity played and ends exactly when it is
+// let go, since the player shapes its length (and holds it with the pedal);
+// when the instrument sounds itself ("用电子琴自带的声音") the program adds
+// nothing, not even the pedal.
 
 #include "notes/midimessage.h"
 #include "practice/answersource.h"
@@ -12,13 +14,14 @@
 struct KeyStrike {
     AnswerSource source = AnswerSource::Mouse;
     int velocity = kDefaultVelocity;
-    bool sounded = true; // the program sends the Note On
+    bool sounded = true;        // the program sends the Note On
+    bool endsOnRelease = false; // the Note Off follows the release at once, without the minimum ring
 };
 
 struct ProgramSound {
-    bool noteOn = true;       // on the strike
-    bool noteOff = false;     // on the release
-    bool controllers = false; // pedal, wheels and pressure from the instrument
+    bool noteOn = true;         // on the strike
+    bool endsOnRelease = false; // the release ends the note at once
+    bool controllers = false;   // pedal, wheels and pressure from the instrument
 };
 
 ProgramSound ProgramSoundFor(AnswerSource source, bool instrumentSoundsItself);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-void NoteOffSchedule::keyDown(int note, std::int64_t nowMs)
+void NoteOffSchedule::keyDown(int note, std::int64_t nowMs, std::int64_t minRingMs)
 {
-    notes_[note] = {nowMs + kMinRingMs, true};
+    notes_[note] = {nowMs + minRingMs, true};
 }
 
 void NoteOffSchedule::keyUp(int note, std::int64_t)

@@ -19,8 +19,9 @@ class NoteOffSchedule
     static constexpr std::int64_t kMinRingMs = 1500;
 
     // A Note On for a key now held down. Striking a sounding note again
-    // restarts its time.
-    void keyDown(int note, std::int64_t nowMs);
+    // restarts its time. A key of an instrument rings `minRingMs` 0: its
+    // player decides how long it sounds.
+    void keyDown(int note, std::int64_t nowMs, std::int64_t minRingMs = kMinRingMs);
     // The key is let go; a note not held is left alone.
     void keyUp(int note, std::int64_t nowMs);
     // A Note On nobody holds: it ends kMinRingMs from now.

@@ -19,11 +19,11 @@ NoteSounder::NoteSounder(MidiOut &midi, Clock clock, QObject *parent)
     connect(timer_, &QTimer::timeout, this, &NoteSounder::releaseDue);
 }
 
-void NoteSounder::keyDown(int note)
+void NoteSounder::keyDown(int note, int velocity, std::int64_t minRingMs)
 {
-    midi_.SendShort(NoteOnMessageForNote(note));
+    midi_.SendShort(PackShortMessage(kNoteOnStatus, std::uint8_t(note & 0x7F), std::uint8_t(velocity & 0x7F)));
     const std::int64_t now = clock_();
-    schedule_.keyDown(note, now);
+    schedule_.keyDown(note, now, minRingMs);
     aimTimer(now);
 }
 

@@ -4,6 +4,7 @@
 // sent by a single-shot timer aimed at the next note due. The main window and
 // the exercise windows play every note through one of these.
 
+#include "notes/midimessage.h"
 #include "sound/noteoffschedule.h"
 
 #include <QObject>
@@ -24,8 +25,9 @@ class NoteSounder : public QObject
     NoteSounder(MidiOut &midi, Clock clock, QObject *parent = nullptr);
 
     // A key went down: its note sounds until the key is let go, and at least
-    // NoteOffSchedule::kMinRingMs.
-    void keyDown(int note);
+    // NoteOffSchedule::kMinRingMs. An instrument's key sounds with the
+    // velocity played and `minRingMs` 0, ending when it is let go.
+    void keyDown(int note, int velocity = kDefaultVelocity, std::int64_t minRingMs = NoteOffSchedule::kMinRingMs);
     void keyUp(int note);
     // The program plays a note by itself; it ends after kMinRingMs.
     void play(int note);

@@ -1,13 +1,16 @@
 // The real RtMidi input against a JACK server of the test's own: a dummy
 // driver (no sound card, no /dev/snd) under a private server name, so nothing
 // else on the machine is touched. A second JACK client of the test plays the
-// instrument.
+// instrument, first to the input alone, then to the main window.
 
+#include "formfixture.h"
+#include "mainwindow/form1.h"
 #include "midiin/midiinhub.h"
 #include "midiin/rtmidiinput.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -155,9 +158,44 @@ class MidiInJackTest : public QObject
         QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
     }
 
+    void freePracticeFromAJackKeyboard()
+    {
+        FormFixture fx;
+        RtMidiInput input(kOwnMidiClientName, {QStringLiteral("JACK")});
+        fx.env.midiIn = &input;
+        TForm1 form(fx.env);
+        form.show();
+        auto *indicator = form.findChild<QLabel *>("lbMidi");
+        QCOMPARE(indicator->text(), QStringLiteral("未连接 MIDI 设备"));
+        QTest::mouseClick(ModeButton(form, 3), Qt::LeftButton); // "3. 自由练习"
+        fx.midi.sent.clear();
+
+        QSignalSpy polled(&form.midiHub(), &MidiInHub::polled);
+        auto keyboard = std::make_unique<JackKeyboard>();
+        QVERIFY(polled.wait(kPollWaitMs));
+        QCOMPARE(indicator->text(), QStringLiteral("MIDI：qv-test-keyboard"));
+
+        keyboard->play(0x90, 60, 90);
+        QTRY_VERIFY_WITH_TIMEOUT(!fx.midi.sent.empty(), kPollWaitMs);
+        QCOMPARE(fx.midi.sent, std::vector<std::uint32_t>{0x005A3C90}); // Note On 60 as played
+        QWidget *staff = form.findChild<QWidget *>("panWord");
+        QWidget *head = staff->findChild<QWidget *>("lbS");
+        QVERIFY(!head->isHidden());
+        QCOMPARE(head->y(), 86); // C4, on the ledger line below the staff
+        QVERIFY(!staff->findChild<QWidget *>("spd1")->isHidden());
+        QCOMPARE(KeyNamed(form, QStringLiteral("C4"))->bevel(), BevelPanel::Bevel::Lowered);
+
+        keyboard.reset(); // unplugged with the key down
+        polled.clear();
+        QVERIFY(polled.wait(kPollWaitMs));
+        QCOMPARE(indicator->text(), QStringLiteral("未连接 MIDI 设备"));
+        QCOMPARE(KeyNamed(form, QStringLiteral("C4"))->bevel(), BevelPanel::Bevel::Raised);
+        QVERIFY(fx.dialogs.errors.isEmpty());
+    }
+
   private:
     QProcess server_;
 };
 
-QTEST_GUILESS_MAIN(MidiInJackTest)
+QTEST_MAIN(MidiInJackTest)
 #include "test_midiin_jack.moc"

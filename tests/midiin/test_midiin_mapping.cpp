@@ -69,7 +69,7 @@ class MidiInMappingTest : public QObject
         QTest::addColumn<AnswerSource>("source");
         QTest::addColumn<bool>("soundsItself");
         QTest::addColumn<bool>("noteOn");
-        QTest::addColumn<bool>("noteOff");
+        QTest::addColumn<bool>("endsOnRelease");
         QTest::addColumn<bool>("controllers");
         using S = AnswerSource;
         QTest::newRow("click") << S::Mouse << false << true << false << false;
@@ -85,16 +85,17 @@ class MidiInMappingTest : public QObject
         QFETCH(AnswerSource, source);
         QFETCH(bool, soundsItself);
         QFETCH(bool, noteOn);
-        QFETCH(bool, noteOff);
+        QFETCH(bool, endsOnRelease);
         QFETCH(bool, controllers);
         const ProgramSound sound = ProgramSoundFor(source, soundsItself);
         QCOMPARE(sound.noteOn, noteOn);
-        QCOMPARE(sound.noteOff, noteOff);
+        QCOMPARE(sound.endsOnRelease, endsOnRelease);
         QCOMPARE(sound.controllers, controllers);
         if (source == AnswerSource::MidiKeyboard) {
             const KeyStrike strike = InstrumentStrike(99, soundsItself);
             QCOMPARE(strike.velocity, 99);
             QCOMPARE(strike.sounded, noteOn);
+            QCOMPARE(strike.endsOnRelease, endsOnRelease);
         }
     }
 

@@ -30,7 +30,7 @@ struct FormFixture {
                         .updateCheck = false};
 
     // The same outside world with the test's own randomness, clock and save
-    // dialog, and whatever history the test set in `env`.
+    // dialog, and whatever history and MIDI input the test set in `env`.
     FormEnvironment envWith(RandomSource &r, const TimeSource &c, SaveFileChooser &s)
     {
         return {.midi = midi,
@@ -43,7 +43,8 @@ struct FormFixture {
                 .downloadPage = env.downloadPage,
                 .updateCheck = env.updateCheck,
                 .history = env.history,
-                .historyStore = env.historyStore};
+                .historyStore = env.historyStore,
+                .midiIn = env.midiIn};
     }
 };
 

@@ -1,0 +1,41 @@
+#pragma once
+// Plays the on-screen keyboard from the computer's keys while one window has
+// the keyboard focus: the window itself or any widget in it, except a list
+// box, which keeps its own keys (letters search it, arrows and PageUp/PageDown
+// move in it). Shortcuts with Ctrl or Alt and every key that plays nothing go
+// where they always went. When the window loses the focus, every key it
+// holds is let go, so none stays sounding or looking pressed.
+
+#include "midiin/computerkeys.h"
+
+#include <QObject>
+
+class QWidget;
+
+class ComputerKeyFilter : public QObject
+{
+    Q_OBJECT
+  public:
+    // `keys` is shared by every window that plays from the computer keys, so
+    // the range stays where the user moved it; it outlives the filter.
+    ComputerKeyFilter(QWidget *window, ComputerKeyboard &keys);
+    ~ComputerKeyFilter() override;
+
+    ComputerKeyboard &keys() { return keys_; }
+    // Lets go of every held key (also done when the window loses the focus).
+    void releaseAll();
+
+  signals:
+    void pressed(int note);
+    void released(int note);
+    void rangeMoved();
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    bool keepsItsKeys(const QWidget *receiver) const;
+
+    QWidget *window_;
+    ComputerKeyboard &keys_;
+};
