@@ -62,17 +62,9 @@ class ExerciseInputTest : public QObject
         random = std::make_unique<SeededRandom>(77);
         history = std::make_unique<RecordingHistory>();
         input->plug(kPiano);
-        form = std::make_unique<TForm1>(FormEnvironment{.midi = fx->midi,
-                                                        .dialogs = fx->dialogs,
-                                                        .opener = fx->opener,
-                                                        .input = fx->input,
-                                                        .random = *random,
-                                                        .clock = *clock,
-                                                        .saveChooser = fx->saveChooser,
-                                                        .downloadPage = fx->env.downloadPage,
-                                                        .updateCheck = false,
-                                                        .history = history.get(),
-                                                        .midiIn = input.get()});
+        fx->env.history = history.get();
+        fx->env.midiIn = input.get();
+        form = std::make_unique<TForm1>(fx->envWith(*random, *clock, fx->saveChooser));
         form->show();
     }
     void cleanup()
