@@ -16,6 +16,7 @@ namespace
 {
 
 // Runs a script such as "0 down 60, 100 up 60, 200 play 67, 500 reset" and
+// ("idown": an instrument's key, without the minimum ring)
 // returns the Note Offs as "1500:60 1700:67": each at the moment a timer aimed
 // at nextDueMs() would have sent it.
 QString run(const QString &script)
@@ -45,6 +46,8 @@ QString run(const QString &script)
             schedule.clear();
         else if (what == QLatin1String("down"))
             schedule.keyDown(w.at(2).toInt(), t);
+        else if (what == QLatin1String("idown"))
+            schedule.keyDown(w.at(2).toInt(), t, 0);
         else if (what == QLatin1String("up"))
             schedule.keyUp(w.at(2).toInt(), t);
         else if (what == QLatin1String("play"))
@@ -101,6 +104,18 @@ class NoteOffTest : public QObject
                                                       << "3000:67";
         QTest::newRow("release of a key never pressed") << "0 play 67, 100 up 67, 200 up 60"
                                                         << "1500:67";
+        QTest::newRow("instrument staccato ends on release") << "0 idown 60, 100 up 60"
+                                                             << "100:60";
+        QTest::newRow("instrument held until let go") << "0 idown 60, 4000 up 60"
+                                                      << "4000:60";
+        QTest::newRow("instrument key never let go") << "0 idown 60"
+                                                     << "";
+        QTest::newRow("instrument re-strikes a ringing click") << "0 down 60, 100 up 60, 200 idown 60, 300 up 60"
+                                                               << "300:60";
+        QTest::newRow("click on a note the instrument let go") << "0 idown 60, 100 up 60, 200 down 60, 300 up 60"
+                                                               << "100:60 1700:60";
+        QTest::newRow("instrument plays the question's note") << "0 play 67, 500 idown 67, 600 up 67"
+                                                              << "600:67";
     }
 
     void schedule()
@@ -156,6 +171,15 @@ class NoteOffTest : public QObject
         now = 9000;
         sounder.releaseDue();
         QCOMPARE(port.sent.back(), 0xC0u); // nothing owed after the reset
+
+        // An instrument's key: its velocity, and the Note Off with its release.
+        sounder.keyDown(64, 100, 0);
+        QCOMPARE(port.sent.back(), 0x00644090u);
+        QVERIFY(!sounder.timer()->isActive());
+        now = 9050;
+        sounder.keyUp(64);
+        QCOMPARE(port.sent.back(), NoteOffMessageForNote(64));
+        QVERIFY(!sounder.timer()->isActive());
     }
 };
 
