@@ -12,6 +12,7 @@
 #include "platform/inputignoring.h"
 #include "platform/qtplatform.h"
 #include "practice/randomsource.h"
+#include "practice/settingsstore.h"
 #include "practice/timesource.h"
 
 #ifdef Q_OS_WIN
@@ -89,6 +90,7 @@ int main(int argc, char *argv[])
     HistoryRecorder &recorder = history.state() == HistoryStore::State::NotKept
                                     ? static_cast<HistoryRecorder &>(unkept)
                                     : static_cast<HistoryRecorder &>(history);
+    QSettingsStore readingSettings;
     TForm1 form({.midi = midi,
                  .dialogs = dialogs,
                  .opener = opener,
@@ -96,6 +98,7 @@ int main(int argc, char *argv[])
                  .random = random,
                  .clock = clock,
                  .saveChooser = saveChooser,
+                 .readingSettings = readingSettings,
                  .downloadPage = QUrl(QStringLiteral(QUORVANE_DOWNLOAD_URL)),
                  .updateCheck = QUORVANE_UPDATE_CHECK != 0,
                  .history = &recorder,

@@ -12,10 +12,16 @@ namespace
 
 const QColor kMarkRed(255, 0, 0);
 
-// Accidentals of a chord that would overlap move one column further left.
-constexpr int kAccidentalClearance = 6; // positions
-constexpr double kAccidentalColumn = 17;
-constexpr double kAccidentalOffset = 30; // from the head's centre to column 0
+// Distance from the treble staff's bottom line to the bass staff's top line,
+// in spaces: middle C under the one and over the other stand a space apart.
+constexpr double kGrandGap = 3.0;
+// Where the key signature starts after the clef, and the step between its signs.
+constexpr double kSignatureStart = 3.4; // spaces from the staff's left end
+constexpr double kSignatureStep = 1.0;
+// Signs of a chord that would overlap move one column further left.
+constexpr double kSignOffset = 1.7; // spaces from the head's centre to column 0
+constexpr double kSignColumn = 1.05;
+constexpr double kSignClearance = 3.0; // spaces between two signs in one column
 
 } // namespace
 
@@ -23,6 +29,44 @@ ExerciseStaff::ExerciseStaff(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    prepare(ExerciseSettings{});
+}
+
+void ExerciseStaff::prepare(const ExerciseSettings &settings)
+{
+    const ReadingSettings &reading = settings.reading;
+    grand_ = reading.staff == StaffChoice::Grand;
+    clef_ = settings.clef;
+    key_ = reading.randomKey ? KeySignature() : reading.key;
+    const double usable = kHeight - 2 * kMargin;
+    if (grand_) {
+        const NoteRange r = RangeOnGrandStaff(reading);
+        // Half spaces from the highest treble note down to the lowest bass note.
+        const int top = std::max(9, StaffPosition(StaffNote{r.highest, 0}, Clef::Treble));
+        const int bottom = std::min(-1, StaffPosition(StaffNote{r.lowest, 0}, Clef::Bass));
+        const double halfSpaces = top + 2 * kGrandGap + 8 - bottom;
+        space_ = std::min(kLargestSpace, 2 * usable / halfSpaces);
+        const double topY = (kHeight - halfSpaces * space_ / 2) / 2;
+        bottomY_ = topY + top * space_ / 2;
+        bassBottomY_ = bottomY_ + (kGrandGap + 4) * space_;
+    } else {
+        // Room for the staff, its signature and every note of the range (of
+        // both clefs when they take turns).
+        int lowest = -1, highest = 9;
+        for (Clef c : {Clef::Treble, Clef::Bass}) {
+            if (c != clef_ && reading.staff != StaffChoice::Alternating)
+                continue;
+            const NoteRange r = RangeOnStaff(reading, c).range;
+            lowest = std::min(lowest, StaffPosition(StaffNote{r.lowest, 0}, c));
+            highest = std::max(highest, StaffPosition(StaffNote{r.highest, 0}, c));
+        }
+        space_ = std::min(kLargestSpace, 2 * usable / (highest - lowest));
+        const double topY = (kHeight - (highest - lowest) * space_ / 2) / 2;
+        bottomY_ = topY + highest * space_ / 2;
+        bassBottomY_ = bottomY_;
+    }
+    question_ = Question();
+    update();
 }
 
 void ExerciseStaff::setClef(Clef clef)
@@ -34,12 +78,21 @@ void ExerciseStaff::setClef(Clef clef)
 void ExerciseStaff::showQuestion(const Question &question)
 {
     question_ = question;
+    if (!question.grandStaff)
+        clef_ = question.clef;
+    key_ = question.key;
     update();
 }
 
 void ExerciseStaff::clearQuestion()
 {
     question_ = Question();
+    update();
+}
+
+void ExerciseStaff::setMessage(const QString &text)
+{
+    message_ = text;
     update();
 }
 
@@ -55,26 +108,62 @@ void ExerciseStaff::hideMark()
     update();
 }
 
+double ExerciseStaff::bottomLineY(Clef staff) const
+{
+    return grand_ && staff == Clef::Bass ? bassBottomY_ : bottomY_;
+}
+
+double ExerciseStaff::yOf(Clef staff, int position) const
+{
+    return bottomLineY(staff) - position * space_ / 2;
+}
+
+QList<Clef> ExerciseStaff::staves() const
+{
+    if (grand_)
+        return {Clef::Treble, Clef::Bass};
+    return {clef_};
+}
+
+QList<ExerciseStaff::SignatureSign> ExerciseStaff::signature() const
+{
+    QList<SignatureSign> signs;
+    const Sign sign = key_.direction() > 0 ? Sign::Sharp : Sign::Flat;
+    for (Clef staff : staves()) {
+        const std::vector<int> positions = SignaturePositions(key_, staff);
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const double x = staffLeft() + (kSignatureStart + i * kSignatureStep) * space_;
+            signs.append(SignatureSign{staff, positions[i], sign, QPointF(x, yOf(staff, positions[i]))});
+        }
+    }
+    return signs;
+}
+
+double ExerciseStaff::signatureRight() const
+{
+    return staffLeft() + (kSignatureStart + (key_.sharps() + key_.flats()) * kSignatureStep) * space_;
+}
+
 QList<ExerciseStaff::DrawnNote> ExerciseStaff::drawnNotes() const
 {
     QList<DrawnNote> drawn;
     // Columns are filled from the top note down, the usual order for chords.
-    QList<int> columnLowest; // lowest position taken in each column so far
+    QList<double> columnLowest; // lowest sign taken in each column so far
     for (auto it = question_.notes.rbegin(); it != question_.notes.rend(); ++it) {
         DrawnNote d;
         d.note = *it;
-        const int position = StaffPosition(*it, clef_);
-        d.head = QPointF(kNoteX, yOfPosition(position));
-        if (it->accidental != 0) {
-            d.accidental = it->accidental > 0 ? QString(QChar(0x266F)) : QString(QChar(0x266D));
+        d.staff = question_.grandStaff ? question_.staffOf(*it) : clef_;
+        d.head = QPointF(kNoteX, yOf(d.staff, StaffPosition(*it, d.staff)));
+        d.sign = question_.key.signFor(it->spelling());
+        if (d.sign != Sign::None) {
             int column = 0;
-            while (column < columnLowest.size() && columnLowest[column] - position < kAccidentalClearance)
+            while (column < columnLowest.size() && d.head.y() - columnLowest[column] < kSignClearance * space_)
                 ++column;
             if (column == columnLowest.size())
-                columnLowest.append(position);
+                columnLowest.append(d.head.y());
             else
-                columnLowest[column] = position;
-            d.accidentalCentre = QPointF(kNoteX - kAccidentalOffset - column * kAccidentalColumn, d.head.y());
+                columnLowest[column] = d.head.y();
+            d.signCentre = QPointF(kNoteX - (kSignOffset + column * kSignColumn) * space_, d.head.y());
         }
         drawn.prepend(d);
     }
@@ -84,18 +173,19 @@ QList<ExerciseStaff::DrawnNote> ExerciseStaff::drawnNotes() const
 QList<double> ExerciseStaff::ledgerLineYs() const
 {
     QList<double> ys;
-    if (question_.notes.empty())
-        return ys;
-    int lowest = kHighestPosition;
-    int highest = kLowestPosition;
-    for (const StaffNote &n : question_.notes) {
-        lowest = std::min(lowest, StaffPosition(n, clef_));
-        highest = std::max(highest, StaffPosition(n, clef_));
+    for (Clef staff : staves()) {
+        int lowest = 0, highest = 8;
+        for (const StaffNote &n : question_.notes) {
+            if ((question_.grandStaff ? question_.staffOf(n) : clef_) != staff)
+                continue;
+            lowest = std::min(lowest, StaffPosition(n, staff));
+            highest = std::max(highest, StaffPosition(n, staff));
+        }
+        for (int p = 10; p <= highest; p += 2)
+            ys << yOf(staff, p);
+        for (int p = -2; p >= lowest; p -= 2)
+            ys << yOf(staff, p);
     }
-    for (int p = 10; p <= highest; p += 2)
-        ys << yOfPosition(p);
-    for (int p = -2; p >= lowest; p -= 2)
-        ys << yOfPosition(p);
     return ys;
 }
 
@@ -107,24 +197,23 @@ void ExerciseStaff::paintEvent(QPaintEvent *)
     p.setPen(QPen(QColor(160, 160, 160), 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
-    p.setPen(QPen(Qt::black, 1.4));
-    for (int line = 0; line < 5; ++line)
-        p.drawLine(QPointF(kStaffLeft, lineY(line)), QPointF(kStaffRight, lineY(line)));
-    // Bar lines at both ends of the staff.
-    p.drawLine(QPointF(kStaffLeft, lineY(4)), QPointF(kStaffLeft, lineY(0)));
-    p.drawLine(QPointF(kStaffRight, lineY(4)), QPointF(kStaffRight, lineY(0)));
-    paintClef(p);
+    for (Clef staff : staves())
+        paintStaff(p, staff);
+    if (grand_)
+        paintBrace(p);
+    for (const SignatureSign &s : signature())
+        paintSign(p, s.sign, s.centre);
 
-    p.setPen(QPen(Qt::black, 1.6));
+    p.setPen(QPen(Qt::black, std::max(1.4, 0.09 * space_)));
+    const double ledgerHalf = 1.05 * space_;
     for (double y : ledgerLineYs())
-        p.drawLine(QPointF(kNoteX - kLedgerHalf, y), QPointF(kNoteX + kLedgerHalf, y));
+        p.drawLine(QPointF(kNoteX - ledgerHalf, y), QPointF(kNoteX + ledgerHalf, y));
 
-    QFont accidentalFont = TahomaFont(44);
-    p.setFont(accidentalFont);
     for (const DrawnNote &d : drawnNotes()) {
         // A whole note: a tilted black oval with a lighter opening.
         p.save();
         p.translate(d.head);
+        p.scale(space_ / kLargestSpace, space_ / kLargestSpace);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
         p.drawEllipse(QPointF(0, 0), 12.0, 8.2);
@@ -132,27 +221,113 @@ void ExerciseStaff::paintEvent(QPaintEvent *)
         p.setBrush(Qt::white);
         p.drawEllipse(QPointF(0, 0), 4.2, 6.6);
         p.restore();
-        if (!d.accidental.isEmpty()) {
-            p.setPen(Qt::black);
-            // The flat's bowl sits on the note's line or space, so its box is
-            // lifted; the sharp is centred on it.
-            const double lift = d.note.accidental < 0 ? 0.45 * kSpace : 0;
-            const QRectF box(d.accidentalCentre.x() - 15, d.accidentalCentre.y() - 30 - lift, 30, 60);
-            p.drawText(box, Qt::AlignCenter, d.accidental);
-        }
+        if (d.sign != Sign::None)
+            paintSign(p, d.sign, d.signCentre);
+    }
+
+    if (question_.notes.empty() && !message_.isEmpty()) {
+        p.setFont(TahomaFont(14, true));
+        p.setPen(QColor(150, 60, 150));
+        p.drawText(QRectF(signatureRight(), 8, kStaffRight - signatureRight(), 40), Qt::AlignCenter | Qt::TextWordWrap,
+                   message_);
     }
     paintMark(p);
 }
 
-void ExerciseStaff::paintClef(QPainter &p) const
+void ExerciseStaff::paintStaff(QPainter &p, Clef clef) const
 {
-    const double s = kSpace;
+    p.setPen(QPen(Qt::black, 1.4));
+    for (int line = 0; line < 5; ++line)
+        p.drawLine(QPointF(staffLeft(), lineY(clef, line)), QPointF(kStaffRight, lineY(clef, line)));
+    // Bar lines at both ends; the grand staff's left one joins its staves.
+    const double top = lineY(grand_ ? Clef::Treble : clef, 4);
+    const double bottom = lineY(grand_ ? Clef::Bass : clef, 0);
+    p.drawLine(QPointF(staffLeft(), top), QPointF(staffLeft(), bottom));
+    p.drawLine(QPointF(kStaffRight, lineY(clef, 4)), QPointF(kStaffRight, lineY(clef, 0)));
+    paintClef(p, clef);
+}
+
+void ExerciseStaff::paintBrace(QPainter &p) const
+{
+    const double top = lineY(Clef::Treble, 4);
+    const double bottom = lineY(Clef::Bass, 0);
+    const double mid = (top + bottom) / 2;
+    const double x = staffLeft() - 6;
+    const double w = 10;
+    // Two mirrored halves, thin at the ends and thick in the middle, with
+    // the point towards the staff's left end.
+    QPainterPath brace(QPointF(x, top));
+    brace.cubicTo(QPointF(x - w * 1.3, top + (mid - top) * 0.3), QPointF(x + w * 0.2, mid - (mid - top) * 0.25),
+                  QPointF(x - w, mid));
+    brace.cubicTo(QPointF(x + w * 0.2, mid + (bottom - mid) * 0.25),
+                  QPointF(x - w * 1.3, bottom - (bottom - mid) * 0.3), QPointF(x, bottom));
+    brace.cubicTo(QPointF(x - w * 0.9, bottom - (bottom - mid) * 0.3), QPointF(x - w * 0.3, mid + (bottom - mid) * 0.2),
+                  QPointF(x - w, mid));
+    brace.cubicTo(QPointF(x - w * 0.3, mid - (mid - top) * 0.2), QPointF(x - w * 0.9, top + (mid - top) * 0.3),
+                  QPointF(x, top));
     p.save();
-    p.setPen(QPen(Qt::black, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(Qt::black, 1.0));
+    p.setBrush(Qt::black);
+    p.drawPath(brace);
+    p.restore();
+}
+
+void ExerciseStaff::paintSign(QPainter &p, Sign sign, QPointF c) const
+{
+    const double s = space_;
+    auto at = [&](double x, double y) { return c + QPointF(x * s, y * s); };
+    // A thick bar rising to the right, centred on (0, y).
+    auto bar = [&](double y, double halfWidth, double rise, double thickness) {
+        QPainterPath path(at(-halfWidth, y + rise / 2 + thickness / 2));
+        path.lineTo(at(halfWidth, y - rise / 2 + thickness / 2));
+        path.lineTo(at(halfWidth, y - rise / 2 - thickness / 2));
+        path.lineTo(at(-halfWidth, y + rise / 2 - thickness / 2));
+        path.closeSubpath();
+        return path;
+    };
+    p.save();
+    p.setPen(QPen(Qt::black, 0.12 * s, Qt::SolidLine, Qt::FlatCap));
     p.setBrush(Qt::NoBrush);
-    if (clef_ == Clef::Treble) {
+    switch (sign) {
+    case Sign::Sharp:
+        // Turned half round about its centre it is the same: the centre of
+        // its ink is the line or space it stands for.
+        p.drawLine(at(-0.2, -1.25), at(-0.2, 1.45));
+        p.drawLine(at(0.2, -1.45), at(0.2, 1.25));
+        p.fillPath(bar(-0.42, 0.45, 0.25, 0.26), Qt::black);
+        p.fillPath(bar(0.42, 0.45, 0.25, 0.26), Qt::black);
+        break;
+    case Sign::Natural:
+        p.drawLine(at(-0.2, -1.4), at(-0.2, 0.55));
+        p.drawLine(at(0.2, -0.55), at(0.2, 1.4));
+        p.fillPath(bar(-0.38, 0.2, 0.18, 0.24), Qt::black);
+        p.fillPath(bar(0.38, 0.2, 0.18, 0.24), Qt::black);
+        break;
+    case Sign::Flat: {
+        // The bowl sits on the line or space, the stem rises above it.
+        p.drawLine(at(-0.3, -1.9), at(-0.3, 0.5));
+        QPainterPath bowl(at(-0.3, -0.05));
+        bowl.cubicTo(at(0.05, -0.5), at(0.8, -0.45), at(0.45, 0.05));
+        bowl.cubicTo(at(0.25, 0.3), at(0.0, 0.45), at(-0.3, 0.5));
+        p.setPen(QPen(Qt::black, 0.17 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(bowl);
+        break;
+    }
+    case Sign::None:
+        break;
+    }
+    p.restore();
+}
+
+void ExerciseStaff::paintClef(QPainter &p, Clef clef) const
+{
+    const double s = space_;
+    p.save();
+    p.setPen(QPen(Qt::black, 2.4 * s / kLargestSpace, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (clef == Clef::Treble) {
         // Curled round the G line (the second line from the bottom).
-        const QPointF o(kStaffLeft + 32, lineY(1));
+        const QPointF o(staffLeft() + 1.78 * s, lineY(clef, 1));
         auto at = [&](double x, double y) { return o + QPointF(x * s, y * s); };
         QPainterPath path(at(0.15, 0.35));
         path.cubicTo(at(-0.55, 0.3), at(-0.5, -0.65), at(0.15, -0.65));
@@ -169,12 +344,12 @@ void ExerciseStaff::paintClef(QPainter &p) const
     } else {
         // The F clef: its dot on the F line (the second line from the top),
         // the two dots either side of that line.
-        const QPointF o(kStaffLeft + 18, lineY(3));
+        const QPointF o(staffLeft() + 1.0 * s, lineY(clef, 3));
         auto at = [&](double x, double y) { return o + QPointF(x * s, y * s); };
         QPainterPath path(at(0.05, 0.0));
         path.cubicTo(at(0.1, -1.15), at(1.75, -1.2), at(1.75, 0.15));
         path.cubicTo(at(1.75, 1.5), at(0.75, 2.4), at(-0.5, 2.9));
-        p.setPen(QPen(Qt::black, 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(Qt::black, 3.0 * s / kLargestSpace, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(path);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);

@@ -1,8 +1,10 @@
 #include "exercises/exercisewindow.h"
 
 #include "exercises/exercisestaff.h"
+#include "exercises/readingsettingsdialog.h"
 #include "midiin/midiinmapping.h"
 #include "notes/notetable.h"
+#include "practice/settingsstore.h"
 #include "practice/timesource.h"
 #include "sound/notesounder.h"
 #include "widgets/bevelpanel.h"
@@ -105,6 +107,19 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<E
     finish_->setAutoDefault(false);
     finish_->setFocusPolicy(Qt::NoFocus); // a stray Space must not end the exercise
     connect(finish_, &QPushButton::clicked, this, &ExerciseWindow::finishClicked);
+    finish_->hide();
+
+    // Before the run: "开始" where the finish button will be, "练习设置…" beside it.
+    start_ = new QPushButton(QStringLiteral("开始"), exercisePage_);
+    start_->setObjectName(QStringLiteral("btnStart"));
+    start_->setGeometry(kWidth - 8 - 140, 204, 140, 32);
+    start_->setDefault(true);
+    connect(start_, &QPushButton::clicked, this, &ExerciseWindow::startClicked);
+    settingsButton_ = new QPushButton(QStringLiteral("练习设置…"), exercisePage_);
+    settingsButton_->setObjectName(QStringLiteral("btnReadingSettings"));
+    settingsButton_->setGeometry(kWidth - 8 - 140 - 12 - 140, 204, 140, 32);
+    settingsButton_->setAutoDefault(false);
+    connect(settingsButton_, &QPushButton::clicked, this, &ExerciseWindow::readingSettingsClicked);
 
     keys_ = CreateKeyboard(exercisePage_, QPoint(8, 250));
     for (KeyPanel *k : keys_) {
@@ -178,10 +193,78 @@ QLabel *ExerciseWindow::addNote(const char *objectName, const QString &text, QRe
 
 void ExerciseWindow::begin()
 {
+    reading_ = LoadReadingSettings(env_.readingSettings);
+    readingChosen();
+}
+
+void ExerciseWindow::readingChosen()
+{
+    ExerciseSettings run = session_->settings();
+    run.reading = reading_;
+    session_->setReading(reading_);
+    staff_->prepare(run);
+    staff_->setMessage(readyText());
+    labelKeys(reading_.randomKey ? KeySignature() : reading_.key);
+}
+
+QString ExerciseWindow::readyText() const
+{
+    QString range = RangePresetTitle(reading_.range);
+    const ExerciseSettings &run = session_->settings();
+    const NoteRange r = reading_.staff == StaffChoice::Grand         ? RangeOnGrandStaff(reading_)
+                        : reading_.staff == StaffChoice::Alternating ? NoteRange{}
+                                                                     : RangeOnStaff(reading_, run.clef).range;
+    if (!r.empty() && r != NoteRange{})
+        range += QStringLiteral(" %1–%2").arg(StaffNote{r.lowest, 0}.name(), StaffNote{r.highest, 0}.name());
+    return QStringLiteral("准备好了就按“开始”\n%1 · %2 · %3")
+        .arg(range, KeyChoiceTitle(reading_), StaffChoiceTitle(reading_.staff, run.clef));
+}
+
+void ExerciseWindow::readingSettingsClicked()
+{
+    if (session_->phase() != ExerciseSession::Phase::NotStarted || dialog_)
+        return;
+    ExerciseSettings run = session_->settings();
+    run.reading = reading_;
+    auto *dialog = new ReadingSettingsDialog(run, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        reading_ = dialog->chosen();
+        SaveReadingSettings(env_.readingSettings, reading_);
+        readingChosen();
+    });
+    connect(dialog, &QDialog::finished, this, [this] { dialog_ = nullptr; });
+    dialog_ = dialog;
+    dialog_->open();
+}
+
+void ExerciseWindow::startClicked()
+{
+    if (session_->phase() != ExerciseSession::Phase::NotStarted)
+        return;
+    start_->hide();
+    settingsButton_->hide();
+    finish_->show();
+    staff_->setMessage(QString());
     if (env_.history)
         historySession_ = env_.history->beginSession(historyMode(), session_->settings());
     apply(session_->start());
     ticker_->start();
+}
+
+QString ExerciseWindow::noteLabel(const StaffNote &note) const
+{
+    return NoteLabel(note.spelling(), reading_.names, session_->question().key);
+}
+
+void ExerciseWindow::labelKeys(const KeySignature &key)
+{
+    // The white keys carry their names in the learner's style (letters when
+    // names are off in the dialog but "显示键名" asks for them).
+    const NameStyle style = reading_.names == NameStyle::None ? NameStyle::Letters : reading_.names;
+    for (KeyPanel *k : std::as_const(keys_))
+        if (k->isWhite())
+            k->setCaption(NoteLabel(key.spell(k->midi()), style, key));
 }
 
 BevelPanel *ExerciseWindow::key(const QString &keyName) const
@@ -292,14 +375,20 @@ void ExerciseWindow::apply(ExerciseSession::Event event)
         return;
     case ExerciseSession::Event::NewQuestion:
         releaseShownKeys();
+        if (reading_.randomKey)
+            labelKeys(session_->question().key);
         staff_->hideMark();
         staff_->showQuestion(session_->question());
         questionShown();
         break;
     case ExerciseSession::Event::Answered:
-        if (env_.history)
+        if (env_.history) {
+            // Kept under the staff the question was written on (its lowest
+            // note's on the grand staff).
+            const Question &q = session_->last()->question;
             env_.history->recordAnswer(historySession_,
-                                       {*session_->last(), session_->settings().clef, lastAnswerSource_});
+                                       {*session_->last(), q.staffOf(q.notes.front()), lastAnswerSource_});
+        }
         staff_->showMark(session_->last()->right);
         answered(*session_->last());
         break;

@@ -35,7 +35,9 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class RandomSource;
+class ReadingSettingsDialog;
 class SaveFileChooser;
+class SettingsStore;
 
 struct ExerciseEnvironment {
     NoteSounder &sound; // the main window's: keys ring on after a quick press, then end
@@ -44,9 +46,10 @@ struct ExerciseEnvironment {
     RandomSource &random;
     Dialogs &dialogs;
     SaveFileChooser &saveChooser;
-    bool showKeyNames = false;   // "显示键名"
-    bool autoPlay = true;        // "自动播放": training plays each question
-    bool showCorrectKeys = true; // "错误后提示正确键位": training shows the right keys after a miss
+    SettingsStore &readingSettings; // where "练习设置" is kept between runs
+    bool showKeyNames = false;      // "显示键名"
+    bool autoPlay = true;           // "自动播放": training plays each question
+    bool showCorrectKeys = true;    // "错误后提示正确键位": training shows the right keys after a miss
     // Keeps every answer and, for a test, its report card; null: nothing is kept.
     HistoryRecorder *history = nullptr;
     // Opens the "学习记录" window over `parent` from the result page's button;
@@ -74,6 +77,13 @@ class ExerciseWindow : public QDialog
     // True once the summary or the report card has replaced the exercise.
     bool resultShown() const;
 
+    // "开始": the run starts with the reading settings chosen so far.
+    void startClicked();
+    // "练习设置…", before the start: opens the dialog (not modal-looping).
+    void readingSettingsClicked();
+    ReadingSettingsDialog *readingSettingsDialog() const { return dialog_; }
+    const ReadingSettings &reading() const { return reading_; }
+
     // The tick timer's handler: lets the session see the time.
     void tick();
     // The finish button: ends the session and shows the result.
@@ -99,7 +109,8 @@ class ExerciseWindow : public QDialog
     ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<ExerciseSession> session, const QString &title,
                    const QString &finishCaption, QWidget *parent);
 
-    // Called once the exercise page is built, to start the first question.
+    // Called once the exercise page is built: shows the run's settings and
+    // waits for "开始".
     void begin();
     virtual void updateFigures() = 0;
     virtual void questionShown() {}
@@ -136,9 +147,15 @@ class ExerciseWindow : public QDialog
     void releaseShownKeys();
     const ExerciseEnvironment &env() const { return env_; }
 
+    // Names a note as the learner chose, in the key of the current question.
+    QString noteLabel(const StaffNote &note) const;
+
   private:
     void apply(ExerciseSession::Event event);
     bool endedInstead();
+    void readingChosen();
+    void labelKeys(const KeySignature &key);
+    QString readyText() const;
     void showResult();
 
     ExerciseEnvironment env_;
@@ -148,6 +165,10 @@ class ExerciseWindow : public QDialog
     QWidget *figures_ = nullptr;
     ExerciseStaff *staff_ = nullptr;
     QPushButton *finish_ = nullptr;
+    QPushButton *start_ = nullptr;
+    QPushButton *settingsButton_ = nullptr;
+    ReadingSettingsDialog *dialog_ = nullptr;
+    ReadingSettings reading_;
     QList<KeyPanel *> keys_;
     QList<BevelPanel *> shownKeys_; // the right keys shown after a wrong answer
     QTimer *ticker_ = nullptr;

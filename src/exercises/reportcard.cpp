@@ -21,6 +21,9 @@ const QColor kInk(40, 40, 40);
 const QColor kMuted(110, 110, 110);
 const QColor kAccent(150, 60, 150); // the mode buttons' violet, a shade darker
 const QColor kPaper(255, 253, 246);
+// The right-hand column holds the most-missed notes over the most common mistakes.
+constexpr int kMissedShown = 3;
+constexpr int kMistakesShown = 3;
 
 QColor gradeColour(Grade g)
 {
@@ -116,7 +119,7 @@ QString ReportCard::SettingsText(const ExerciseSettings &s)
     else
         duration = QStringLiteral("%1分钟").arg(s.testSeconds / 60);
     const QString sep = QStringLiteral(" · ");
-    return (s.clef == Clef::Treble ? QStringLiteral("高音谱号") : QStringLiteral("低音谱号")) + sep +
+    return StaffChoiceTitle(s.reading.staff, s.clef) + sep +
            (s.chords ? QStringLiteral("和弦") : QStringLiteral("单音符")) + sep +
            (s.halfTones ? QStringLiteral("含升降号") : QStringLiteral("仅自然音")) + sep + duration;
 }
@@ -132,6 +135,7 @@ void ReportCard::paintEvent(QPaintEvent *)
     paintFigures(p);
     paintAreas(p);
     paintMostMissed(p);
+    paintCommonMistakes(p);
     paintKeyboardWithLegend(p);
     paintEvaluation(p);
 }
@@ -146,7 +150,10 @@ void ReportCard::paintTitle(QPainter &p) const
     p.setPen(kMuted);
     p.drawText(QRect(300, 8, kWidth - 318, 36), Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("综合测试 · %1 · %2")
-                   .arg(SettingsText(settings_), takenAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+                   .arg(SettingsText(settings_) +
+                            QStringLiteral(" · %1 · %2")
+                                .arg(RangePresetTitle(settings_.reading.range), KeyChoiceTitle(settings_.reading)),
+                        takenAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
     p.setPen(QPen(QColor(220, 200, 220), 1));
     p.drawLine(14, 48, kWidth - 14, 48);
 }
@@ -217,6 +224,8 @@ void ReportCard::paintMostMissed(QPainter &p) const
     }
     int row = 0;
     for (const MissedNote &m : report_.mostMissed) {
+        if (row == kMissedShown)
+            break;
         const int y = 84 + row++ * 24;
         p.setPen(kInk);
         p.setFont(TahomaFont(14, true));
@@ -225,6 +234,27 @@ void ReportCard::paintMostMissed(QPainter &p) const
         p.setPen(kMuted);
         p.drawText(QRect(690, y, 190, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("错 %1 次 / 共 %2 次").arg(m.missed).arg(m.asked));
+    }
+}
+
+// What the wrong keys showed, most often first.
+void ReportCard::paintCommonMistakes(QPainter &p) const
+{
+    heading(p, 624, 176, QStringLiteral("最常见的错误"));
+    p.setFont(TahomaFont(13));
+    if (report_.commonMistakes.empty()) {
+        p.setPen(kMuted);
+        p.drawText(QRect(624, 184, 260, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("没有"));
+    }
+    int row = 0;
+    for (const auto &[kind, count] : report_.commonMistakes) {
+        if (row == kMistakesShown)
+            break;
+        const int y = 184 + row++ * 18;
+        p.setPen(kInk);
+        p.drawText(QRect(624, y, 150, 18), Qt::AlignLeft | Qt::AlignVCenter, MistakeName(kind));
+        p.setPen(kMuted);
+        p.drawText(QRect(780, y, 100, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1 次").arg(count));
     }
 }
 

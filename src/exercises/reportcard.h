@@ -1,8 +1,9 @@
 #pragma once
 // The comprehensive test's report card (成绩单): the overall evaluation with
-// the figures and the grade, accuracy by region, the most-missed notes, a
-// keyboard coloured by accuracy and the evaluation sentence, painted on one
-// fixed-size widget that can be saved as a picture.
+// the figures and the grade, accuracy by region, the most-missed notes, the
+// most common kinds of mistake, a keyboard coloured by accuracy and the
+// evaluation sentence, painted on one fixed-size widget that can be saved as
+// a picture.
 
 #include "practice/exercise.h"
 #include "practice/report.h"
@@ -47,6 +48,7 @@ class ReportCard : public QWidget
     void paintFigures(QPainter &p) const;
     void paintAreas(QPainter &p) const;
     void paintMostMissed(QPainter &p) const;
+    void paintCommonMistakes(QPainter &p) const;
     void paintKeyboardWithLegend(QPainter &p) const;
     void paintKeyboard(QPainter &p, QRect area) const;
     void paintEvaluation(QPainter &p) const;

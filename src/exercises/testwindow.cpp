@@ -68,8 +68,7 @@ QWidget *TestWindow::buildResultPage()
     TestSession &t = test();
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("reportPage"));
-    reportCard_ =
-        new ReportCard(BuildReport(t.results(), t.elapsedMs(), t.settings().clef), t.settings(), startedAt_, page);
+    reportCard_ = new ReportCard(BuildReport(t.results(), t.elapsedMs()), t.settings(), startedAt_, page);
     reportCard_->setObjectName(QStringLiteral("reportCard"));
     reportCard_->move(8, 6);
 

@@ -22,6 +22,14 @@ QString seconds(std::int64_t ms)
 
 } // namespace
 
+QString TrainingWindow::noteLabelsOf(const Question &q) const
+{
+    QStringList names;
+    for (const StaffNote &n : q.notes)
+        names << noteLabel(n);
+    return names.join(QLatin1Char(' '));
+}
+
 TrainingWindow::TrainingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent)
     : ExerciseWindow(
           env,
@@ -39,12 +47,16 @@ TrainingWindow::TrainingWindow(const ExerciseEnvironment &env, const ExerciseSet
     timeBar_ = new TimeBar(figuresArea());
     timeBar_->setObjectName(QStringLiteral("timeBar"));
     timeBar_->setGeometry(0, 106, 480, 18);
-    addNote("lbHint",
-            settings.chords ? QStringLiteral("在下方键盘上按出谱上和弦的每一个音，顺序不限；按错一个键即算错。答对会加"
-                                             "快出题，答错或超时会放慢，错过的音会多出几次。")
-                            : QStringLiteral("在下方键盘上按出谱上的音。答对会加快出题，答错或超时会放慢，错过或答得慢"
-                                             "的音会多出几次，直到又快又准为止。"),
-            QRect(0, 132, 480, 58));
+    lbHint_ = addNote("lbHint",
+                      settings.chords
+                          ? QStringLiteral("在下方键盘上按出谱上和弦的每一个音，顺序不限；按错一个键即算错。答对会加"
+                                           "快出题，答错或超时会放慢，错过的音会多出几次。")
+                          : QStringLiteral("在下方键盘上按出谱上的音。答对会加快出题，答错或超时会放慢，错过或答得慢"
+                                           "的音会多出几次，直到又快又准为止。"),
+                      QRect(0, 132, 480, 58));
+    lbDiagnosis_ = addNote("lbDiagnosis", QString(), QRect(0, 132, 480, 58));
+    lbDiagnosis_->setStyleSheet(QStringLiteral("color: rgb(170, 30, 30);"));
+    lbDiagnosis_->hide();
     begin();
 }
 
@@ -58,6 +70,16 @@ void TrainingWindow::questionShown()
 
 void TrainingWindow::answered(const QuestionResult &result)
 {
+    // Why it was wrong, in place of the hint until the next answer.
+    QString why;
+    if (result.mistake)
+        why = MistakeSentence(*result.mistake, result.question, reading().names);
+    else if (result.timedOut)
+        why = QStringLiteral("时间到：谱上是 %1。")
+                  .arg(reading().names == NameStyle::None ? result.question.name() : noteLabelsOf(result.question));
+    lbDiagnosis_->setText(why);
+    lbDiagnosis_->setVisible(!why.isEmpty());
+    lbHint_->setVisible(why.isEmpty());
     // After a wrong or late answer the right keys are shown until the next question.
     if (!result.right && env().showCorrectKeys)
         showRightKeys(result.question.keys());
@@ -79,7 +101,7 @@ void TrainingWindow::updateFigures()
 QWidget *TrainingWindow::buildResultPage()
 {
     TrainingSession &t = training();
-    const Report r = BuildReport(t.results(), t.elapsedMs(), t.settings().clef);
+    const Report r = BuildReport(t.results(), t.elapsedMs());
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("summaryPage"));
     auto *title = new QLabel(QStringLiteral("训练小结"), page);
@@ -105,6 +127,10 @@ QWidget *TrainingWindow::buildResultPage()
     row(QStringLiteral("最后的限时"), seconds(t.pacer().limitMs()));
     row(QStringLiteral("需要多练的音"),
         missed.isEmpty() ? QStringLiteral("没有，全部答对") : missed.join(QStringLiteral("、")));
+    QStringList kinds;
+    for (const auto &[kind, count] : r.commonMistakes)
+        kinds << QStringLiteral("%1 %2 次").arg(MistakeName(kind)).arg(count);
+    row(QStringLiteral("最常见的错误"), kinds.isEmpty() ? QStringLiteral("没有") : kinds.join(QStringLiteral("、")));
     text += QStringLiteral("</table>");
     auto *summary = new QLabel(text, page);
     summary->setObjectName(QStringLiteral("lbSummary"));

@@ -24,10 +24,14 @@ class TrainingWindow final : public ExerciseWindow
     HistoryMode historyMode() const override { return HistoryMode::Training; }
 
   private:
+    QString noteLabelsOf(const Question &q) const;
+
     QLabel *lbQuestions_ = nullptr;
     QLabel *lbAccuracy_ = nullptr;
     QLabel *lbPace_ = nullptr;
     QLabel *lbBestStreak_ = nullptr;
     QLabel *lbLimit_ = nullptr;
+    QLabel *lbHint_ = nullptr;
+    QLabel *lbDiagnosis_ = nullptr; // after a wrong answer: what was written, what was pressed, and a tip
     TimeBar *timeBar_ = nullptr;
 };

@@ -608,9 +608,11 @@ std::optional<Report> HistoryStore::testReport(std::int64_t sessionId)
     QuestionResult r;
     while (q.next())
         if (DecodeResult(q.value(0).toString(), q.value(1).toString(), q.value(2).toBool(), q.value(3).toBool(),
-                         q.value(4).toLongLong(), q.value(5).toInt(), r))
+                         q.value(4).toLongLong(), q.value(5).toInt(), r)) {
+            r.question.clef = clef;
             results.push_back(r);
-    return BuildReport(results, elapsed, clef);
+        }
+    return BuildReport(results, elapsed);
 }
 
 bool HistoryStore::isEmpty()

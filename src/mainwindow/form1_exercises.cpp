@@ -21,6 +21,7 @@ void TForm1::openExercise(PracticeMode mode)
         .random = env_.random,
         .dialogs = env_.dialogs,
         .saveChooser = env_.saveChooser,
+        .readingSettings = env_.readingSettings,
         .showKeyNames = options_->keyNamesShown(),
         // The test never plays the question (it tests reading, not hearing)
         // and never shows the right keys.

@@ -5,8 +5,17 @@
 #include <algorithm>
 
 ExerciseSession::ExerciseSession(const ExerciseSettings &settings, RandomSource &random, const TimeSource &clock)
-    : settings_(settings), clock_(clock), generator_(settings, random)
+    : settings_(settings), clock_(clock), random_(random)
 {
+    generator_.emplace(settings_, random_);
+}
+
+void ExerciseSession::setReading(const ReadingSettings &reading)
+{
+    if (phase_ != Phase::NotStarted)
+        return;
+    settings_.reading = reading;
+    generator_.emplace(settings_, random_);
 }
 
 std::int64_t ExerciseSession::now() const
@@ -24,7 +33,7 @@ ExerciseSession::Event ExerciseSession::start()
 
 ExerciseSession::Event ExerciseSession::ask()
 {
-    question_ = draw(generator_);
+    question_ = draw(*generator_);
     check_ = AnswerCheck(question_);
     askedAt_ = now();
     phase_ = Phase::Asking;

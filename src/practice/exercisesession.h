@@ -39,6 +39,9 @@ class ExerciseSession
     ExerciseSession(const ExerciseSettings &settings, RandomSource &random, const TimeSource &clock);
     virtual ~ExerciseSession() = default;
 
+    // Before the start: the learner's reading settings ("练习设置") for this run.
+    // Ignored once the session has started.
+    void setReading(const ReadingSettings &reading);
     Event start();
     // A key went down. Answered when it decided the question.
     Event press(int midi);
@@ -84,7 +87,8 @@ class ExerciseSession
 
     ExerciseSettings settings_;
     const TimeSource &clock_;
-    QuestionGenerator generator_;
+    RandomSource &random_;
+    std::optional<QuestionGenerator> generator_;
     Phase phase_ = Phase::NotStarted;
     Question question_;
     AnswerCheck check_;

@@ -140,10 +140,11 @@ QString AreaName(Report::Area area)
 namespace
 {
 
-// One asked note: its staff region, its key, its accidental and its misses.
-void countNote(Report &r, std::map<StaffNote, MissedNote> &byNote, const StaffNote &note, bool ok, Clef clef)
+// One asked note at its staff position: its region, its key, its accidental
+// and its misses.
+void countNote(Report &r, std::map<StaffNote, MissedNote> &byNote, const StaffNote &note, bool ok, int position)
 {
-    switch (RegionOfPosition(StaffPosition(note, clef))) {
+    switch (RegionOfPosition(position)) {
     case StaffRegion::OnStaff:
         r.areas[Report::OnStaff].add(ok);
         break;
@@ -194,7 +195,7 @@ std::vector<std::pair<Mistake, int>> commonMistakes(const int (&counts)[kMistake
 
 } // namespace
 
-Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elapsedMs, Clef clef)
+Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elapsedMs)
 {
     Report r;
     r.elapsedMs = elapsedMs;
@@ -218,7 +219,7 @@ Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elap
             // A note of a chord answered wrong still counts as known when its
             // key went down; a single note is right only with the right answer.
             const bool ok = q.right || (q.question.isChord() && q.notePressed(note));
-            countNote(r, byNote, note, ok, clef);
+            countNote(r, byNote, note, ok, q.question.positionOf(note));
         }
     }
     r.wrong = r.questions - r.right;

@@ -110,4 +110,5 @@ QString PercentText(double share);
 enum class SecondsRounding { Down, Up };
 QString ClockText(std::int64_t ms, SecondsRounding rounding = SecondsRounding::Down, bool padMinutes = false);
 
-Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elapsedMs, Clef clef);
+// Every note counts in the region of the staff its question wrote it on.
+Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elapsedMs);

@@ -122,8 +122,10 @@ class ExerciseWindowsTest : public QObject
     {
         click(button);
         W *w = form->findChild<W *>();
-        if (w)
+        if (w) {
             w->show();
+            w->startClicked();
+        }
         return w;
     }
     void press(ExerciseWindow *w, const QString &keyName)
@@ -313,9 +315,9 @@ class ExerciseWindowsTest : public QObject
                 ++accidentals;
                 const auto drawn = w->staff()->drawnNotes();
                 QCOMPARE(drawn.size(), 1);
-                QCOMPARE(drawn[0].accidental, q.notes[0].accidental > 0 ? QStringLiteral("♯") : QStringLiteral("♭"));
-                QVERIFY(drawn[0].accidentalCentre.x() < drawn[0].head.x() - 15);
-                QCOMPARE(drawn[0].accidentalCentre.y(), drawn[0].head.y());
+                QCOMPARE(drawn[0].sign, q.notes[0].accidental > 0 ? Sign::Sharp : Sign::Flat);
+                QVERIFY(drawn[0].signCentre.x() < drawn[0].head.x() - 15);
+                QCOMPARE(drawn[0].signCentre.y(), drawn[0].head.y());
                 QVERIFY(q.notes[0].keyName().startsWith(QLatin1Char('#')));
                 QVERIFY(!IsWhiteKey(w->key(q.notes[0].keyName())));
             }
@@ -606,22 +608,28 @@ class ExerciseWindowsTest : public QObject
         QFETCH(int, line);
         QFETCH(QList<int>, ledgerPositions);
         ExerciseStaff staff;
-        staff.setClef(Clef::Bass);
+        ExerciseSettings run;
+        run.clef = Clef::Bass;
+        run.reading.range = RangePreset::Advanced;
+        staff.prepare(run);
         const StaffNote note = StaffNote::of(keyName.at(0).toLatin1(), keyName.at(1).digitValue());
-        staff.showQuestion(Question{{note}});
+        Question q{{note}};
+        q.clef = Clef::Bass;
+        staff.showQuestion(q);
         const auto drawn = staff.drawnNotes();
         QCOMPARE(drawn.size(), 1);
         if (line >= 0)
-            QCOMPARE(drawn[0].head.y(), ExerciseStaff::lineY(line));
+            QCOMPARE(drawn[0].head.y(), staff.lineY(Clef::Bass, line));
         QList<double> expected;
         for (int p : ledgerPositions)
-            expected << ExerciseStaff::yOfPosition(p);
+            expected << staff.yOf(Clef::Bass, p);
         QCOMPARE(staff.ledgerLineYs(), expected);
         // Ledger lines are a whole space apart, like the staff's own lines.
         for (int i = 1; i < expected.size(); ++i)
-            QCOMPARE(std::abs(expected[i] - expected[i - 1]), ExerciseStaff::kSpace);
-        // The lowest note's head stays inside the painted area.
-        QVERIFY(drawn[0].head.y() + 9 < ExerciseStaff::kHeight && drawn[0].head.y() - 9 > 0);
+            QCOMPARE(std::abs(expected[i] - expected[i - 1]), staff.space());
+        // Every head stays inside the painted area.
+        QVERIFY(drawn[0].head.y() + staff.space() / 2 < ExerciseStaff::kHeight &&
+                drawn[0].head.y() - staff.space() / 2 > 0);
     }
 
     // Esc and the close box end a running test at once with the report card;

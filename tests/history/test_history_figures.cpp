@@ -82,7 +82,7 @@ void fill(StoreOnDisk &d)
                                   Answer(QString::fromUtf8(a.spelling), a.pressed, a.right, a.responseMs, a.limitMs));
         }
         if (s.mode == HistoryMode::Test) {
-            const Report report = BuildReport(resultsOf(s), kTestElapsedMs, Clef::Treble);
+            const Report report = BuildReport(resultsOf(s), kTestElapsedMs);
             d.store->finishSession(handle, &report);
         } else {
             d.store->finishSession(handle);
@@ -202,7 +202,7 @@ class HistoryFiguresTest : public QObject
 
         const std::optional<Report> card = d.store->testReport(t.sessionId);
         QVERIFY(card.has_value());
-        const Report original = BuildReport(resultsOf(kFixture[3]), kTestElapsedMs, Clef::Treble);
+        const Report original = BuildReport(resultsOf(kFixture[3]), kTestElapsedMs);
         QCOMPARE(card->questions, original.questions);
         QCOMPARE(card->medianMs, original.medianMs);
         QCOMPARE(card->elapsedMs, original.elapsedMs);
@@ -236,7 +236,7 @@ class HistoryFiguresTest : public QObject
                 e.store->recordAnswer(h, a);
                 results.push_back(a.result);
             }
-            const Report report = BuildReport(results, 20000, Clef::Treble);
+            const Report report = BuildReport(results, 20000);
             QCOMPARE(report.grade, run.grade);
             e.store->finishSession(h, &report);
         }

@@ -55,7 +55,7 @@ void fill(StoreOnDisk &d)
         d.store->recordAnswer(h, a);
         results.push_back(a.result);
     }
-    const Report report = BuildReport(results, 60000, Clef::Treble);
+    const Report report = BuildReport(results, 60000);
     d.store->finishSession(h, &report);
 }
 

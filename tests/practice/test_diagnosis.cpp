@@ -266,7 +266,7 @@ class DiagnosisTest : public QObject
         late.timedOut = true;
         rs.push_back(late);
 
-        const Report r = BuildReport(rs, 60000, Clef::Treble);
+        const Report r = BuildReport(rs, 60000);
         QCOMPARE(r.mistakes[int(Mistake::LedgerMiscount)], 3);
         QCOMPARE(r.mistakes[int(Mistake::OctaveError)], 1);
         QCOMPARE(r.mistakes[int(Mistake::StepSlip)], 1);
@@ -277,7 +277,7 @@ class DiagnosisTest : public QObject
         QCOMPARE(r.commonMistakes, common);
         QVERIFY2(r.evaluation.contains(QStringLiteral("最常见的错误是“加线数错”（3次）")), qPrintable(r.evaluation));
 
-        const Report clean = BuildReport({answer("G4", "G4")}, 60000, Clef::Treble);
+        const Report clean = BuildReport({answer("G4", "G4")}, 60000);
         QVERIFY(clean.commonMistakes.empty());
         QVERIFY(!clean.evaluation.contains(QStringLiteral("最常见的错误")));
     }

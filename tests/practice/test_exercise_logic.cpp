@@ -571,7 +571,7 @@ class ExerciseLogicTest : public QObject
         // A chord: C4 and E4 pressed, then a stray D4.
         rs.push_back(result(Q({"C4", "E4", "G4"}), false, 3000, {"C4", "E4", "D4"}));
 
-        const Report r = BuildReport(rs, 60000, Clef::Treble);
+        const Report r = BuildReport(rs, 60000);
         QCOMPARE(r.questions, 12);
         QCOMPARE(r.right, 8);
         QCOMPARE(r.wrong, 4);
@@ -607,7 +607,7 @@ class ExerciseLogicTest : public QObject
 
     void emptyReport()
     {
-        const Report r = BuildReport({}, 5000, Clef::Bass);
+        const Report r = BuildReport({}, 5000);
         QCOMPARE(r.questions, 0);
         QCOMPARE(r.grade, Grade::NotGraded);
         QCOMPARE(r.notesPerMinute, 0.0);

@@ -1,0 +1,255 @@
+#include "exercises/readingsettingsdialog.h"
+
+#include "exercises/reportcard.h"
+#include "widgets/fonts.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+namespace
+{
+
+constexpr int kRandomKeyItem = 100; // item data of "随机" in the key list
+// The key list: C major, the sharp keys, the flat keys, then "随机".
+constexpr int kKeyOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, -1, -2, -3, -4, -5, -6, -7};
+
+const QColor kInRange(225, 200, 235);
+const QColor kRangeEnd(175, 110, 195);
+const QColor kPending(220, 40, 40);
+
+QString noteName(int step)
+{
+    return StaffNote{step, 0}.name();
+}
+
+QString rangeText(const NoteRange &r)
+{
+    return QStringLiteral("%1 – %2").arg(noteName(r.lowest), noteName(r.highest));
+}
+
+template <class W> W *named(W *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+} // namespace
+
+RangeKeyboard::RangeKeyboard(QWidget *parent) : QWidget(parent), range_(KeyboardRange())
+{
+    const NoteRange keys = KeyboardRange();
+    setFixedSize((keys.highest - keys.lowest + 1) * kKeyWidth + 1, kKeyHeight + 1);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void RangeKeyboard::setRange(const NoteRange &range)
+{
+    range_ = range;
+    pending_.reset();
+    update();
+}
+
+QRect RangeKeyboard::keyRect(int step) const
+{
+    return QRect((step - KeyboardRange().lowest) * kKeyWidth, 0, kKeyWidth, kKeyHeight);
+}
+
+void RangeKeyboard::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const NoteRange keys = KeyboardRange();
+    const int step = keys.lowest + int(event->position().x()) / kKeyWidth;
+    if (!keys.contains(step))
+        return;
+    if (!pending_ || *pending_ == step) {
+        pending_ = step;
+    } else {
+        range_ = NoteRange{std::min(*pending_, step), std::max(*pending_, step)};
+        pending_.reset();
+        emit rangeChosen(range_);
+    }
+    update();
+}
+
+void RangeKeyboard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const NoteRange keys = KeyboardRange();
+    p.setFont(TahomaFont(9));
+    for (int step = keys.lowest; step <= keys.highest; ++step) {
+        const QRect r = keyRect(step);
+        QColor fill = Qt::white;
+        if (!pending_ && range_.contains(step))
+            fill = step == range_.lowest || step == range_.highest ? kRangeEnd : kInRange;
+        p.setPen(QColor(120, 120, 120));
+        p.setBrush(fill);
+        p.drawRect(r);
+        if (pending_ && *pending_ == step) {
+            p.setPen(QPen(kPending, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(1, 1, -1, -1));
+        }
+        if (step % 7 == 0) { // the Cs carry their names
+            p.setPen(QColor(80, 80, 80));
+            p.drawText(r.adjusted(0, 0, 0, -2), Qt::AlignHCenter | Qt::AlignBottom,
+                       QStringLiteral("C%1").arg(step / 7));
+        }
+    }
+    // The black keys, only as a picture: the range is chosen on white keys.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 60, 60));
+    for (int step = keys.lowest; step < keys.highest; ++step) {
+        const int letter = step % 7;
+        if (letter == 2 || letter == 6)
+            continue;
+        const QRect r = keyRect(step);
+        p.drawRect(QRect(r.right() - kKeyWidth / 3 + 1, 0, 2 * kKeyWidth / 3, kKeyHeight * 3 / 5));
+    }
+}
+
+ReadingSettingsDialog::ReadingSettingsDialog(const ExerciseSettings &run, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      run_(run), chosen_(run.reading)
+{
+    setObjectName(QStringLiteral("ReadingSettingsDialog"));
+    setWindowTitle(QStringLiteral("练习设置"));
+    setFont(TahomaFont(12));
+    auto *grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(10);
+    int row = 0;
+    auto addRow = [&](const char *objectName, const QString &caption) {
+        auto *label = named(new QLabel(caption, this), objectName);
+        label->setFont(TahomaFont(12, true));
+        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
+    };
+
+    addRow("lbRowRange", QStringLiteral("音域"));
+    cbRange_ = named(new QComboBox(this), "cbRange");
+    for (RangePreset preset : {RangePreset::Beginner, RangePreset::Elementary, RangePreset::Intermediate,
+                               RangePreset::Advanced, RangePreset::Custom})
+        cbRange_->addItem(RangePresetTitle(preset));
+    lbRange_ = named(new QLabel(this), "lbRange");
+    auto *rangeLine = new QHBoxLayout;
+    rangeLine->addWidget(cbRange_);
+    rangeLine->addWidget(lbRange_, 1);
+    grid->addLayout(rangeLine, row++, 1);
+    keyboard_ = named(new RangeKeyboard(this), "rangeKeyboard");
+    grid->addWidget(keyboard_, row++, 1);
+    auto *keyboardHint = new QLabel(QStringLiteral("在键盘上先后点两个白键，选出最低音和最高音（自定义音域）。"), this);
+    keyboardHint->setFont(TahomaFont(11));
+    grid->addWidget(keyboardHint, row++, 1);
+
+    addRow("lbRowKey", QStringLiteral("调号"));
+    cbKey_ = named(new QComboBox(this), "cbKey");
+    for (int fifths : kKeyOrder)
+        cbKey_->addItem(KeySignature(fifths).name(), fifths);
+    cbKey_->addItem(QStringLiteral("随机"), kRandomKeyItem);
+    grid->addWidget(cbKey_, row++, 1, Qt::AlignLeft);
+
+    addRow("lbRowStaff", QStringLiteral("谱号"));
+    cbStaff_ = named(new QComboBox(this), "cbStaff");
+    cbStaff_->addItem(StaffChoiceTitle(StaffChoice::MainWindowClef, run.clef) + QStringLiteral("（主窗口所选）"));
+    cbStaff_->addItem(StaffChoiceTitle(StaffChoice::Alternating, run.clef));
+    cbStaff_->addItem(StaffChoiceTitle(StaffChoice::Grand, run.clef));
+    grid->addWidget(cbStaff_, row++, 1, Qt::AlignLeft);
+
+    addRow("lbRowNames", QStringLiteral("唱名"));
+    cbNames_ = named(new QComboBox(this), "cbNames");
+    for (NameStyle style : {NameStyle::Letters, NameStyle::FixedDo, NameStyle::Numbered, NameStyle::None})
+        cbNames_->addItem(NameStyleTitle(style));
+    grid->addWidget(cbNames_, row++, 1, Qt::AlignLeft);
+
+    ExerciseSettings mainWindow = run;
+    mainWindow.reading.staff = StaffChoice::MainWindowClef;
+    auto *mainOptions = named(
+        new QLabel(
+            QStringLiteral("主窗口“功能表”中的设置（在主窗口中更改）：%1").arg(ReportCard::SettingsText(mainWindow)),
+            this),
+        "lbMainOptions");
+    mainOptions->setWordWrap(true);
+    grid->addWidget(mainOptions, row++, 0, 1, 2);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *ok = named(new QPushButton(QStringLiteral("确定"), this), "btnOk");
+    auto *cancel = named(new QPushButton(QStringLiteral("取消"), this), "btnCancel");
+    ok->setDefault(true);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, row++, 0, 1, 2);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Show the last choices, then follow the learner's.
+    cbRange_->setCurrentIndex(int(chosen_.range));
+    cbKey_->setCurrentIndex(chosen_.randomKey ? cbKey_->count() - 1 : cbKey_->findData(chosen_.key.fifths()));
+    cbStaff_->setCurrentIndex(int(chosen_.staff));
+    cbNames_->setCurrentIndex(int(chosen_.names));
+    connect(cbRange_, &QComboBox::currentIndexChanged, this, &ReadingSettingsDialog::rangePresetChosen);
+    connect(keyboard_, &RangeKeyboard::rangeChosen, this, &ReadingSettingsDialog::keysClicked);
+    connect(cbKey_, &QComboBox::currentIndexChanged, this, [this] {
+        const int data = cbKey_->currentData().toInt();
+        chosen_.randomKey = data == kRandomKeyItem;
+        if (!chosen_.randomKey)
+            chosen_.key = KeySignature(data);
+    });
+    connect(cbStaff_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        chosen_.staff = StaffChoice(index);
+        showRange();
+    });
+    connect(cbNames_, &QComboBox::currentIndexChanged, this, [this](int index) { chosen_.names = NameStyle(index); });
+    showRange();
+    setFixedSize(sizeHint());
+}
+
+void ReadingSettingsDialog::rangePresetChosen(int index)
+{
+    chosen_.range = RangePreset(index);
+    showRange();
+}
+
+void ReadingSettingsDialog::keysClicked(NoteRange range)
+{
+    chosen_.custom = range;
+    chosen_.range = RangePreset::Custom;
+    const QSignalBlocker quiet(cbRange_);
+    cbRange_->setCurrentIndex(int(RangePreset::Custom));
+    showRange();
+}
+
+void ReadingSettingsDialog::showRange()
+{
+    // What the run will ask on each staff it uses.
+    QString text;
+    NoteRange shown = chosen_.custom;
+    if (chosen_.staff == StaffChoice::Grand) {
+        shown = RangeOnGrandStaff(chosen_);
+        text = rangeText(shown);
+    } else {
+        QStringList parts;
+        bool fellBack = false;
+        for (Clef clef : {Clef::Treble, Clef::Bass}) {
+            if (chosen_.staff == StaffChoice::MainWindowClef && clef != run_.clef)
+                continue;
+            const StaffRange r = RangeOnStaff(chosen_, clef);
+            fellBack |= r.fellBack;
+            const QString staff = clef == Clef::Treble ? QStringLiteral("高音谱表") : QStringLiteral("低音谱表");
+            parts << staff + QLatin1Char(' ') + rangeText(r.range);
+            if (chosen_.range != RangePreset::Custom)
+                shown = parts.size() == 1 ? r.range
+                                          : NoteRange{std::min(shown.lowest, r.range.lowest),
+                                                      std::max(shown.highest, r.range.highest)};
+        }
+        text = parts.join(QStringLiteral("，"));
+        if (fellBack)
+            text += QStringLiteral("（所选音域在这个谱表上没有音，改用中级）");
+    }
+    lbRange_->setText(text);
+    keyboard_->setRange(chosen_.range == RangePreset::Custom ? chosen_.custom : shown);
+}

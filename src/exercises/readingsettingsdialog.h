@@ -1,0 +1,70 @@
+#pragma once
+// "练习设置": the learner's choices for the exercise windows, made before a
+// run starts. Rows "音域" (a preset, or two keys clicked on the small
+// keyboard), "调号", "谱号" and "唱名"; below them, what the main window's
+// options set for the run (clef, chords, half tones, test length), which are
+// changed there. Opened with open(), never exec(): the exercise window reads
+// chosen() when the dialog is accepted.
+
+#include "practice/exercise.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+
+// The keyboard's 36 white keys, C2..C7, painted small. Two clicks choose the
+// lowest and highest note; the keys between them are shaded.
+class RangeKeyboard : public QWidget
+{
+    Q_OBJECT
+  public:
+    static constexpr int kKeyWidth = 14;
+    static constexpr int kKeyHeight = 48;
+
+    explicit RangeKeyboard(QWidget *parent = nullptr);
+    void setRange(const NoteRange &range);
+    NoteRange range() const { return range_; }
+    // The key waiting for its partner after one click, if any.
+    std::optional<int> pendingStep() const { return pending_; }
+    // Where the key of `step` is, for clicks.
+    QRect keyRect(int step) const;
+
+  signals:
+    void rangeChosen(NoteRange range);
+
+  protected:
+    void paintEvent(class QPaintEvent *event) override;
+    void mousePressEvent(class QMouseEvent *event) override;
+
+  private:
+    NoteRange range_;
+    std::optional<int> pending_;
+};
+
+class ReadingSettingsDialog : public QDialog
+{
+    Q_OBJECT
+  public:
+    // `run` holds the main window's options and the learner's last choices.
+    ReadingSettingsDialog(const ExerciseSettings &run, QWidget *parent = nullptr);
+
+    ReadingSettings chosen() const { return chosen_; }
+
+  private:
+    void rangePresetChosen(int index);
+    void keysClicked(NoteRange range);
+    void showRange();
+
+    ExerciseSettings run_;
+    ReadingSettings chosen_;
+    QComboBox *cbRange_ = nullptr;
+    RangeKeyboard *keyboard_ = nullptr;
+    QLabel *lbRange_ = nullptr;
+    QComboBox *cbKey_ = nullptr;
+    QComboBox *cbStaff_ = nullptr;
+    QComboBox *cbNames_ = nullptr;
+};
