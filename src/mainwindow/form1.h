@@ -27,6 +27,7 @@
 #include "practice/answersource.h"
 #include "practice/drill.h"
 #include "practice/modes.h"
+#include "practice/settingsstore.h"
 #include "sound/midiout.h"
 #include "widgets/keyboard.h"
 
@@ -66,20 +67,20 @@ class ShellOpener;
 class StaffPanel;
 class TimeSource;
 class VersionCheck;
-class SettingsStore;
 
 // The outside world as main() creates it; tests hand in recorders and fakes.
 struct FormEnvironment {
     MidiOutPort &midi;
     Dialogs &dialogs;
     ShellOpener &opener;
-    InputIgnoring &input;           // deaf to the user while the drill shows the right key
-    RandomSource &random;           // the drill's questions and the exercises'
-    const TimeSource &clock;        // response times, the exercises' time, when notes are let go
-    SaveFileChooser &saveChooser;   // where the report card and the history's export are saved
-    SettingsStore &readingSettings; // "练习设置" kept between runs
-    QUrl downloadPage;              // shown in the link, opened by it, fetched by the version check
-    bool updateCheck = true;        // false: the version-check timer never starts
+    InputIgnoring &input;         // deaf to the user while the drill shows the right key
+    RandomSource &random;         // the drill's questions and the exercises'
+    const TimeSource &clock;      // response times, the exercises' time, when notes are let go
+    SaveFileChooser &saveChooser; // where the report card and the history's export are saved
+    // "练习设置" kept between runs; by default kept only while the program runs.
+    SettingsStore &readingSettings = SettingsKeptInMemory();
+    QUrl downloadPage;       // shown in the link, opened by it, fetched by the version check
+    bool updateCheck = true; // false: the version-check timer never starts
     // The learning history: every answer is kept through `history` (null:
     // nothing is kept); `historyStore` feeds the "学习记录" window (null: no
     // link to it).

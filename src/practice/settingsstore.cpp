@@ -25,3 +25,9 @@ void QSettingsStore::setValue(const QString &key, const QString &value)
     settings_->setValue(key, value);
     settings_->sync();
 }
+
+SettingsStore &SettingsKeptInMemory()
+{
+    static MemorySettingsStore store;
+    return store;
+}

@@ -45,3 +45,7 @@ class MemorySettingsStore final : public SettingsStore
   private:
     QMap<QString, QString> values_;
 };
+
+// One store in memory for the whole run, for windows given no other: what the
+// learner chooses lasts until the program ends.
+SettingsStore &SettingsKeptInMemory();
