@@ -82,9 +82,8 @@ class ReadingWindowsTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<FormFixture> fx;
-    std::unique_ptr<ManualTimeSource> clock;
-    std::unique_ptr<SeededRandom> random;
-    std::unique_ptr<MemorySettingsStore> store;
+    ManualTimeSource *clock = nullptr;
+    MemorySettingsStore *store = nullptr;
     std::unique_ptr<TForm1> form;
 
     template <class W> W *open(const char *button)
@@ -105,21 +104,14 @@ class ReadingWindowsTest : public QObject
     void init()
     {
         fx = std::make_unique<FormFixture>();
-        clock = std::make_unique<ManualTimeSource>();
-        random = std::make_unique<SeededRandom>(77);
-        store = std::make_unique<MemorySettingsStore>();
-        fx->env.exerciseClock = clock.get();
-        fx->env.exerciseRandom = random.get();
-        fx->env.readingSettings = store.get();
+        clock = &fx->clock;
+        store = &fx->readingSettings;
         form = std::make_unique<TForm1>(fx->env);
         form->show();
     }
     void cleanup()
     {
         form.reset();
-        store.reset();
-        random.reset();
-        clock.reset();
         fx.reset();
     }
 

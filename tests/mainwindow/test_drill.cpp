@@ -101,6 +101,7 @@ class DrillTest : public QObject
                                                         .random = fx->random,
                                                         .clock = fx->clock,
                                                         .saveChooser = fx->saveChooser,
+                                                        .readingSettings = fx->readingSettings,
                                                         .downloadPage = fx->env.downloadPage,
                                                         .updateCheck = false});
     }

@@ -4,6 +4,7 @@
 
 #include "fakes.h"
 #include "mainwindow/form1.h"
+#include "practice/settingsstore.h"
 #include "practice/timesource.h"
 #include "widgets/bevelpanel.h"
 
@@ -19,6 +20,7 @@ struct FormFixture {
     RecordingInputIgnoring input;
     ManualTimeSource clock;
     RecordingSaveChooser saveChooser;
+    MemorySettingsStore readingSettings;
     FormEnvironment env{.midi = midi,
                         .dialogs = dialogs,
                         .opener = opener,
@@ -26,6 +28,7 @@ struct FormFixture {
                         .random = random,
                         .clock = clock,
                         .saveChooser = saveChooser,
+                        .readingSettings = readingSettings,
                         .downloadPage = QUrl(QStringLiteral("http://127.0.0.1:9/download/")),
                         .updateCheck = false};
 
@@ -40,6 +43,7 @@ struct FormFixture {
                 .random = r,
                 .clock = c,
                 .saveChooser = s,
+                .readingSettings = readingSettings,
                 .downloadPage = env.downloadPage,
                 .updateCheck = env.updateCheck,
                 .history = env.history,
