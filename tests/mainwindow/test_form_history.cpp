@@ -33,7 +33,13 @@ class FormHistoryTest : public QObject
         form->show();
     }
     void press(const QString &keyName) { QTest::mouseClick(KeyNamed(*form, keyName), Qt::LeftButton); }
-    void mode(int tag) { QTest::mouseClick(ModeButton(*form, tag), Qt::LeftButton); }
+    // Mode button `tag`; an exercise window it opens is started with "开始".
+    void mode(int tag)
+    {
+        QTest::mouseClick(ModeButton(*form, tag), Qt::LeftButton);
+        if (auto *w = form->findChild<ExerciseWindow *>())
+            QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+    }
     QString status() const { return form->findChild<QLabel *>(QStringLiteral("st"))->text(); }
     // Presses the keys of the exercise's question, or a key outside it.
     void answer(ExerciseWindow *w, bool right)
