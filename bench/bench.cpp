@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/qtplatform.h"
 #include "practice/randomsource.h"
+#include "practice/settingsstore.h"
 #include "practice/timesource.h"
 #include "sound/fluidsynthport.h"
 #include "sound/soundfont.h"
@@ -407,6 +408,7 @@ int main(int argc, char *argv[])
     ClockSeededRandom random;
     SteadyTimeSource clock;
     QtSaveFileChooser saveChooser;
+    MemorySettingsStore readingSettings; // the bench keeps no 练习设置
     auto form = std::make_unique<TForm1>(FormEnvironment{.midi = devicePort,
                                                          .dialogs = dialogs,
                                                          .opener = opener,
@@ -414,6 +416,7 @@ int main(int argc, char *argv[])
                                                          .random = random,
                                                          .clock = clock,
                                                          .saveChooser = saveChooser,
+                                                         .readingSettings = readingSettings,
                                                          .downloadPage = QUrl(),
                                                          .updateCheck = false});
     form->show();
@@ -452,6 +455,7 @@ int main(int argc, char *argv[])
                                                         .random = random,
                                                         .clock = clock,
                                                         .saveChooser = saveChooser,
+                                                        .readingSettings = readingSettings,
                                                         .downloadPage = QUrl(),
                                                         .updateCheck = false});
         form->show();
