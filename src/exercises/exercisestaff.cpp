@@ -228,8 +228,7 @@ void ExerciseStaff::paintEvent(QPaintEvent *)
     if (question_.notes.empty() && !message_.isEmpty()) {
         p.setFont(TahomaFont(14, true));
         p.setPen(QColor(150, 60, 150));
-        p.drawText(QRectF(signatureRight(), 8, kStaffRight - signatureRight(), 40), Qt::AlignCenter | Qt::TextWordWrap,
-                   message_);
+        p.drawText(QRectF(8, 4, kWidth - 16, 44), Qt::AlignCenter | Qt::TextWordWrap, message_);
     }
     paintMark(p);
 }

@@ -195,6 +195,7 @@ void ExerciseWindow::begin()
 {
     reading_ = LoadReadingSettings(env_.readingSettings);
     readingChosen();
+    updateFigures();
 }
 
 void ExerciseWindow::readingChosen()
@@ -209,13 +210,16 @@ void ExerciseWindow::readingChosen()
 
 QString ExerciseWindow::readyText() const
 {
-    QString range = RangePresetTitle(reading_.range);
+    // The range as notes where one staff takes it; the clefs in turn each have their own.
     const ExerciseSettings &run = session_->settings();
-    const NoteRange r = reading_.staff == StaffChoice::Grand         ? RangeOnGrandStaff(reading_)
-                        : reading_.staff == StaffChoice::Alternating ? NoteRange{}
-                                                                     : RangeOnStaff(reading_, run.clef).range;
-    if (!r.empty() && r != NoteRange{})
-        range += QStringLiteral(" %1–%2").arg(StaffNote{r.lowest, 0}.name(), StaffNote{r.highest, 0}.name());
+    QString range = RangePresetTitle(reading_.range);
+    std::optional<NoteRange> r;
+    if (reading_.staff == StaffChoice::Grand)
+        r = RangeOnGrandStaff(reading_);
+    else if (reading_.staff == StaffChoice::MainWindowClef)
+        r = RangeOnStaff(reading_, run.clef).range;
+    if (r)
+        range += QStringLiteral(" %1–%2").arg(StaffNote{r->lowest, 0}.name(), StaffNote{r->highest, 0}.name());
     return QStringLiteral("准备好了就按“开始”\n%1 · %2 · %3")
         .arg(range, KeyChoiceTitle(reading_), StaffChoiceTitle(reading_.staff, run.clef));
 }

@@ -136,6 +136,7 @@ ReadingSettingsDialog::ReadingSettingsDialog(const ExerciseSettings &run, QWidge
         cbRange_->addItem(RangePresetTitle(preset));
     lbRange_ = named(new QLabel(this), "lbRange");
     auto *rangeLine = new QHBoxLayout;
+    rangeLine->setSpacing(12);
     rangeLine->addWidget(cbRange_);
     rangeLine->addWidget(lbRange_, 1);
     grid->addLayout(rangeLine, row++, 1);

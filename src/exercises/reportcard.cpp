@@ -109,6 +109,20 @@ QColor ReportCard::keyColour(int midi) const
     return IsBlackKeyMidi(midi) ? QColor(50, 50, 50) : QColor(255, 255, 255);
 }
 
+namespace
+{
+
+// With a key signature the notes carry the key's sharps or flats anyway;
+// "半调" adds signs against the key.
+QString halfTonesText(const ExerciseSettings &s)
+{
+    if (s.reading.randomKey || s.reading.key.fifths() != 0)
+        return s.halfTones ? QStringLiteral("含调外升降号") : QStringLiteral("仅调内音");
+    return s.halfTones ? QStringLiteral("含升降号") : QStringLiteral("仅自然音");
+}
+
+} // namespace
+
 QString ReportCard::SettingsText(const ExerciseSettings &s)
 {
     QString duration;
@@ -120,8 +134,7 @@ QString ReportCard::SettingsText(const ExerciseSettings &s)
         duration = QStringLiteral("%1分钟").arg(s.testSeconds / 60);
     const QString sep = QStringLiteral(" · ");
     return StaffChoiceTitle(s.reading.staff, s.clef) + sep +
-           (s.chords ? QStringLiteral("和弦") : QStringLiteral("单音符")) + sep +
-           (s.halfTones ? QStringLiteral("含升降号") : QStringLiteral("仅自然音")) + sep + duration;
+           (s.chords ? QStringLiteral("和弦") : QStringLiteral("单音符")) + sep + halfTonesText(s) + sep + duration;
 }
 
 void ReportCard::paintEvent(QPaintEvent *)
