@@ -6,6 +6,7 @@
 #include "practice/exercise.h"
 #include "practice/randomsource.h"
 #include "practice/readingsettings.h"
+#include "practice/report.h"
 #include "practice/settingsstore.h"
 #include "practice/staffnote.h"
 
@@ -460,6 +461,26 @@ class ReadingTest : public QObject
         QCOMPARE(loaded.randomKey, false);
         QCOMPARE(loaded.staff, key == "reading/staff" ? defaults.staff : chosen.staff);
         QCOMPARE(loaded.names, key == "reading/names" ? defaults.names : chosen.names);
+    }
+
+    // A note counts in the region of the staff its question wrote it on.
+    void reportRegionsFollowEachQuestionsStaff()
+    {
+        auto asked = [](Clef clef, bool grand, bool middleCOnTreble) {
+            QuestionResult r;
+            r.question = Question{{N("C4")}};
+            r.question.clef = clef;
+            r.question.grandStaff = grand;
+            r.question.middleCOnTreble = middleCOnTreble;
+            r.right = true;
+            return r;
+        };
+        const Report report = BuildReport({asked(Clef::Treble, false, true), asked(Clef::Bass, false, true),
+                                           asked(Clef::Treble, true, false), asked(Clef::Treble, true, true)},
+                                          60000);
+        QCOMPARE(report.areas[Report::LedgerBelow].total, 2); // under the treble staff
+        QCOMPARE(report.areas[Report::LedgerAbove].total, 2); // over the bass staff
+        QCOMPARE(report.areas[Report::OnStaff].total, 0);
     }
 
     void dialogTitles()
