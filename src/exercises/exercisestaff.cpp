@@ -2,6 +2,7 @@
 
 #include "widgets/fonts.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -139,6 +140,25 @@ QList<ExerciseStaff::SignatureSign> ExerciseStaff::signature() const
     return signs;
 }
 
+// On a card over the empty staff, right of the clefs and the key signature,
+// which stay in sight; the card's middle is the staves' middle.
+void ExerciseStaff::paintMessage(QPainter &p) const
+{
+    const QList<Clef> shown = staves();
+    const double middle = (lineY(shown.front(), 4) + lineY(shown.back(), 0)) / 2;
+    const QFont font = TahomaFont(13, true);
+    const double left = signatureRight() + 6;
+    const QRectF room(left, 0, kStaffRight - left, kHeight);
+    const QRectF text = QFontMetricsF(font).boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, message_);
+    const QRectF card = QRectF(room.left(), middle - text.height() / 2 - 6, room.width(), text.height() + 12);
+    p.setPen(QPen(QColor(220, 200, 220), 1));
+    p.setBrush(QColor(255, 253, 246));
+    p.drawRoundedRect(card, 6, 6);
+    p.setFont(font);
+    p.setPen(QColor(150, 60, 150));
+    p.drawText(card, Qt::AlignCenter | Qt::TextWordWrap, message_);
+}
+
 double ExerciseStaff::signatureRight() const
 {
     return staffLeft() + (kSignatureStart + (key_.sharps() + key_.flats()) * kSignatureStep) * space_;
@@ -225,11 +245,8 @@ void ExerciseStaff::paintEvent(QPaintEvent *)
             paintSign(p, d.sign, d.signCentre);
     }
 
-    if (question_.notes.empty() && !message_.isEmpty()) {
-        p.setFont(TahomaFont(14, true));
-        p.setPen(QColor(150, 60, 150));
-        p.drawText(QRectF(8, 4, kWidth - 16, 44), Qt::AlignCenter | Qt::TextWordWrap, message_);
-    }
+    if (question_.notes.empty() && !message_.isEmpty())
+        paintMessage(p);
     paintMark(p);
 }
 

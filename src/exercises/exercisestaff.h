@@ -40,7 +40,8 @@ class ExerciseStaff : public QWidget
     void showQuestion(const Question &question);
     void clearQuestion();
     const Question &question() const { return question_; }
-    // A line of text in the middle of an empty staff ("准备好了就按“开始”").
+    // Text on a card over the empty staff, beside its clefs and key signature
+    // ("准备好了就按“开始”").
     void setMessage(const QString &text);
 
     void showMark(bool right);
@@ -85,6 +86,7 @@ class ExerciseStaff : public QWidget
     void paintBrace(class QPainter &p) const;
     void paintSign(class QPainter &p, Sign sign, QPointF centre) const;
     void paintMark(class QPainter &p) const;
+    void paintMessage(class QPainter &p) const;
 
     Clef clef_ = Clef::Treble;
     bool grand_ = false;
