@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -40,12 +41,15 @@ class ExerciseInputTest : public QObject
     std::unique_ptr<RecordingHistory> history;
     std::unique_ptr<TForm1> form;
 
+    // Opens the exercise and starts it with "开始".
     template <class W> W *open(const char *button)
     {
         QTest::mouseClick(form->findChild<QWidget *>(button), Qt::LeftButton);
         W *w = form->findChild<W *>();
-        if (w)
+        if (w) {
             w->show();
+            QTest::mouseClick(w->template findChild<QPushButton *>(QStringLiteral("btnStart")), Qt::LeftButton);
+        }
         return w;
     }
     void play(std::uint8_t status, int note, int velocity)
