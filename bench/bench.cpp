@@ -203,13 +203,24 @@ struct BusyLoops {
     }
 };
 
-void click(BevelPanel *key)
+void pressKey(BevelPanel *key)
 {
     const QPointF at(key->width() / 2.0, key->height() - 4.0);
     QMouseEvent press(QEvent::MouseButtonPress, at, key->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-    QMouseEvent release(QEvent::MouseButtonRelease, at, key->mapToGlobal(at), Qt::LeftButton, {}, {});
     QApplication::sendEvent(key, &press);
+}
+
+void releaseKey(BevelPanel *key)
+{
+    const QPointF at(key->width() / 2.0, key->height() - 4.0);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, key->mapToGlobal(at), Qt::LeftButton, {}, {});
     QApplication::sendEvent(key, &release);
+}
+
+void click(BevelPanel *key)
+{
+    pressKey(key);
+    releaseKey(key);
 }
 
 BevelPanel *keyNamed(const TForm1 &form, const char *name)
@@ -248,16 +259,19 @@ float peakOf(const std::vector<float> &s)
 }
 
 // Holds the church organ on A4 for ten seconds and counts the 10 ms windows
-// of exact zeros inside it: blocks the output did not deliver in time.
+// of exact zeros inside it: blocks the output did not deliver in time. The
+// key stays down throughout: a clicked key's note ends 1.5 s after its press.
 int dropoutsInSustainedNote(TForm1 &form, const MonitorRecorder &ear)
 {
     form.midiOut().ResetSynth();
     runFor(300);
     form.midiOut().SendShort(ProgramChangeMessage(19));
     const long long from = ear.frames();
-    click(keyNamed(form, "A4"));
+    BevelPanel *a4 = keyNamed(form, "A4");
+    pressKey(a4);
     const long long onset = onsetAfter(ear, from, 0, 1000);
     runFor(10200);
+    releaseKey(a4);
     form.midiOut().ResetSynth();
     if (onset < 0)
         return -1;
