@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -107,7 +109,8 @@ QString MidiList(const std::set<int> &keys)
     QStringList parts;
     for (int k : keys)
         parts << QString::number(k);
-    return parts.join(QLatin1Char(','));
+    // No keys is an empty text, never a null one, which the file would keep as NULL.
+    return keys.empty() ? QStringLiteral("") : parts.join(QLatin1Char(','));
 }
 
 std::set<int> ParseMidiList(const QString &text)
@@ -134,6 +137,43 @@ bool DecodeResult(const QString &spelling, const QString &pressed, bool right, b
     out.responseMs = responseMs;
     out.limitMs = limitMs;
     return true;
+}
+
+std::optional<Mistake> MistakeOf(const QuestionResult &result)
+{
+    if (result.right || result.timedOut)
+        return std::nullopt;
+    if (result.mistake)
+        return result.mistake->kind;
+    const std::set<int> keys = result.question.keys();
+    std::set<int> before;
+    for (int midi : result.pressed)
+        if (keys.contains(midi))
+            before.insert(midi);
+    for (int midi : result.pressed)
+        if (!keys.contains(midi))
+            return DiagnoseAnswer(result.question, midi, before).kind;
+    return std::nullopt;
+}
+
+void ReadingFigures::add(const Report &report)
+{
+    for (int a = 0; a < Report::AreaCount; ++a) {
+        areas[a].right += report.areas[a].right;
+        areas[a].total += report.areas[a].total;
+    }
+    for (int k = 0; k < kMistakeKinds; ++k)
+        mistakes[k] += report.mistakes[k];
+}
+
+std::vector<std::pair<Mistake, int>> ReadingFigures::commonMistakes() const
+{
+    std::vector<std::pair<Mistake, int>> common;
+    for (int k = 0; k < kMistakeKinds; ++k)
+        if (mistakes[k] > 0)
+            common.emplace_back(Mistake(k), mistakes[k]);
+    std::stable_sort(common.begin(), common.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    return common;
 }
 
 std::vector<NoteTally> NoteTallies(const QuestionResult &result, int day)

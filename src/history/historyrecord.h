@@ -89,6 +89,23 @@ std::set<int> ParseMidiList(const QString &text);
 bool DecodeResult(const QString &spelling, const QString &pressed, bool right, bool timedOut, qint64 responseMs,
                   int limitMs, QuestionResult &out);
 
+// The kind of mistake a wrong answer showed: the one found when it was
+// given, else the one its first key outside the question shows (an answer
+// kept before kinds were, read with no key signature). None for a right
+// answer, one out of time and one without a wrong key.
+std::optional<Mistake> MistakeOf(const QuestionResult &result);
+
+// Notes by staff region and wrong answers by kind of mistake, over many
+// answers, counted as the report card counts them.
+struct ReadingFigures {
+    Tally areas[Report::AreaCount];
+    int mistakes[kMistakeKinds] = {};
+
+    void add(const Report &report);
+    // The kinds that occurred, most often first.
+    std::vector<std::pair<Mistake, int>> commonMistakes() const;
+};
+
 // What one answer adds to the summary of each note it asked.
 struct NoteTally {
     int day = 0; // Julian day number

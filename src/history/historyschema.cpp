@@ -6,7 +6,9 @@
 #include <QVariant>
 
 #include <map>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -67,6 +69,13 @@ const char *const kSecondSchema[] = {
     " total INTEGER NOT NULL,"
     " response_ms INTEGER NOT NULL,"
     " PRIMARY KEY (day, step, accidental)) WITHOUT ROWID",
+};
+
+// Mistake kinds by their numbers in practice/diagnosis.h; NULL for a right
+// answer, one out of time, and one without a wrong key.
+const char *const kThirdSchema[] = {
+    "ALTER TABLE answers ADD COLUMN mistake INTEGER",
+    "ALTER TABLE answers ADD COLUMN grand_staff INTEGER NOT NULL DEFAULT 0",
 };
 
 bool exec(QSqlDatabase &db, const QString &sql, QSqlError &error)
@@ -154,6 +163,45 @@ bool addNoteDays(QSqlDatabase &db, QSqlError &error)
     return setVersion(db, 2, error);
 }
 
+// Version 3: the kinds of mistake, the wrong answers kept so far diagnosed
+// from their keys as they were read then (one clef, no key signature).
+bool addMistakes(QSqlDatabase &db, QSqlError &error)
+{
+    if (!execAll(db, kThirdSchema, error))
+        return false;
+    std::vector<std::pair<qint64, int>> kinds; // answer id, kind
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(
+            QStringLiteral("SELECT id, spelling, pressed, clef FROM answers WHERE correct = 0 AND timed_out = 0"))) {
+        error = q.lastError();
+        return false;
+    }
+    QuestionResult result;
+    while (q.next()) {
+        if (!DecodeResult(q.value(1).toString(), q.value(2).toString(), false, false, 0, 0, result))
+            continue;
+        result.question.clef = Clef(q.value(3).toInt());
+        if (const std::optional<Mistake> kind = MistakeOf(result))
+            kinds.emplace_back(q.value(0).toLongLong(), int(*kind));
+    }
+    if (q.lastError().isValid()) {
+        error = q.lastError();
+        return false;
+    }
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE answers SET mistake = ? WHERE id = ?"));
+    for (const auto &[id, kind] : kinds) {
+        update.addBindValue(kind);
+        update.addBindValue(id);
+        if (!update.exec()) {
+            error = update.lastError();
+            return false;
+        }
+    }
+    return setVersion(db, 3, error);
+}
+
 } // namespace
 
 int ReadSchemaVersion(QSqlDatabase &db, QSqlError &error)
@@ -184,6 +232,8 @@ bool UpgradeSchema(QSqlDatabase &db, int version, QSqlError &error)
     if (version < 1 && !CreateFirstSchema(db, error))
         return false;
     if (version < 2 && !inTransaction(db, error, [&] { return addNoteDays(db, error); }))
+        return false;
+    if (version < 3 && !inTransaction(db, error, [&] { return addMistakes(db, error); }))
         return false;
     return true;
 }

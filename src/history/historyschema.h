@@ -2,12 +2,14 @@
 // The history file's tables, version by version, and the steps that bring an
 // older file up to date. Version 1 kept the sessions and one row per answer;
 // version 2 adds a summary per day and written note, so that the charts over
-// years of answers read a few thousand rows instead of millions.
+// years of answers read a few thousand rows instead of millions; version 3
+// keeps with each wrong answer the kind of mistake it showed, and with every
+// answer whether it was read on the grand staff.
 
 #include <QSqlDatabase>
 #include <QSqlError>
 
-inline constexpr int kHistorySchemaVersion = 2;
+inline constexpr int kHistorySchemaVersion = 3;
 
 // The file's version: 0 for a new, empty file. Leaves `error` set when the
 // file cannot be read.

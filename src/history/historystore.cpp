@@ -99,6 +99,21 @@ int julian(const QDate &day)
     return int(day.toJulianDay());
 }
 
+// An answer row read as `spelling, pressed, correct, timed_out, response_ms,
+// limit_ms, mistake, grand_staff`, written on `clef`.
+bool decodeAnswer(const QSqlQuery &q, Clef clef, QuestionResult &r)
+{
+    if (!DecodeResult(q.value(0).toString(), q.value(1).toString(), q.value(2).toBool(), q.value(3).toBool(),
+                      q.value(4).toLongLong(), q.value(5).toInt(), r))
+        return false;
+    r.question.clef = clef;
+    r.question.grandStaff = q.value(7).toBool();
+    const QVariant kind = q.value(6);
+    if (!kind.isNull() && kind.toInt() >= 0 && kind.toInt() < kMistakeKinds)
+        r.mistake = Finding{.kind = Mistake(kind.toInt()), .asked = {}, .answeredMidi = 0};
+    return true;
+}
+
 // The first day's number for a period query; everything for All.
 int firstDayNumber(HistoryPeriod period, const QDate &today)
 {
@@ -415,11 +430,12 @@ bool HistoryStore::writeAnswer(Session &s, const Pending &op, QSqlError &error)
     const qint64 at = op.at.toMSecsSinceEpoch();
     QSqlQuery q(database());
     q.prepare(QStringLiteral("INSERT INTO answers (session_id, at, day, mode, clef, spelling, notes, note_count, "
-                             "pressed, correct, timed_out, response_ms, limit_ms, source) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                             "pressed, correct, timed_out, response_ms, limit_ms, source, mistake, grand_staff) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const std::optional<Mistake> mistake = MistakeOf(r);
     bind(q, {qint64(s.id), at, day, int(s.mode), int(a.clef), r.question.name(), MidiList(r.question.keys()),
              int(r.question.notes.size()), MidiList(r.pressed), int(r.right), int(r.timedOut), qint64(r.responseMs),
-             r.limitMs, int(a.source)});
+             r.limitMs, int(a.source), mistake ? QVariant(int(*mistake)) : QVariant(), int(r.question.grandStaff)});
     if (!run(q, error))
         return false;
     QSqlQuery last(database());
@@ -599,20 +615,45 @@ std::optional<Report> HistoryStore::testReport(std::int64_t sessionId)
         return std::nullopt;
     const qint64 elapsed = q.value(0).toLongLong();
     const Clef clef = Clef(q.value(1).toInt());
-    q.prepare(QStringLiteral("SELECT spelling, pressed, correct, timed_out, response_ms, limit_ms FROM answers "
-                             "WHERE session_id = ? ORDER BY id"));
+    q.prepare(QStringLiteral("SELECT spelling, pressed, correct, timed_out, response_ms, limit_ms, mistake, "
+                             "grand_staff FROM answers WHERE session_id = ? ORDER BY id"));
     bind(q, {qint64(sessionId)});
     if (!q.exec())
         return std::nullopt;
     std::vector<QuestionResult> results;
     QuestionResult r;
     while (q.next())
-        if (DecodeResult(q.value(0).toString(), q.value(1).toString(), q.value(2).toBool(), q.value(3).toBool(),
-                         q.value(4).toLongLong(), q.value(5).toInt(), r)) {
-            r.question.clef = clef;
+        if (decodeAnswer(q, clef, r))
             results.push_back(r);
-        }
     return BuildReport(results, elapsed);
+}
+
+ReadingFigures HistoryStore::readingFigures(HistoryPeriod period)
+{
+    ReadingFigures figures;
+    if (!readable())
+        return figures;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT spelling, pressed, correct, timed_out, response_ms, limit_ms, mistake, "
+                             "grand_staff, clef FROM answers WHERE day >= ?"));
+    bind(q, {firstDayNumber(period, clock_.now().date())});
+    if (!q.exec())
+        return figures;
+    // Counted a batch at a time: a report's counts add up.
+    constexpr std::size_t kBatch = 4096;
+    std::vector<QuestionResult> batch;
+    QuestionResult r;
+    while (q.next()) {
+        if (decodeAnswer(q, Clef(q.value(8).toInt()), r))
+            batch.push_back(r);
+        if (batch.size() == kBatch) {
+            figures.add(BuildReport(batch, 0));
+            batch.clear();
+        }
+    }
+    figures.add(BuildReport(batch, 0));
+    return figures;
 }
 
 bool HistoryStore::isEmpty()

@@ -70,6 +70,8 @@ class HistoryStore final : public HistoryRecorder
     std::vector<PastTest> pastTests(); // the newest first
     // The report card of a past test, built again from its answers.
     std::optional<Report> testReport(std::int64_t sessionId);
+    // Notes by staff region and wrong answers by kind of mistake.
+    ReadingFigures readingFigures(HistoryPeriod period);
     bool isEmpty();
 
     // The weights "2. 强化训练" starts from: the answers of the last seven days

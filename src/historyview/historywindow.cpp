@@ -158,6 +158,7 @@ HistoryWindow::HistoryWindow(HistoryStore &store, Dialogs &dialogs, SaveFileChoo
     tabs_->addTab(buildProgressTab(), QStringLiteral("每日进度"));
     tabs_->addTab(buildKeysTab(), QStringLiteral("键盘"));
     tabs_->addTab(buildWeakestTab(), QStringLiteral("薄弱音符"));
+    tabs_->addTab(buildMistakesTab(), QStringLiteral("错误分析"));
     tabs_->addTab(buildTestsTab(), QStringLiteral("测试成绩"));
     tabs_->addTab(buildPracticeTab(), QStringLiteral("练习时间"));
 
@@ -225,6 +226,18 @@ QWidget *HistoryWindow::buildWeakestTab()
                                      QStringLiteral("作答次数")});
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(tbWeakest_);
+    return page;
+}
+
+// Where on the staff the notes were read, and what the wrong keys showed.
+QWidget *HistoryWindow::buildMistakesTab()
+{
+    auto *page = new QWidget;
+    tbRegions_ = table("tbRegions", {QStringLiteral("位置"), QStringLiteral("正确率"), QStringLiteral("作答次数")});
+    tbMistakes_ = table("tbMistakes", {QStringLiteral("错误类型"), QStringLiteral("次数"), QStringLiteral("占答错")});
+    auto *layout = new QHBoxLayout(page);
+    layout->addWidget(tbRegions_);
+    layout->addWidget(tbMistakes_);
     return page;
 }
 
@@ -349,6 +362,26 @@ void HistoryWindow::fillPeriod()
         const NoteFigures &n = weakest[r];
         setRow(tbWeakest_, r, {n.note.name(), percent(n.accuracy()), seconds(n.averageMs()), QString::number(n.total)});
     }
+
+    const ReadingFigures figures = store_.readingFigures(period());
+    tbRegions_->setRowCount(0);
+    for (int a = 0; a < Report::AreaCount; ++a) {
+        const Tally &t = figures.areas[a];
+        if (t.total == 0)
+            continue;
+        const int row = tbRegions_->rowCount();
+        tbRegions_->setRowCount(row + 1);
+        setRow(tbRegions_, row, {AreaName(Report::Area(a)), percent(t.accuracy()), QString::number(t.total)});
+    }
+    const std::vector<std::pair<Mistake, int>> kinds = figures.commonMistakes();
+    int wrong = 0;
+    for (const auto &[kind, count] : kinds)
+        wrong += count;
+    tbMistakes_->setRowCount(int(kinds.size()));
+    for (int r = 0; r < int(kinds.size()); ++r)
+        setRow(
+            tbMistakes_, r,
+            {MistakeName(kinds[r].first), QString::number(kinds[r].second), percent(double(kinds[r].second) / wrong)});
 }
 
 void HistoryWindow::fillTests()

@@ -2,9 +2,9 @@
 // The "学习记录" window: the learner's progress drawn from the history store.
 // Accuracy and notes per minute per day over the last 30 days as line charts,
 // the keyboard coloured by accuracy over a chosen period, the ten weakest
-// notes, the past tests (a double click opens a report card again) and the
-// practice time per day. An empty history shows a friendly sentence instead
-// of empty axes. "导出…" writes the answers as CSV; "清除记录…" asks first.
+// notes, accuracy by staff region with the wrong answers by kind of mistake, the past tests (a double click opens a
+// report card again) and the practice time per day. An empty history shows a friendly sentence instead of empty axes.
+// "导出…" writes the answers as CSV; "清除记录…" asks first.
 
 #include "history/historyrecord.h"
 
@@ -49,6 +49,7 @@ class HistoryWindow : public QDialog
     QWidget *buildProgressTab();
     QWidget *buildKeysTab();
     QWidget *buildWeakestTab();
+    QWidget *buildMistakesTab();
     QWidget *buildTestsTab();
     QWidget *buildPracticeTab();
     void fillDays();
@@ -68,6 +69,8 @@ class HistoryWindow : public QDialog
     QComboBox *cbPeriod_ = nullptr;
     KeyAccuracyBoard *keyBoard_ = nullptr;
     QTableWidget *tbWeakest_ = nullptr;
+    QTableWidget *tbRegions_ = nullptr;
+    QTableWidget *tbMistakes_ = nullptr;
     QTableWidget *tbTests_ = nullptr;
     QPushButton *btExport_ = nullptr;
     QPushButton *btClear_ = nullptr;

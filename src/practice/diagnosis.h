@@ -36,6 +36,7 @@
 #include <optional>
 #include <set>
 
+// Kept by number in the learning history: never renumber.
 enum class Mistake { KeyForgotten, OctaveError, LedgerMiscount, StepSlip, ClefConfusion, Other };
 constexpr int kMistakeKinds = 6;
 

@@ -307,6 +307,8 @@ class HistoryStoreTest : public QObject
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
     }
 
+    void mistakesAndRegionsAreKept();
+
     void aFirstVersionFileIsUpgradedWithEveryAnswerKept()
     {
         StoreOnDisk d;
@@ -356,6 +358,10 @@ class HistoryStoreTest : public QObject
         const auto weakest = store.weakestNotes(HistoryPeriod::All);
         QCOMPARE(weakest.front().note, StaffNote::of('A', 4));
         QCOMPARE(weakest.front().averageMs(), 2000);
+        // The wrong answers kept before kinds were are diagnosed from their
+        // keys: A4 for the chord's missing G4, B4 for A4, each a step off.
+        const std::vector<std::pair<Mistake, int>> kinds{{Mistake::StepSlip, 2}};
+        QCOMPARE(store.readingFigures(HistoryPeriod::All).commonMistakes(), kinds);
 
         store.recordAnswer(drill(store), Answer(QStringLiteral("G4"), {67}, true, 900));
         keys = d.reopen().keys(HistoryPeriod::All);
@@ -363,6 +369,46 @@ class HistoryStoreTest : public QObject
         QCOMPARE(d.store->days(2).size(), std::size_t(2));
     }
 };
+
+// The kind of each wrong answer is kept with it and read back by period and
+// in a past test's report card; the grand staff puts each note of a chord on
+// its own staff when the answers are counted by region.
+void HistoryStoreTest::mistakesAndRegionsAreKept()
+{
+    StoreOnDisk d;
+    d.store->open();
+    HistoryStore &store = *d.store;
+    const auto test = store.beginSession(HistoryMode::Test, ExerciseSettings{});
+    AnswerRecord forgotten = Answer(QStringLiteral("F♯4"), {65}, false, 1500);
+    forgotten.result.mistake =
+        Finding{.kind = Mistake::KeyForgotten, .asked = StaffNote::of('F', 4, 1), .answeredMidi = 65};
+    store.recordAnswer(test, forgotten);
+    store.recordAnswer(test, Answer(QStringLiteral("E4"), {76}, false, 1500)); // found from its keys: an octave off
+    store.recordAnswer(test, Answer(QStringLiteral("G4"), {}, false, 5000));   // out of time: no kind
+    AnswerRecord grand = Answer(QStringLiteral("C3-C5"), {48, 72}, true, 2000, 0, Clef::Bass);
+    grand.result.question.grandStaff = true;
+    store.recordAnswer(test, grand);
+    store.recordAnswer(test, Answer(QStringLiteral("C4"), {60}, true, 800)); // a ledger line below the treble staff
+    const Report card = BuildReport({forgotten.result}, 60000);
+    store.finishSession(test, &card);
+
+    const ReadingFigures figures = d.reopen().readingFigures(HistoryPeriod::Week);
+    const std::vector<std::pair<Mistake, int>> kinds{{Mistake::KeyForgotten, 1}, {Mistake::OctaveError, 1}};
+    QCOMPARE(figures.commonMistakes(), kinds);
+    // F♯4, E4, G4, C3 and C5 on their staves; C4 under the treble staff.
+    QCOMPARE((std::pair{figures.areas[Report::OnStaff].right, figures.areas[Report::OnStaff].total}),
+             (std::pair{2, 5}));
+    QCOMPARE(figures.areas[Report::LedgerAbove].total, 0);
+    QCOMPARE((std::pair{figures.areas[Report::LedgerBelow].right, figures.areas[Report::LedgerBelow].total}),
+             (std::pair{1, 1}));
+
+    const auto tests = d.store->pastTests();
+    QCOMPARE(tests.size(), std::size_t(1));
+    const std::optional<Report> again = d.store->testReport(tests.front().sessionId);
+    QVERIFY(again);
+    QCOMPARE(again->commonMistakes, kinds);
+    QCOMPARE(again->areas[Report::OnStaff].total, 5);
+}
 
 // Stand-ins for another copy of the program, run as child processes.
 static int childMain(const QStringList &args)

@@ -131,6 +131,20 @@ class HistoryWindowTest : public QObject
         QCOMPARE(weakest->item(0, 0)->text(), QStringLiteral("D4"));
         QCOMPARE(weakest->item(0, 1)->text(), QStringLiteral("0%"));
 
+        // D4 answered E4 and G4 answered A4 are a step off; D4 answered F4
+        // reads the place under the treble staff as the bass staff's F.
+        auto *mistakes = child<QTableWidget>(w, "tbMistakes");
+        QCOMPARE(mistakes->rowCount(), 2);
+        QCOMPARE(
+            (QStringList{mistakes->item(0, 0)->text(), mistakes->item(0, 1)->text(), mistakes->item(0, 2)->text()}),
+            (QStringList{MistakeName(Mistake::StepSlip), QStringLiteral("2"), QStringLiteral("67%")}));
+        QCOMPARE(mistakes->item(1, 0)->text(), MistakeName(Mistake::ClefConfusion));
+        // C4 is on a ledger line below the staff; the rest are on it.
+        auto *regions = child<QTableWidget>(w, "tbRegions");
+        QCOMPARE(regions->rowCount(), 2);
+        QCOMPARE((QStringList{regions->item(1, 0)->text(), regions->item(1, 1)->text(), regions->item(1, 2)->text()}),
+                 (QStringList{AreaName(Report::LedgerBelow), QStringLiteral("100%"), QStringLiteral("2")}));
+
         auto *tests = child<QTableWidget>(w, "tbTests");
         QCOMPARE(tests->rowCount(), 1);
         QCOMPARE(tests->item(0, 2)->text(), QStringLiteral("10"));
