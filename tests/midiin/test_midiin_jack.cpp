@@ -19,6 +19,8 @@
 #include <RtMidi.h>
 #include <jack/jack.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -52,6 +54,24 @@ struct JackKeyboard {
     }
 };
 
+// The keyboard's mod wheel at rest: what the tests play to learn that a new
+// connection carries messages. JACK applies a connection from a later cycle
+// on, so a note played the moment the port was opened may go nowhere.
+constexpr std::uint32_t kHandshake = 0x000001B0;
+
+// Moves the mod wheel until `heard` says it came through.
+template <class Heard> bool handshake(JackKeyboard &keyboard, Heard heard)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kPollWaitMs) {
+        keyboard.play(0xB0, 1, 0);
+        if (QTest::qWaitFor(heard, 200))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class MidiInJackTest : public QObject
@@ -67,9 +87,13 @@ class MidiInJackTest : public QObject
         jack_set_error_function([](const char *) {});
         jack_set_info_function([](const char *) {});
         server_.setProcessChannelMode(QProcess::MergedChannels);
+        // A client late in its cycle by more than the timeout is thrown out of
+        // the graph and hears nothing more; on a busy machine (a sanitizer
+        // build beside other tests) half a second, the default, is too short.
         server_.start(jackd, {QStringLiteral("--name"), serverName, QStringLiteral("--no-realtime"),
-                              QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
-                              QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("256")});
+                              QStringLiteral("--timeout"), QStringLiteral("10000"), QStringLiteral("-d"),
+                              QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
+                              QStringLiteral("-p"), QStringLiteral("256")});
         QVERIFY2(server_.waitForStarted(5000), qPrintable(server_.errorString()));
         QElapsedTimer waited;
         waited.start();
@@ -126,14 +150,19 @@ class MidiInJackTest : public QObject
         const MidiInPort port{QStringLiteral("JACK"), kInstrumentClient + QStringLiteral(":out")};
         QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
         QCOMPARE(hub.indicatorText(), QStringLiteral("MIDI：qv-test-keyboard"));
+        QVERIFY(handshake(*keyboard, [&] { return !synth.isEmpty(); }));
 
         keyboard->play(0xB0, 64, 127);
         keyboard->play(0x90, 60, 90);
         QVERIFY(pressed.wait(kPollWaitMs));
         QCOMPARE(pressed.first().at(0).toInt(), 60);
         QCOMPARE(pressed.first().at(1).toInt(), 90);
-        QCOMPARE(synth.count(), 1); // the pedal came first and is already through
-        QCOMPARE(synth.first().at(0).value<std::uint32_t>(), 0x007F40B0u);
+        std::vector<std::uint32_t> passed;
+        for (const QList<QVariant> &signal : synth)
+            if (signal.at(0).value<std::uint32_t>() != kHandshake)
+                passed.push_back(signal.at(0).value<std::uint32_t>());
+        // The pedal came first and is already through.
+        QCOMPARE(passed, std::vector<std::uint32_t>{0x007F40B0u});
 
         keyboard->play(0x80, 60, 0);
         QVERIFY(released.wait(kPollWaitMs));
@@ -174,10 +203,17 @@ class MidiInJackTest : public QObject
         auto keyboard = std::make_unique<JackKeyboard>();
         QVERIFY(polled.wait(kPollWaitMs));
         QCOMPARE(indicator->text(), QStringLiteral("MIDI：qv-test-keyboard"));
+        QVERIFY(handshake(*keyboard, [&] { return !fx.midi.sent.empty(); }));
 
         keyboard->play(0x90, 60, 90);
-        QTRY_VERIFY_WITH_TIMEOUT(!fx.midi.sent.empty(), kPollWaitMs);
-        QCOMPARE(fx.midi.sent, std::vector<std::uint32_t>{0x005A3C90}); // Note On 60 as played
+        const auto played = [&] {
+            std::vector<std::uint32_t> sent;
+            std::copy_if(fx.midi.sent.begin(), fx.midi.sent.end(), std::back_inserter(sent),
+                         [](std::uint32_t m) { return m != kHandshake; });
+            return sent;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!played().empty(), kPollWaitMs);
+        QCOMPARE(played(), std::vector<std::uint32_t>{0x005A3C90}); // Note On 60 as played
         QWidget *staff = form.findChild<QWidget *>("panWord");
         QWidget *head = staff->findChild<QWidget *>("lbS");
         QVERIFY(!head->isHidden());
