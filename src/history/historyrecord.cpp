@@ -168,12 +168,7 @@ void ReadingFigures::add(const Report &report)
 
 std::vector<std::pair<Mistake, int>> ReadingFigures::commonMistakes() const
 {
-    std::vector<std::pair<Mistake, int>> common;
-    for (int k = 0; k < kMistakeKinds; ++k)
-        if (mistakes[k] > 0)
-            common.emplace_back(Mistake(k), mistakes[k]);
-    std::stable_sort(common.begin(), common.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
-    return common;
+    return CommonMistakes(mistakes);
 }
 
 std::vector<NoteTally> NoteTallies(const QuestionResult &result, int day)

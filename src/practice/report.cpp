@@ -182,8 +182,9 @@ std::vector<MissedNote> mostMissed(const std::map<StaffNote, MissedNote> &byNote
     return missed;
 }
 
-// The kinds of mistake made, the most frequent first.
-std::vector<std::pair<Mistake, int>> commonMistakes(const int (&counts)[kMistakeKinds])
+} // namespace
+
+std::vector<std::pair<Mistake, int>> CommonMistakes(const int (&counts)[kMistakeKinds])
 {
     std::vector<std::pair<Mistake, int>> common;
     for (int k = 0; k < kMistakeKinds; ++k)
@@ -192,8 +193,6 @@ std::vector<std::pair<Mistake, int>> commonMistakes(const int (&counts)[kMistake
     std::stable_sort(common.begin(), common.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     return common;
 }
-
-} // namespace
 
 Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elapsedMs)
 {
@@ -230,7 +229,7 @@ Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elap
     r.grade = GradeFor(r.questions, r.accuracy, r.medianMsPerNote);
 
     r.mostMissed = mostMissed(byNote);
-    r.commonMistakes = commonMistakes(r.mistakes);
+    r.commonMistakes = CommonMistakes(r.mistakes);
     r.evaluation = evaluate(r);
     return r;
 }

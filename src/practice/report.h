@@ -101,6 +101,9 @@ struct Report {
 
 QString AreaName(Report::Area area);
 
+// The kinds of mistake counted in `counts`, the most frequent first.
+std::vector<std::pair<Mistake, int>> CommonMistakes(const int (&counts)[kMistakeKinds]);
+
 // "87%": a share of 0..1 in whole percent.
 QString PercentText(double share);
 
