@@ -14,9 +14,9 @@ bool numberUnused(int n)
 // The colour black keys are painted with.
 const QColor kBlackKeyColour(0, 0, 0);
 
-std::vector<KeySpec> makeDesign()
+std::vector<KeyDesign> makeDesign()
 {
-    std::vector<KeySpec> keys;
+    std::vector<KeyDesign> keys;
     int number = 0;
     auto nextName = [&number] {
         do
@@ -46,18 +46,19 @@ std::vector<KeySpec> makeDesign()
 
 } // namespace
 
-const std::vector<KeySpec> &KeyboardDesign()
+const std::vector<KeyDesign> &KeyboardDesign()
 {
-    static const std::vector<KeySpec> design = makeDesign();
-    return design;
+    static const std::vector<KeyDesign> keys = makeDesign();
+    return keys;
 }
 
-KeyPanel::KeyPanel(const KeySpec &spec, QWidget *parent) : BevelPanel(parent), midi_(spec.midi), white_(spec.white)
+KeyPanel::KeyPanel(const KeyDesign &design, QWidget *parent)
+    : BevelPanel(parent), midi_(design.midi), white_(design.white)
 {
-    setObjectName(spec.objectName);
+    setObjectName(design.objectName);
     setCursor(Qt::PointingHandCursor);
-    setCaption(spec.designCaption);
-    setHint(spec.hint);
+    setCaption(design.designCaption);
+    setHint(design.hint);
     if (white_) {
         setColor(kKeyWhite);
         setFontColor(kKeyWhite);
@@ -79,11 +80,11 @@ QList<KeyPanel *> CreateKeyboard(QWidget *parent, QPoint origin)
     QList<KeyPanel *> keys;
     QList<KeyPanel *> blacks;
     const QFont font = TahomaFont(11);
-    for (const KeySpec &spec : KeyboardDesign()) {
-        auto *key = new KeyPanel(spec, parent);
-        key->setGeometry(spec.geometry.translated(origin));
+    for (const KeyDesign &design : KeyboardDesign()) {
+        auto *key = new KeyPanel(design, parent);
+        key->setGeometry(design.geometry.translated(origin));
         key->setFont(font);
-        if (!spec.white)
+        if (!design.white)
             blacks << key;
         keys << key;
     }

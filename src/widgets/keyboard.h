@@ -23,7 +23,7 @@ const QColor kKeyWhite(255, 255, 255);
 const QColor kKeyPressed(230, 230, 230);
 const QColor kKeyNameShown(100, 100, 100);
 
-struct KeySpec {
+struct KeyDesign {
     QString objectName;    // "Panel1" .. "Panel66"
     QString designCaption; // white keys: "c2" .. "c7" (upper-cased at start-up); black keys: empty
     QString hint;          // black keys: "#C2" ..; white keys: empty until start-up
@@ -33,14 +33,14 @@ struct KeySpec {
 };
 
 // All 61 keys from left to right, white and black interleaved.
-const std::vector<KeySpec> &KeyboardDesign();
+const std::vector<KeyDesign> &KeyboardDesign();
 
 // One key of a keyboard.
 class KeyPanel : public BevelPanel
 {
     Q_OBJECT
   public:
-    KeyPanel(const KeySpec &spec, QWidget *parent);
+    KeyPanel(const KeyDesign &design, QWidget *parent);
     int midi() const { return midi_; }
     bool isWhite() const { return white_; }
 

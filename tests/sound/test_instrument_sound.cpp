@@ -2,7 +2,7 @@
 // window drives the real synthesizer with the real SoundFont, rendered
 // offline.
 
-#include "fakes.h"
+#include "formfixture.h"
 #include "mainwindow/form1.h"
 #include "sound/fluidsynthport.h"
 #include "sound/soundfont.h"
@@ -45,22 +45,9 @@ class InstrumentSoundTest : public QObject
     double sustainAfterChoosing(int item, QString *title)
     {
         FluidSynthPort synth(soundFont, FluidSynthPort::Output::Offline);
-        RecordingDialogs dialogs;
-        RecordingOpener opener;
-        RecordingInputIgnoring input;
-        SeededRandom random{1};
-        ManualTimeSource clock;
-        RecordingSaveChooser saveChooser;
-        TForm1 form({.midi = synth,
-                     .dialogs = dialogs,
-                     .opener = opener,
-                     .input = input,
-                     .random = random,
-                     .clock = clock,
-                     .saveChooser = saveChooser,
-                     .downloadPage = QUrl(QStringLiteral("http://127.0.0.1:9/")),
-                     .updateCheck = false});
-        if (!dialogs.errors.isEmpty())
+        FormFixture fx;
+        TForm1 form(fx.envThrough(synth));
+        if (!fx.dialogs.errors.isEmpty())
             return -1;
         auto *cbYS = form.findChild<QComboBox *>(QStringLiteral("cbYS"));
         if (item > 0) {
@@ -68,10 +55,7 @@ class InstrumentSoundTest : public QObject
             QTest::keyClick(cbYS, Qt::Key_Down);
         }
         *title = form.windowTitle();
-        BevelPanel *a4 = nullptr;
-        for (BevelPanel *k : form.keys())
-            if (k->hint() == QStringLiteral("A4"))
-                a4 = k;
+        BevelPanel *a4 = KeyNamed(form, QStringLiteral("A4"));
         QTest::mousePress(a4, Qt::LeftButton, {}, QPoint(12, 140));
         QTest::mouseRelease(a4, Qt::LeftButton, {}, QPoint(12, 140));
 

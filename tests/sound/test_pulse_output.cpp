@@ -167,21 +167,9 @@ class PulseOutputTest : public QObject
         QCOMPARE(audio.connectLimit, std::chrono::milliseconds(2000)); // what the program gives a server
         audio.connectLimit = std::chrono::milliseconds(3000); // room for a slow sanitizer build to load the font
         FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, audio);
-        RecordingDialogs dialogs;
-        RecordingOpener opener;
-        RecordingInputIgnoring input;
-        SeededRandom random{1};
-        ManualTimeSource clock;
-        RecordingSaveChooser saveChooser;
-        TForm1 form({.midi = synth,
-                     .dialogs = dialogs,
-                     .opener = opener,
-                     .input = input,
-                     .random = random,
-                     .clock = clock,
-                     .saveChooser = saveChooser,
-                     .downloadPage = QUrl(QStringLiteral("http://127.0.0.1:9/")),
-                     .updateCheck = false});
+        FormFixture fx;
+        TForm1 form(fx.envThrough(synth));
+        const RecordingDialogs &dialogs = fx.dialogs;
         form.show();
         QTest::mouseClick(KeyNamed(form, QStringLiteral("A4")), Qt::LeftButton, {}, QPoint(10, 140));
         QVERIFY2(!synth.outputSettled(), "the window waited for the frozen server");

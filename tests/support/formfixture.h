@@ -36,7 +36,15 @@ struct FormFixture {
     // dialog, and whatever history and MIDI input the test set in `env`.
     FormEnvironment envWith(RandomSource &r, const TimeSource &c, SaveFileChooser &s)
     {
-        return {.midi = midi,
+        return environment(midi, r, c, s);
+    }
+    // The same outside world sounding through `port`, a real synthesizer.
+    FormEnvironment envThrough(MidiOutPort &port) { return environment(port, random, clock, saveChooser); }
+
+  private:
+    FormEnvironment environment(MidiOutPort &port, RandomSource &r, const TimeSource &c, SaveFileChooser &s)
+    {
+        return {.midi = port,
                 .dialogs = dialogs,
                 .opener = opener,
                 .input = input,
