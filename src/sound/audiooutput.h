@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 
 // What the output plays: the synthesizer.
@@ -29,6 +30,7 @@ struct OutputFigures {
     double latencyMs = 0;  // the server's own figure: buffer plus sink, when last asked
     int underruns = 0;     // times the stream ran dry
     int corks = 0;         // times it went to sleep
+    int replaced = 0;      // times a note took the place of a faded queue
     bool corked = false;   // asleep now
     bool failed = false;   // the server went away or the device failed
     QString realtime;      // how the render thread runs: "direct", "RealtimeKit" or "normal"
@@ -70,6 +72,41 @@ class IdleWatch
     double tailSeconds_;
     long long framesSinceVoice_ = 0;
 };
+
+// A stream that plays keeps a buffer's worth of rendered sound queued ahead of
+// the listener, and a note struck now is rendered behind it. Once that queued
+// sound is out of hearing (a finished note's last release, the room's faded
+// tail), a new note may take its place and sound at once: what is dropped
+// cannot be heard, and the jump it leaves lies under the new note's attack.
+constexpr float kInaudiblePeak = 0.001f; // -60 dBFS
+
+// Counts the frames rendered since the last one anybody could hear.
+class QuietWatch
+{
+  public:
+    void afterRender(const float *stereo, int frames)
+    {
+        for (int i = frames - 1; i >= 0; --i)
+            if (std::fabs(stereo[2 * i]) >= kInaudiblePeak || std::fabs(stereo[2 * i + 1]) >= kInaudiblePeak) {
+                framesSinceAudible_ = frames - 1 - i;
+                return;
+            }
+        framesSinceAudible_ += frames;
+    }
+    long long framesSinceAudible() const { return framesSinceAudible_; }
+
+  private:
+    long long framesSinceAudible_ = 1LL << 40; // nothing rendered yet: long quiet
+};
+
+// Whether everything that can still be queued ahead of the listener is out of
+// hearing. The server holds at most the buffer asked for (it grants less, and
+// the device's part is within it); twice that leaves room for a fill that ran
+// ahead of a request.
+inline bool MayReplaceQueued(long long framesSinceAudible, int targetFrames)
+{
+    return framesSinceAudible >= 2LL * targetFrames;
+}
 
 // FluidSynth's room at its default size has faded below -100 dBFS about a
 // second after the last voice; a little more is kept for safety.

@@ -49,6 +49,8 @@ PulseOutput::PulseOutput(AudioSource &source, BufferSteps steps, double tailSeco
     figures_.targetFrames = steps_.startFrames;
     figures_.corked = true;
     figures_.realtime = QStringLiteral("normal");
+    targetNow_ = steps_.startFrames;
+    framesSinceAudible_ = quiet_.framesSinceAudible();
 }
 
 PulseOutput::~PulseOutput()
@@ -167,8 +169,10 @@ void PulseOutput::setRealtime(const QString &how)
 }
 
 // Renders `bytes` worth of frames straight into the server's memory, then
-// lets the idle rule decide whether the stream may sleep.
-void PulseOutput::fill(std::size_t bytes)
+// lets the idle rule decide whether the stream may sleep. With `replace`, the
+// frames take the place of everything still queued, from the next one the
+// server plays: in one write, so the stream never runs empty in between.
+void PulseOutput::fill(std::size_t bytes, bool replace)
 {
     StreamState state = StreamState::Playing;
     while (bytes >= kFrameBytes) {
@@ -178,7 +182,11 @@ void PulseOutput::fill(std::size_t bytes)
             return;
         const int frames = int(n / kFrameBytes);
         source_.render(static_cast<float *>(data), frames);
-        pa_stream_write(stream_, data, std::size_t(frames) * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        quiet_.afterRender(static_cast<const float *>(data), frames);
+        framesSinceAudible_ = quiet_.framesSinceAudible();
+        pa_stream_write(stream_, data, std::size_t(frames) * kFrameBytes, nullptr, 0,
+                        replace ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
+        replace = false;
         bytes -= std::min(bytes, std::size_t(frames) * kFrameBytes);
         state = idle_.afterRender(frames, source_.activeVoices());
     }
@@ -226,6 +234,7 @@ void PulseOutput::applyTarget()
             return;
         target = figures_.targetFrames = next;
     }
+    targetNow_ = target;
     const pa_buffer_attr attr = bufferFor(target);
     forget(pa_stream_set_buffer_attr(
         stream_, &attr,
@@ -253,26 +262,33 @@ void PulseOutput::onTiming(pa_stream *s, int success, void *self)
 
 void PulseOutput::wake()
 {
-    // While the stream plays, a note costs the render thread nothing: the
-    // lock it renders under is taken only to wake a sleeping stream.
-    if (!loop_ || !corkedNow_)
+    // While the stream plays something audible, a note costs the window's
+    // thread nothing: it is rendered behind what is queued, and the lock the
+    // render thread works under is not taken.
+    if (!loop_ || (!corkedNow_ && !MayReplaceQueued(framesSinceAudible_, targetNow_)))
         return;
     pa_threaded_mainloop_lock(loop_);
-    if (corkedNow_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
-        // What was left in the buffer when it slept is the tail's faded end:
-        // dropped, so the new note is the next thing the server plays. The
-        // buffer is filled before the stream wakes, so it starts full.
-        forget(pa_stream_flush(stream_, nullptr, nullptr));
+    const bool asleep = corkedNow_;
+    // Looked at again under the lock: the render thread may have started the
+    // note in the meantime, and then it is queued already.
+    const bool replace = asleep || MayReplaceQueued(quiet_.framesSinceAudible(), targetNow_);
+    if (replace && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        // What is queued has faded out of hearing (or is the tail's end left
+        // when the stream slept): the new note takes its place and is the
+        // next thing the server plays. The server never holds more than the
+        // buffer asked for, so a full buffer covers all of it.
         idle_.restart();
         corkedNow_ = false;
-        int target = 0;
         {
             std::lock_guard lock(figuresMutex_);
-            figures_.corked = false;
-            target = figures_.targetFrames;
+            if (asleep)
+                figures_.corked = false;
+            else
+                ++figures_.replaced;
         }
-        fill(std::size_t(target) * kFrameBytes);
-        forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        fill(std::size_t(targetNow_.load()) * kFrameBytes, true);
+        if (asleep)
+            forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
         forget(pa_stream_update_timing_info(stream_, &PulseOutput::onTiming, this));
     }
     pa_threaded_mainloop_unlock(loop_);

@@ -8,6 +8,9 @@
 // it; once nothing has sounded for the reverberation's tail it is corked
 // again, and then neither this program nor the server does any work for it.
 // The buffer asked for starts small and grows one step at each underrun.
+// While it plays, a note is rendered behind what is queued, unless all of that
+// has faded out of hearing: then the note takes its place and sounds at once,
+// as it does on waking the stream.
 //
 // Connecting never blocks the window: connect() is called from a starter
 // thread and gives up after its time limit, so a server that is stopped or
@@ -53,19 +56,23 @@ class PulseOutput final : public AudioOutput
     bool waitUntil(bool (PulseOutput::*done)() const, std::chrono::steady_clock::time_point end);
     bool contextSettled() const;
     bool streamSettled() const;
-    void fill(std::size_t bytes);
+    void fill(std::size_t bytes, bool replace = false);
     void applyTarget();
     void teardown();
 
     AudioSource &source_;
     BufferSteps steps_;
     IdleWatch idle_;
+    QuietWatch quiet_; // under the loop's lock
     pa_threaded_mainloop *loop_ = nullptr;
     pa_context *context_ = nullptr;
     pa_stream *stream_ = nullptr;
     std::atomic<bool> aborted_{false};
     std::atomic<pid_t> renderThread_{0};
     std::atomic<bool> corkedNow_{true}; // written under the loop's lock
+    // Copies for wake()'s look without the lock.
+    std::atomic<long long> framesSinceAudible_{0};
+    std::atomic<int> targetNow_{0};
 
     // Read by figures() from any thread.
     mutable std::mutex figuresMutex_;

@@ -4,6 +4,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 class AudioPolicyTest : public QObject
 {
     Q_OBJECT
@@ -43,6 +46,68 @@ class AudioPolicyTest : public QObject
         QCOMPARE(watch.afterRender(1, 0), StreamState::Corked);
         watch.restart();
         QCOMPARE(watch.afterRender(256, 0), StreamState::Playing);
+    }
+
+    // How long the rendered sound has been out of hearing: a sample at
+    // -60 dBFS counts as heard, one just under it does not, on either side.
+    void quietWatch_data()
+    {
+        QTest::addColumn<float>("left");
+        QTest::addColumn<float>("right");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<long long>("since");
+        const long long before = 1000; // frames already quiet when the block comes
+        QTest::newRow("silence adds the block") << 0.0f << 0.0f << -1 << before + 64;
+        QTest::newRow("just under -60 dBFS still counts as quiet") << 0.00099f << -0.00099f << 10 << before + 64;
+        QTest::newRow("-60 dBFS on the left is heard") << 0.001f << 0.0f << 10 << 53LL;
+        QTest::newRow("a negative sample on the right is heard") << 0.0f << -0.002f << 10 << 53LL;
+        QTest::newRow("heard in the block's last frame") << 0.5f << 0.5f << 63 << 0LL;
+        QTest::newRow("heard in its first frame") << 0.5f << 0.5f << 0 << 63LL;
+    }
+    void quietWatch()
+    {
+        QFETCH(float, left);
+        QFETCH(float, right);
+        QFETCH(int, at);
+        QFETCH(long long, since);
+        QuietWatch watch;
+        // Heard in the last frame of a block, then 1000 frames of silence.
+        std::vector<float> block(2 * 1000, 0.0f);
+        block[2 * 999 + 1] = 0.9f;
+        watch.afterRender(block.data(), 1000);
+        QCOMPARE(watch.framesSinceAudible(), 0LL);
+        block[2 * 999 + 1] = 0.0f;
+        watch.afterRender(block.data(), 1000);
+        QCOMPARE(watch.framesSinceAudible(), 1000LL);
+
+        if (at >= 0) {
+            block[2 * at] = left;
+            block[2 * at + 1] = right;
+        }
+        watch.afterRender(block.data(), 64);
+        QCOMPARE(watch.framesSinceAudible(), since);
+    }
+
+    // A new note may drop what is queued only when all of it is out of
+    // hearing: twice the buffer asked for, on both sides of it.
+    void replaceQueued_data()
+    {
+        QTest::addColumn<long long>("quietFrames");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("just heard") << 0LL << 256 << false;
+        QTest::newRow("one frame short of twice the buffer") << 511LL << 256 << false;
+        QTest::newRow("twice the buffer") << 512LL << 256 << true;
+        QTest::newRow("a grown buffer needs longer quiet") << 512LL << 1200 << false;
+        QTest::newRow("quiet for twice the grown buffer") << 2400LL << 1200 << true;
+        QTest::newRow("long silence") << 48000LL << 1200 << true;
+    }
+    void replaceQueued()
+    {
+        QFETCH(long long, quietFrames);
+        QFETCH(int, target);
+        QFETCH(bool, replace);
+        QCOMPARE(MayReplaceQueued(quietFrames, target), replace);
     }
 
     void bufferGrowth_data()

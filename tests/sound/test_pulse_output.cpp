@@ -136,6 +136,47 @@ class PulseOutputTest : public QObject
         out.CloseMidiOut();
     }
 
+    // While the stream still plays, a note struck after the last one has
+    // faded out of hearing takes the place of the queued near-silence and is
+    // heard at its pitch; over a note that still sounds, the next one waits
+    // its turn behind the queue instead of cutting it off.
+    void aNoteReplacesOnlyAFadedQueue()
+    {
+        FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, settings(30.0)); // never asleep here
+        MidiOut out(synth);
+        QCOMPARE(out.OpenMidiOut(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(synth.outputSettled(), 5000);
+        MonitorRecorder ear;
+        QString error;
+        QVERIFY2(ear.start(server.address(), QStringLiteral("qvnull.monitor"), &error), qPrintable(error));
+        QTest::qWait(200);
+        out.SendShort(noteOn(kA4));
+        QVERIFY2(onsetAfter(ear, ear.frames() - kRate / 10, 3000) >= 0, "the first note was not heard");
+
+        // The render thread may start the note in the instant between its
+        // message and the look at the queue; then it simply queues, so a
+        // few tries are allowed.
+        long long from = -1;
+        for (int attempt = 0; attempt < 3 && synth.outputFigures().replaced == 0; ++attempt) {
+            out.ResetSynth();
+            QTest::qWait(1500); // the room's tail fades out of hearing
+            QVERIFY(!synth.outputFigures().corked);
+            from = ear.frames();
+            out.SendShort(noteOn(72));
+        }
+        QCOMPARE(synth.outputFigures().replaced, 1);
+        const long long onset = onsetAfter(ear, from, 3000);
+        QVERIFY2(onset >= 0, "the note that replaced the queue was not heard");
+        const double hz = pitchFrom(ear, onset);
+        QVERIFY2(std::fabs(CentsBetween(hz, MidiNoteHz(72))) < 50, qPrintable(QString::number(hz)));
+
+        out.SendShort(noteOn(76));
+        QTest::qWait(100);
+        QCOMPARE(synth.outputFigures().replaced, 1);
+        QVERIFY(!synth.outputFigures().failed);
+        out.CloseMidiOut();
+    }
+
     // The server ends while an organ note plays: the output notices and goes
     // quiet; later notes, the reset and the close go on without a hang.
     void serverGoesAwayWhilePlaying()
