@@ -7,7 +7,9 @@
 //   program change: the slowest first use of each General MIDI program
 //   through a sound server (its own private PulseAudio with a null sink when
 //   none runs): idle CPU of the program and the server, click to onset on
-//   the sink's monitor, dropouts in a sustained note quiet and under load
+//   the sink's monitor after silence and over a sounding note, dropouts in a
+//   sustained note quiet and under load, and how often the machine itself
+//   stalled meanwhile
 
 #include "app/displaycheck.h"
 #include "buildconfig.h"
@@ -32,6 +34,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -39,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +51,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace
@@ -203,6 +209,43 @@ struct BusyLoops {
     }
 };
 
+// How late the machine wakes a real-time thread that sleeps a millisecond at
+// a time: when the whole machine stalls (a virtual machine whose host is
+// busy), every audio thread stalls with it, and the output runs short.
+struct StallProbe {
+    static constexpr double kStallMs = 5.0;
+    std::atomic<bool> stop{false};
+    int stalls = 0;
+    double longestMs = 0;
+    std::thread thread;
+    StallProbe()
+    {
+        thread = std::thread([this] {
+            sched_param param{};
+            param.sched_priority = 5;
+            pthread_setschedparam(pthread_self(), SCHED_RR, &param); // normal priority where refused
+            auto next = Clock::now();
+            while (!stop) {
+                next += std::chrono::milliseconds(1);
+                std::this_thread::sleep_until(next);
+                const double late = ms(Clock::now() - next);
+                longestMs = std::max(longestMs, late);
+                if (late > kStallMs) {
+                    ++stalls;
+                    next = Clock::now();
+                }
+            }
+        });
+    }
+    ~StallProbe() { finish(); }
+    void finish()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 void pressKey(BevelPanel *key)
 {
     const QPointF at(key->width() / 2.0, key->height() - 4.0);
@@ -342,6 +385,10 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
     }
     runFor(500);
 
+    // Watches the machine through all that follows.
+    StallProbe probe;
+    const auto probeStart = Clock::now();
+
     // Click to onset: 40 presses after a short pause, 10 after a long idle.
     BevelPanel *a4 = keyNamed(*form, "A4");
     std::vector<double> all, afterIdle;
@@ -375,9 +422,44 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
             std::printf("  of which after 3 s idle:      median %.1f ms, slowest %.1f ms over %zu presses\n",
                         afterIdle[afterIdle.size() / 2], afterIdle.back(), afterIdle.size());
         std::printf("  (the recording's own latency, %.1f ms on average, is taken off; the output's buffer was %.1f "
-                    "ms asked, %.1f ms granted, server latency %.1f ms, %d underruns by then)\n",
+                    "ms asked, %.1f ms granted, server latency %.1f ms, %d underruns by then; %d notes took the place "
+                    "of a faded queue)\n",
                     ear.meanRecordLatencyMs(), FramesToMs(afterPresses.targetFrames),
-                    FramesToMs(afterPresses.grantedFrames), afterPresses.latencyMs, afterPresses.underruns);
+                    FramesToMs(afterPresses.grantedFrames), afterPresses.latencyMs, afterPresses.underruns,
+                    afterPresses.replaced);
+    }
+
+    // The same click while a soft organ note holds on the second channel: the
+    // stream plays something audible, so each note waits behind the queue.
+    {
+        form->midiOut().ResetSynth();
+        runFor(300);
+        form->midiOut().SendShort(PackShortMessage(0xC1, 19));
+        form->midiOut().SendShort(PackShortMessage(0x91, 48, 10));
+        runFor(500);
+        std::vector<double> over;
+        for (int press = 0; press < 20; ++press) {
+            form->midiOut().SendShort(PackShortMessage(0xB0, 123, 0)); // the last click's note lets go
+            runFor(400);
+            const long long now = ear.frames();
+            const float floor = peakOf(ear.samples(now - MonitorRecorder::kRate / 20, now));
+            const auto before = Clock::now();
+            click(a4);
+            const long long onset = onsetAfter(ear, now, floor, 1000);
+            const auto played = onset >= 0 ? ear.playedAt(onset) : Clock::time_point{};
+            if (played != Clock::time_point{})
+                over.push_back(ms(played - before));
+        }
+        form->midiOut().ResetSynth();
+        std::sort(over.begin(), over.end());
+        const OutputFigures f = synth.outputFigures();
+        if (over.empty())
+            std::printf("click over a sounding note:     no onset heard\n");
+        else
+            std::printf(
+                "click over a sounding note:     median %.1f ms, slowest %.1f ms over %zu presses   (the buffer "
+                "was %.1f ms granted)\n",
+                over[over.size() / 2], over.back(), over.size(), FramesToMs(f.grantedFrames));
     }
 
     std::printf("dropouts in a 10 s organ note:  %d quiet", dropoutsInSustainedNote(*form, ear));
@@ -387,6 +469,10 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
         std::printf(", %d under two busy loops   (10 ms windows of exact zeros; target 0)\n",
                     dropoutsInSustainedNote(*form, ear));
     }
+    probe.finish();
+    std::printf("machine stalls since the clicks: %d over %.0f ms, the longest %.1f ms in %.0f s   (a real-time thread "
+                "sleeping 1 ms at a time)\n",
+                probe.stalls, StallProbe::kStallMs, probe.longestMs, ms(Clock::now() - probeStart) / 1000.0);
     const OutputFigures out = synth.outputFigures();
     std::printf("buffer settled at:              %.1f ms asked (%d frames), %.1f ms granted; %d underruns, %d corks; "
                 "server latency %.1f ms when last asked; render thread priority: %s\n",
