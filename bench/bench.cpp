@@ -9,7 +9,7 @@
 //   none runs): idle CPU of the program and the server, click to onset on
 //   the sink's monitor after silence and over a sounding note, dropouts in a
 //   sustained note quiet and under load, and how often the machine itself
-//   stalled meanwhile
+//   stalled during each
 
 #include "app/displaycheck.h"
 #include "buildconfig.h"
@@ -301,6 +301,20 @@ float peakOf(const std::vector<float> &s)
     return p;
 }
 
+// Clicks `key` and waits for its onset to stand out of what sounded just
+// before: milliseconds from the click to the onset on the server's output,
+// or -1 when none was heard.
+double clickToOnsetMs(BevelPanel *key, const MonitorRecorder &ear)
+{
+    const long long now = ear.frames();
+    const float floor = peakOf(ear.samples(now - MonitorRecorder::kRate / 20, now));
+    const auto before = Clock::now();
+    click(key);
+    const long long onset = onsetAfter(ear, now, floor, 1000);
+    const auto played = onset >= 0 ? ear.playedAt(onset) : Clock::time_point{};
+    return played == Clock::time_point{} ? -1 : ms(played - before);
+}
+
 // Holds the church organ on A4 for ten seconds and counts the 10 ms windows
 // of exact zeros inside it: blocks the output did not deliver in time. The
 // key stays down throughout: a clicked key's note ends 1.5 s after its press.
@@ -385,9 +399,20 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
     }
     runFor(500);
 
-    // Watches the machine through all that follows.
-    StallProbe probe;
-    const auto probeStart = Clock::now();
+    // Watches the machine through the clicks.
+    auto probe = std::make_unique<StallProbe>();
+    auto probeStart = Clock::now();
+    const auto stallsSoFar = [&] {
+        probe->finish();
+        const QString text = QStringLiteral("%1 over %2 ms, the longest %3 ms in %4 s")
+                                 .arg(probe->stalls)
+                                 .arg(StallProbe::kStallMs, 0, 'f', 0)
+                                 .arg(probe->longestMs, 0, 'f', 1)
+                                 .arg(ms(Clock::now() - probeStart) / 1000.0, 0, 'f', 0);
+        probe = std::make_unique<StallProbe>();
+        probeStart = Clock::now();
+        return text;
+    };
 
     // Click to onset: 40 presses after a short pause, 10 after a long idle.
     BevelPanel *a4 = keyNamed(*form, "A4");
@@ -396,17 +421,12 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
         const bool longIdle = press % 5 == 4;
         form->midiOut().ResetSynth();
         runFor(longIdle ? 3000 : 400);
-        const long long now = ear.frames();
-        const float floor = peakOf(ear.samples(now - MonitorRecorder::kRate / 20, now));
-        const auto before = Clock::now();
-        click(a4);
-        const long long onset = onsetAfter(ear, now, floor, 1000);
-        const auto played = onset >= 0 ? ear.playedAt(onset) : Clock::time_point{};
-        if (played == Clock::time_point{})
+        const double onset = clickToOnsetMs(a4, ear);
+        if (onset < 0)
             continue;
-        all.push_back(ms(played - before));
+        all.push_back(onset);
         if (longIdle)
-            afterIdle.push_back(ms(played - before));
+            afterIdle.push_back(onset);
     }
     form->midiOut().ResetSynth();
     const OutputFigures afterPresses = synth.outputFigures();
@@ -441,14 +461,9 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
         for (int press = 0; press < 20; ++press) {
             form->midiOut().SendShort(PackShortMessage(0xB0, 123, 0)); // the last click's note lets go
             runFor(400);
-            const long long now = ear.frames();
-            const float floor = peakOf(ear.samples(now - MonitorRecorder::kRate / 20, now));
-            const auto before = Clock::now();
-            click(a4);
-            const long long onset = onsetAfter(ear, now, floor, 1000);
-            const auto played = onset >= 0 ? ear.playedAt(onset) : Clock::time_point{};
-            if (played != Clock::time_point{})
-                over.push_back(ms(played - before));
+            const double onset = clickToOnsetMs(a4, ear);
+            if (onset >= 0)
+                over.push_back(onset);
         }
         form->midiOut().ResetSynth();
         std::sort(over.begin(), over.end());
@@ -462,17 +477,22 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
                 over[over.size() / 2], over.back(), over.size(), FramesToMs(f.grantedFrames));
     }
 
-    std::printf("dropouts in a 10 s organ note:  %d quiet", dropoutsInSustainedNote(*form, ear));
-    std::fflush(stdout);
+    std::printf("machine stalls meanwhile:       %s   (a real-time thread sleeping 1 ms at a time, woken late)\n",
+                qPrintable(stallsSoFar()));
+
+    const int quiet = dropoutsInSustainedNote(*form, ear);
+    const QString quietStalls = stallsSoFar();
+    int busyDropouts = 0;
     {
         BusyLoops busy(2);
-        std::printf(", %d under two busy loops   (10 ms windows of exact zeros; target 0)\n",
-                    dropoutsInSustainedNote(*form, ear));
+        busyDropouts = dropoutsInSustainedNote(*form, ear);
     }
-    probe.finish();
-    std::printf("machine stalls since the clicks: %d over %.0f ms, the longest %.1f ms in %.0f s   (a real-time thread "
-                "sleeping 1 ms at a time)\n",
-                probe.stalls, StallProbe::kStallMs, probe.longestMs, ms(Clock::now() - probeStart) / 1000.0);
+    std::printf("dropouts in a 10 s organ note:  %d quiet, %d under two busy loops   (10 ms windows of exact zeros; "
+                "target 0)\n",
+                quiet, busyDropouts);
+    std::printf("  machine stalls meanwhile:     quiet %s; busy %s\n", qPrintable(quietStalls),
+                qPrintable(stallsSoFar()));
+    probe->finish();
     const OutputFigures out = synth.outputFigures();
     std::printf("buffer settled at:              %.1f ms asked (%d frames), %.1f ms granted; %d underruns, %d corks; "
                 "server latency %.1f ms when last asked; render thread priority: %s\n",
