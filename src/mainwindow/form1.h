@@ -115,6 +115,7 @@ class TForm1 : public QWidget
     // training or test window, there.
     void strikeNote(int midi, const KeyStrike &strike);
     void releaseNote(int midi);
+    bool revealedKeyIs(int midi) const;
     void instrumentKeyPressed(int note, int velocity);
     void instrumentKeyReleased(int note);
     void instrumentController(std::uint32_t message);

@@ -65,10 +65,20 @@ void TForm1::releaseNote(int midi)
 {
     if (exercise_ && exercise_->isVisible())
         exercise_->releaseNote(midi);
-    else
+    else if (!revealedKeyIs(midi))
         keyboard_->releaseNote(midi);
     if (struckSounded_.erase(midi) > 0)
         sounder_->keyUp(midi);
+}
+
+// The right key shown after a wrong answer stays shown when the learner plays
+// it on the instrument and lets it go; the reveal's end lets every key up.
+bool TForm1::revealedKeyIs(int midi) const
+{
+    if (!drill_->revealing())
+        return false;
+    const KeyPanel *key = keyboard_->keyShowing(drill_->CurrentNote());
+    return key && key->midi() == midi;
 }
 
 void TForm1::instrumentKeyPressed(int note, int velocity)

@@ -323,6 +323,14 @@ class InputTest : public QObject
         QVERIFY(f.form->drill().revealing());
         f.input.play(kPiano, 0x90, 60, 80);
         f.input.play(kPiano, 0x80, 36, 0);
+        // The learner plays the key shown as right and lets it go: it stays shown.
+        const QString right = f.form->drill().CurrentNote();
+        const int rightNote = *f.form->noteTable().MidiNoteOfKey(right);
+        BevelPanel *rightKey = KeyNamed(*f.form, right);
+        QCOMPARE(rightKey->bevel(), BevelPanel::Bevel::Lowered);
+        f.input.play(kPiano, 0x90, std::uint8_t(rightNote), 80);
+        f.input.play(kPiano, 0x80, std::uint8_t(rightNote), 0);
+        QCOMPARE(rightKey->bevel(), BevelPanel::Bevel::Lowered);
         for (std::uint32_t m : f.fx.midi.sent)
             QVERIFY2((m & 0xFF) != 0x90, "a key played during the reveal sounded");
         QCOMPARE(f.key("C4")->bevel(), BevelPanel::Bevel::Raised);
