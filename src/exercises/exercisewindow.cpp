@@ -319,20 +319,14 @@ void ExerciseWindow::strikeKey(KeyPanel *key, const KeyStrike &strike)
 
 void ExerciseWindow::strikeNote(int midi, const KeyStrike &strike)
 {
-    for (KeyPanel *k : keys_) {
-        if (k->midi() == midi) {
-            strikeKey(k, strike);
-            return;
-        }
-    }
+    if (KeyPanel *k = KeyPlaying(keys_, midi))
+        strikeKey(k, strike);
 }
 
 void ExerciseWindow::releaseNote(int midi)
 {
-    for (KeyPanel *k : keys_) {
-        if (k->midi() == midi)
-            keyUp(k, Qt::NoButton); // the look only; the sound is let go below
-    }
+    if (KeyPanel *k = KeyPlaying(keys_, midi))
+        keyUp(k, Qt::NoButton); // the look only; the sound is let go below
     if (struckSounded_.erase(midi) > 0)
         env_.sound.keyUp(midi);
 }

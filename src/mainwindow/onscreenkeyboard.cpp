@@ -67,17 +67,9 @@ void OnScreenKeyboard::release(BevelPanel *key, Qt::MouseButton button)
         emit letGo(k->midi());
 }
 
-KeyPanel *OnScreenKeyboard::keyPlaying(int midi) const
-{
-    for (KeyPanel *k : keys_)
-        if (k->midi() == midi)
-            return k;
-    return nullptr;
-}
-
 KeyPanel *OnScreenKeyboard::showStruck(int midi)
 {
-    KeyPanel *key = keyPlaying(midi);
+    KeyPanel *key = KeyPlaying(keys_, midi);
     if (key)
         ShowKeyPressed(key, namesShown_);
     return key;
@@ -85,7 +77,7 @@ KeyPanel *OnScreenKeyboard::showStruck(int midi)
 
 void OnScreenKeyboard::releaseNote(int midi)
 {
-    if (KeyPanel *key = keyPlaying(midi))
+    if (KeyPanel *key = KeyPlaying(keys_, midi))
         ShowKeyReleased(key, namesShown_);
 }
 

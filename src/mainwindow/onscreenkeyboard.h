@@ -33,7 +33,6 @@ class OnScreenKeyboard : public QObject
     // says. Null when no key plays `midi`.
     KeyPanel *showStruck(int midi);
     void releaseNote(int midi);
-    KeyPanel *keyPlaying(int midi) const;
 
     // The drill's reveal: the key of `note` shown pressed, then let up, with
     // any key whose release was lost meanwhile.

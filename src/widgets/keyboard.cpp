@@ -69,6 +69,14 @@ KeyPanel::KeyPanel(const KeyDesign &design, QWidget *parent)
     }
 }
 
+KeyPanel *KeyPlaying(const QList<KeyPanel *> &keys, int midi)
+{
+    for (KeyPanel *k : keys)
+        if (k->midi() == midi)
+            return k;
+    return nullptr;
+}
+
 bool IsWhiteKey(const BevelPanel *key)
 {
     const auto *k = qobject_cast<const KeyPanel *>(key);

@@ -53,6 +53,9 @@ class KeyPanel : public BevelPanel
 // `origin`, black keys stacked above the white ones. Returned in design order.
 QList<KeyPanel *> CreateKeyboard(QWidget *parent, QPoint origin);
 
+// The key of MIDI note `midi` among `keys`; null when none plays it.
+KeyPanel *KeyPlaying(const QList<KeyPanel *> &keys, int midi);
+
 // False for a black key and for any panel that is not a key.
 bool IsWhiteKey(const BevelPanel *key);
 
