@@ -2,6 +2,7 @@
 // mode, the reveal option and the answers given, driven by its timers, and
 // how work due during a reveal waits for its end.
 
+#include "desktopfakes.h"
 #include "fakes.h"
 #include "mainwindow/drillcontroller.h"
 #include "notes/midimessage.h"

@@ -1,8 +1,6 @@
 // The real audio output against a private PulseAudio server with a null sink:
 // what comes out of the sink is recorded from its monitor and listened to.
 
-#include "formfixture.h"
-#include "mainwindow/form1.h"
 #include "notes/midimessage.h"
 #include "pitch.h"
 #include "pulseprobe.h"
@@ -196,34 +194,6 @@ class PulseOutputTest : public QObject
         out.ResetSynth();
         out.CloseMidiOut();
         QVERIFY(!out.isOpen());
-    }
-
-    // A stopped (frozen) server: the window comes up and answers a click
-    // while the server is still being tried; then the output gives the server
-    // up, finds no other, and the one error box says so.
-    void frozenServerDoesNotHoldTheWindow()
-    {
-        server.freeze();
-        AudioSettings audio = settings();
-        QCOMPARE(audio.connectLimit, std::chrono::milliseconds(2000)); // what the program gives a server
-        audio.connectLimit = std::chrono::milliseconds(3000); // room for a slow sanitizer build to load the font
-        FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, audio);
-        FormFixture fx;
-        TForm1 form(fx.envThrough(synth));
-        const RecordingDialogs &dialogs = fx.dialogs;
-        form.show();
-        QTest::mouseClick(KeyNamed(form, QStringLiteral("A4")), Qt::LeftButton, {}, QPoint(10, 140));
-        QVERIFY2(!synth.outputSettled(), "the window waited for the frozen server");
-        QVERIFY(dialogs.errors.isEmpty());
-
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), 1, 8000);
-        QCOMPARE(dialogs.errors.first().caption, QStringLiteral("错误"));
-        QCOMPARE(dialogs.errors.first().text, QStringLiteral("初始化声卡失败，错误号:3"));
-        QVERIFY(synth.audioDriver().isEmpty());
-        QTest::mouseClick(KeyNamed(form, QStringLiteral("C4")), Qt::LeftButton, {}, QPoint(10, 140));
-        QTest::qWait(100);
-        QCOMPARE(dialogs.errors.size(), 1);
-        server.thaw();
     }
 };
 

@@ -1,16 +1,14 @@
 #pragma once
-// Stand-ins for the outside world: they record what the program asked for.
+// Stand-ins for the outside world without widgets: they record what the
+// program asked for. Tests of the logic folders link these alone; the
+// desktop's stand-ins (dialogs, the open operation) are in desktopfakes.h.
 
 #include "history/historyrecorder.h"
-#include "platform/filechooser.h"
-#include "platform/inputignoring.h"
-#include "platform/platform.h"
 #include "practice/randomsource.h"
 #include "practice/timesource.h"
 #include "sound/midioutport.h"
 
 #include <QList>
-#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -36,72 +34,6 @@ struct RecordingMidiOut final : MidiOutPort {
     // What the connection asked to be told of a failure found after open().
     std::function<void(int)> lateFailure;
     void setLateFailureHandler(std::function<void(int)> handler) override { lateFailure = std::move(handler); }
-};
-
-struct RecordingDialogs final : Dialogs {
-    struct Shown {
-        QString caption;
-        QString text;
-    };
-    QList<Shown> errors;
-    QList<Shown> questions;
-    Answer answer = Answer::No;
-    std::function<void()> whenAsked; // looks at the program the moment the question appears
-
-    void error(QWidget *, const QString &caption, const QString &text) override { errors.append({caption, text}); }
-    Answer confirm(QWidget *, const QString &caption, const QString &text) override
-    {
-        questions.append({caption, text});
-        if (whenAsked)
-            whenAsked();
-        return answer;
-    }
-};
-
-// Answers the save dialog with `answer` (empty: cancelled) and notes what was suggested.
-struct RecordingSaveChooser final : SaveFileChooser {
-    QString answer;
-    int asked = 0;
-    QString suggested;
-    QString saveFileName(QWidget *, const QString &, const QString &suggestedPath, const QString &,
-                         const QString &) override
-    {
-        ++asked;
-        suggested = suggestedPath;
-        return answer;
-    }
-};
-
-struct RecordingOpener final : ShellOpener {
-    QList<QUrl> opened;
-    void open(const QUrl &url) override { opened.append(url); }
-};
-
-// Ignores input only in name: the test sees whether it was asked to, and
-// says when the queued input has drained, as the event loop would.
-struct RecordingInputIgnoring final : InputIgnoring {
-    int starts = 0;
-    int stops = 0;
-    bool ignoring = false;
-    std::function<void()> pendingRelease;
-
-    void start() override
-    {
-        ++starts;
-        ignoring = true;
-    }
-    void stop(std::function<void()> released) override
-    {
-        ++stops;
-        pendingRelease = std::move(released);
-    }
-    // The queued input has drained: input counts again.
-    void drain()
-    {
-        ignoring = false;
-        if (auto released = std::exchange(pendingRelease, {}))
-            released();
-    }
 };
 
 // Keeps what the practice code tells the learning history; hands out the

@@ -2,6 +2,7 @@
 // The main window wired to the recorders of fakes.h, and how tests find its
 // keys and mode buttons.
 
+#include "desktopfakes.h"
 #include "fakes.h"
 #include "mainwindow/form1.h"
 #include "practice/settingsstore.h"
@@ -55,7 +56,6 @@ struct FormFixture {
                 .downloadPage = env.downloadPage,
                 .updateCheck = env.updateCheck,
                 .history = env.history,
-                .historyStore = env.historyStore,
                 .midiIn = env.midiIn};
     }
 };
