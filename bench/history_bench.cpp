@@ -174,18 +174,19 @@ int main(int argc, char *argv[])
             if (partOfOpening)
                 opening += took;
         };
-        line("empty or not", timed([&] { store.isEmpty(); }), true);
-        line("accuracy and speed per day, 30 days", timed([&] { store.days(30); }), true);
-        line("keyboard: accuracy per key, 30 days", timed([&] { store.keys(HistoryPeriod::Month); }), true);
-        line("ten weakest notes, 30 days", timed([&] { store.weakestNotes(HistoryPeriod::Month); }), true);
+        line("empty or not", timed([&] { store.figures()->isEmpty(); }), true);
+        line("accuracy and speed per day, 30 days", timed([&] { store.figures()->days(30); }), true);
+        line("keyboard: accuracy per key, 30 days", timed([&] { store.figures()->keys(HistoryPeriod::Month); }), true);
+        line("ten weakest notes, 30 days", timed([&] { store.figures()->weakestNotes(HistoryPeriod::Month); }), true);
         std::vector<PastTest> tests;
-        line("past tests", timed([&] { tests = store.pastTests(); }), true);
+        line("past tests", timed([&] { tests = store.figures()->pastTests(); }), true);
         std::printf("  %-46s %8.1f ms  (%zu tests listed)\n", "= opening the window", opening, tests.size());
-        line("keyboard: 7 days", timed([&] { store.keys(HistoryPeriod::Week); }), false);
-        line("keyboard: all days", timed([&] { store.keys(HistoryPeriod::All); }), false);
-        line("weakest notes: all days", timed([&] { store.weakestNotes(HistoryPeriod::All); }), false);
+        line("keyboard: 7 days", timed([&] { store.figures()->keys(HistoryPeriod::Week); }), false);
+        line("keyboard: all days", timed([&] { store.figures()->keys(HistoryPeriod::All); }), false);
+        line("weakest notes: all days", timed([&] { store.figures()->weakestNotes(HistoryPeriod::All); }), false);
         if (!tests.empty())
-            line("a past test's report card again", timed([&] { store.testReport(tests.front().sessionId); }), false);
+            line("a past test's report card again",
+                 timed([&] { store.figures()->testReport(tests.front().sessionId); }), false);
         line("training's starting weights, 7 days", timed([&] { store.startingWeights(Clef::Treble); }), false);
     }
 
@@ -196,7 +197,7 @@ int main(int argc, char *argv[])
         NoChooser chooser;
         double drawn = 0;
         const double built = timed([&] {
-            HistoryWindow window(store, dialogs, chooser);
+            HistoryWindow window(*store.figures(), dialogs, chooser);
             window.show();
             auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabs"));
             drawn = timed([&] {
@@ -226,7 +227,7 @@ int main(int argc, char *argv[])
 
     QString error;
     const QString csv = dir.filePath(QStringLiteral("export.csv"));
-    const double exportMs = timed([&] { store.exportCsv(csv, error); });
+    const double exportMs = timed([&] { store.figures()->exportCsv(csv, error); });
     std::printf("CSV export of every answer: %.1f s, %.1f MiB\n", exportMs / 1000.0, QFileInfo(csv).size() / 1048576.0);
     return 0;
 }

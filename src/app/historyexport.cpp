@@ -15,7 +15,7 @@ CommandLineOutcome ExportHistoryCommand(const QString &historyPath, const QStrin
     for (const QString &note : store.takeNotes())
         out.standardError += note + QLatin1Char('\n');
     QString error;
-    if (!store.exportCsv(csvFile, error)) {
+    if (!store.figures()->exportCsv(csvFile, error)) {
         out.exitCode = 1;
         out.standardError +=
             QStringLiteral("quorvane: 无法导出学习记录到 “%1”：%2\n").arg(QDir::toNativeSeparators(csvFile), error);

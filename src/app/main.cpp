@@ -86,7 +86,9 @@ int main(int argc, char *argv[])
     SystemWallClock wallClock;
     HistoryStore history(HistoryFileInDataFolder(), wallClock);
     history.open();
-    NullHistoryRecorder unkept(history.state() == HistoryStore::State::NotKept ? history.takeNotes() : QStringList());
+    // What was kept before can still be shown.
+    NullHistoryRecorder unkept(history.state() == HistoryStore::State::NotKept ? history.takeNotes() : QStringList(),
+                               history.figures());
     HistoryRecorder &recorder = history.state() == HistoryStore::State::NotKept
                                     ? static_cast<HistoryRecorder &>(unkept)
                                     : static_cast<HistoryRecorder &>(history);
@@ -102,7 +104,6 @@ int main(int argc, char *argv[])
                  .downloadPage = QUrl(QStringLiteral(QUORVANE_DOWNLOAD_URL)),
                  .updateCheck = QUORVANE_UPDATE_CHECK != 0,
                  .history = &recorder,
-                 .historyStore = &history,
                  .midiIn = &midiIn});
     form.show();
     return app.exec();

@@ -1,10 +1,12 @@
 #pragma once
 // What the practice code tells the learning history: a session begins, an
 // answer is given, the session ends; and what it asks of it: the training's
-// starting weights and any sentence for the status line. The program hands in
-// the store (historystore.h), or a NullHistoryRecorder when no history can be
-// kept; tests hand in a recording fake.
+// starting weights, any sentence for the status line, and the figures the
+// "学习记录" window reads. The program hands in the store (historystore.h),
+// or a NullHistoryRecorder when no history can be kept; tests hand in a
+// recording fake.
 
+#include "history/historyfigures.h"
 #include "history/historyrecord.h"
 #include "practice/exercise.h"
 
@@ -23,21 +25,29 @@ class HistoryRecorder
     virtual MissWeights startingWeights(Clef clef) = 0;
     // Sentences for the status line not shown yet, each said once.
     virtual QStringList takeNotes() = 0;
+    // What the "学习记录" window reads; null: there is no such window.
+    virtual HistoryFigures *figures() { return nullptr; }
 };
 
-// Keeps nothing; says once why, if it was given a reason.
+// Keeps nothing; says once why, if it was given a reason. What was kept
+// before can still be shown, from `figures` when given.
 class NullHistoryRecorder final : public HistoryRecorder
 {
   public:
-    explicit NullHistoryRecorder(QStringList notes = {}) : notes_(std::move(notes)) {}
+    explicit NullHistoryRecorder(QStringList notes = {}, HistoryFigures *figures = nullptr)
+        : notes_(std::move(notes)), figures_(figures)
+    {
+    }
     SessionHandle beginSession(HistoryMode, const ExerciseSettings &) override { return 0; }
     void recordAnswer(SessionHandle, const AnswerRecord &) override {}
     void finishSession(SessionHandle, const Report *) override {}
     MissWeights startingWeights(Clef) override { return {}; }
     QStringList takeNotes() override { return std::exchange(notes_, {}); }
+    HistoryFigures *figures() override { return figures_; }
 
   private:
     QStringList notes_;
+    HistoryFigures *figures_;
 };
 
 // A drill answer as the history keeps it: the asked natural note ("C4") in

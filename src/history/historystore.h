@@ -1,8 +1,9 @@
 #pragma once
-// The learning history on disk: one SQLite file (WAL journal) that keeps every
-// answer as it is given, each in its own transaction, the sessions with their
-// settings and, for a test, its report card's figures; and the queries the
-// history window draws from.
+// The write side of the learning history: every answer is written to the
+// file as it is given, each in its own transaction, with the sessions and
+// their settings and, for a test, its report card's figures. Opening the file
+// and moving a bad one aside is the connection's (historyconnection.h);
+// reading figures is the queries' (historyqueries.h), reached by figures().
 //
 // The store never stops practice and never shows anything itself. When the
 // file is busy in another copy of the program, answers wait in memory and are
@@ -12,6 +13,8 @@
 // on unrecorded. Each of these is said once, as a sentence takeNotes() hands
 // to the window's status line.
 
+#include "history/historyconnection.h"
+#include "history/historyqueries.h"
 #include "history/historyrecord.h"
 #include "history/historyrecorder.h"
 #include "practice/exercise.h"
@@ -20,11 +23,9 @@
 #include <QStringList>
 
 #include <deque>
-#include <map>
 #include <optional>
 #include <vector>
 
-class QSqlDatabase;
 class QSqlError;
 class WallClock;
 
@@ -45,9 +46,9 @@ class HistoryStore final : public HistoryRecorder
     // Opens or creates the file and brings it up to date.
     void open();
     State state() const { return state_; }
-    const QString &path() const { return path_; }
+    const QString &path() const { return connection_.path(); }
     // The Qt SQL connection this store uses, for tools and tests.
-    const QString &connectionName() const { return connection_; }
+    const QString &connectionName() const { return connection_.name(); }
     // Sentences for the status line not shown yet, each said once.
     QStringList takeNotes() override;
 
@@ -60,31 +61,13 @@ class HistoryStore final : public HistoryRecorder
     // Answers still waiting for the file.
     int waitingAnswers() const;
 
-    // The charts' figures. Days count in local time and end today; a day
-    // without answers has no entry.
-    std::vector<DayFigures> days(int count);
-    // Today as the store's clock has it.
-    QDate today() const;
-    std::map<int, Tally> keys(HistoryPeriod period); // MIDI note -> notes asked on that key
-    std::vector<NoteFigures> weakestNotes(HistoryPeriod period, int count = 10);
-    std::vector<PastTest> pastTests(); // the newest first
-    // The report card of a past test, built again from its answers.
-    std::optional<Report> testReport(std::int64_t sessionId);
-    // Notes by staff region and wrong answers by kind of mistake.
-    ReadingFigures readingFigures(HistoryPeriod period);
-    bool isEmpty();
-
     // The weights "2. 强化训练" starts from: the answers of the last seven days
     // in this clef (not listening practice, which is about hearing), replayed
-    // in order through the rule the training itself applies.
+    // in order through the rule the training itself applies, the waiting ones last.
     MissWeights startingWeights(Clef clef) override;
 
-    // Every answer as CSV (UTF-8, a header row, one row per answer). False
-    // with `error` set when the file cannot be written.
-    bool exportCsv(const QString &file, QString &error);
-
-    // Removes every session and answer for good.
-    bool clear();
+    // What the history window reads, over the same file.
+    HistoryQueries *figures() override { return &queries_; }
 
   private:
     struct Session {
@@ -100,28 +83,20 @@ class HistoryStore final : public HistoryRecorder
         std::optional<AnswerRecord> answer; // empty: the session's finish
         QDateTime at;
     };
-    enum class Failure { None, Busy, Unreadable, NotWritable };
 
-    QSqlDatabase database() const;
-    Failure prepare();
-    Failure connect();
-    void disconnect();
-    Failure classify(const QSqlError &error) const;
     bool moveAside();
+    void forgetWritten();
     void flush();
-    Failure write(const Pending &op);
+    HistoryFailure write(const Pending &op);
     bool writeSession(Session &s, QSqlError &error);
     bool writeAnswer(Session &s, const Pending &op, QSqlError &error);
     bool writeFinish(Session &s, QSqlError &error);
     void note(const QString &sentence);
     void enter(State state);
-    bool readable();
 
-    QString path_;
     const WallClock &clock_;
-    QString connection_;
-    bool connected_ = false;
-    bool prepared_ = false;
+    HistoryConnection connection_;
+    HistoryQueries queries_;
     State state_ = State::Ready;
     std::vector<Session> sessions_;
     std::deque<Pending> pending_;
@@ -132,6 +107,3 @@ class HistoryStore final : public HistoryRecorder
 
 // history.sqlite in the user's data folder (QStandardPaths::AppDataLocation).
 QString HistoryFileInDataFolder();
-
-// A path that keeps the history in memory only: nothing touches the disk.
-inline constexpr char kHistoryInMemory[] = ":memory:";

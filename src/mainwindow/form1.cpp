@@ -1,6 +1,7 @@
 #include "mainwindow/form1.h"
 
 #include "exercises/exercisewindow.h"
+#include "history/historyrecorder.h"
 #include "mainwindow/drillcontroller.h"
 #include "mainwindow/infoarea.h"
 #include "mainwindow/modebuttons.h"
@@ -100,7 +101,7 @@ TForm1::~TForm1()
 void TForm1::buildLayout()
 {
     info_ = new InfoArea(this, env_.downloadPage);
-    info_->setHistoryLinkShown(env_.historyStore != nullptr);
+    info_->setHistoryLinkShown(env_.history && env_.history->figures());
 
     Shape3 = named(new Shape(Shape::Kind::RoundRect, Qt::white, Qt::black, this), "Shape3");
     Shape3->setGeometry(241, 24, 145, 143);

@@ -47,7 +47,6 @@ class Dialogs;
 class DrillController;
 struct ExerciseEnvironment;
 class HistoryRecorder;
-class HistoryStore;
 class ExerciseWindow;
 class InfoArea;
 class InputIgnoring;
@@ -82,10 +81,9 @@ struct FormEnvironment {
     QUrl downloadPage;       // shown in the link, opened by it, fetched by the version check
     bool updateCheck = true; // false: the version-check timer never starts
     // The learning history: every answer is kept through `history` (null:
-    // nothing is kept); `historyStore` feeds the "学习记录" window (null: no
-    // link to it).
+    // nothing is kept); its figures feed the "学习记录" window (none: no link
+    // to it).
     HistoryRecorder *history = nullptr;
-    HistoryStore *historyStore = nullptr;
     MidiInput *midiIn = nullptr; // instruments played into the program; null: none
 };
 

@@ -28,7 +28,7 @@ void TForm1::openExercise(PracticeMode mode)
         .autoPlay = !test && options_->autoPlay(),
         .showCorrectKeys = !test && options_->revealAfterWrong(),
         .history = env_.history,
-        .openHistory = env_.historyStore
+        .openHistory = env_.history && env_.history->figures()
                            ? std::function<void(QWidget *)>([this](QWidget *parent) { openHistory(parent); })
                            : std::function<void(QWidget *)>(),
         .computerKeys = &computerKeys_,

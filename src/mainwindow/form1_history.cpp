@@ -4,15 +4,17 @@
 
 #include "mainwindow/form1.h"
 
+#include "history/historyrecorder.h"
 #include "historyview/historywindow.h"
 
 #include <QLabel>
 
 void TForm1::openHistory(QWidget *parent)
 {
-    if (!env_.historyStore)
+    HistoryFigures *figures = env_.history ? env_.history->figures() : nullptr;
+    if (!figures)
         return;
-    auto *window = new HistoryWindow(*env_.historyStore, env_.dialogs, env_.saveChooser, parent ? parent : this);
+    auto *window = new HistoryWindow(*figures, env_.dialogs, env_.saveChooser, parent ? parent : this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->open();
 }

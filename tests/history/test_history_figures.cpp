@@ -120,7 +120,7 @@ class HistoryFiguresTest : public QObject
 
     void daysOfTheLastThirty()
     {
-        const std::vector<DayFigures> days = d.store->days(30);
+        const std::vector<DayFigures> days = d.store->figures()->days(30);
         // {days ago, answers, right, right notes, practice ms}
         const QList<QList<qint64>> expected = {
             {29, 1, 1, 1, 10000}, {10, 2, 2, 2, kTestElapsedMs}, {7, 1, 0, 0, 10000},
@@ -154,7 +154,7 @@ class HistoryFiguresTest : public QObject
     {
         QFETCH(HistoryPeriod, period);
         QFETCH(Tallies, expected);
-        QCOMPARE(tallies(d.store->keys(period)), expected);
+        QCOMPARE(tallies(d.store->figures()->keys(period)), expected);
     }
 
     void weakestNotes_data()
@@ -179,7 +179,7 @@ class HistoryFiguresTest : public QObject
         QFETCH(QList<qint64>, averageMs);
         QStringList actualNames;
         QList<qint64> actualMs;
-        for (const NoteFigures &n : d.store->weakestNotes(period, count)) {
+        for (const NoteFigures &n : d.store->figures()->weakestNotes(period, count)) {
             actualNames << n.note.name();
             actualMs << n.averageMs();
         }
@@ -189,7 +189,7 @@ class HistoryFiguresTest : public QObject
 
     void aPastTestKeepsItsFiguresAndItsReportCard()
     {
-        const std::vector<PastTest> tests = d.store->pastTests();
+        const std::vector<PastTest> tests = d.store->figures()->pastTests();
         QCOMPARE(tests.size(), std::size_t(1));
         const PastTest &t = tests.front();
         QCOMPARE(t.startedAt, QDateTime(QDate(2026, 2, 28), QTime(15, 0)));
@@ -200,7 +200,7 @@ class HistoryFiguresTest : public QObject
         QCOMPARE(t.notesPerMinute, 2.0);
         QCOMPARE(t.grade, Grade::NotGraded);
 
-        const std::optional<Report> card = d.store->testReport(t.sessionId);
+        const std::optional<Report> card = d.store->figures()->testReport(t.sessionId);
         QVERIFY(card.has_value());
         const Report original = BuildReport(resultsOf(kFixture[3]), kTestElapsedMs);
         QCOMPARE(card->questions, original.questions);
@@ -208,7 +208,7 @@ class HistoryFiguresTest : public QObject
         QCOMPARE(card->elapsedMs, original.elapsedMs);
         QCOMPARE(card->evaluation, original.evaluation);
         QCOMPARE(tallies(card->keys), tallies(original.keys));
-        QVERIFY(!d.store->testReport(t.sessionId + 1).has_value());
+        QVERIFY(!d.store->figures()->testReport(t.sessionId + 1).has_value());
     }
 
     void pastTestsNewestFirstWithTheirGrades()
@@ -243,7 +243,7 @@ class HistoryFiguresTest : public QObject
         const auto unfinished = e.store->beginSession(HistoryMode::Test, ExerciseSettings{});
         e.store->recordAnswer(unfinished, Answer(QStringLiteral("C4"), {60}, true, 1000));
 
-        const std::vector<PastTest> tests = e.store->pastTests();
+        const std::vector<PastTest> tests = e.store->figures()->pastTests();
         QCOMPARE(tests.size(), std::size_t(2));
         QCOMPARE(tests[0].grade, Grade::Fail);
         QCOMPARE(tests[1].grade, Grade::Excellent);
@@ -380,7 +380,7 @@ class HistoryFiguresTest : public QObject
 
         const QString file = e.dir.filePath(QStringLiteral("答题记录.csv"));
         QString error;
-        QVERIFY2(e.store->exportCsv(file, error), qPrintable(error));
+        QVERIFY2(e.store->figures()->exportCsv(file, error), qPrintable(error));
         const QString expected = QStringLiteral(
             "时间,模式,练习编号,谱号,题目,题目 MIDI,所按的键,所按的键 MIDI,结果,超时,用时（毫秒）,作答方式\r\n"
             "2026-03-10 09:05:07,强化训练,1,高音谱号,B♭3-D4-F♯4,\"58,62,66\",\"#A3,D4\",\"58,62\","
@@ -403,7 +403,7 @@ class HistoryFiguresTest : public QObject
         }
         const QString file = e.dir.filePath(QStringLiteral("dst.csv"));
         QString error;
-        QVERIFY2(e.store->exportCsv(file, error), qPrintable(error));
+        QVERIFY2(e.store->figures()->exportCsv(file, error), qPrintable(error));
         QStringList times;
         for (const QString &line : readText(file).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1))
             times << line.section(QLatin1Char(','), 0, 0);
@@ -419,7 +419,7 @@ class HistoryFiguresTest : public QObject
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QString error;
-        QVERIFY(!e.store->exportCsv(e.dir.filePath(QStringLiteral("not-a-folder/out.csv")), error));
+        QVERIFY(!e.store->figures()->exportCsv(e.dir.filePath(QStringLiteral("not-a-folder/out.csv")), error));
         QVERIFY(!error.isEmpty());
     }
 
@@ -429,16 +429,16 @@ class HistoryFiguresTest : public QObject
         fill(e);
         const auto open = e.store->beginSession(HistoryMode::Drill, ExerciseSettings{});
         e.store->recordAnswer(open, Answer(QStringLiteral("C4"), {60}, true, 900));
-        QVERIFY(!e.store->isEmpty());
-        QVERIFY(e.store->clear());
-        QVERIFY(e.store->isEmpty());
-        QVERIFY(e.store->days(30).empty());
-        QVERIFY(e.store->keys(HistoryPeriod::All).empty());
-        QVERIFY(e.store->pastTests().empty());
+        QVERIFY(!e.store->figures()->isEmpty());
+        QVERIFY(e.store->figures()->clear());
+        QVERIFY(e.store->figures()->isEmpty());
+        QVERIFY(e.store->figures()->days(30).empty());
+        QVERIFY(e.store->figures()->keys(HistoryPeriod::All).empty());
+        QVERIFY(e.store->figures()->pastTests().empty());
 
         // The session still open goes on into the emptied file.
         e.store->recordAnswer(open, Answer(QStringLiteral("D4"), {62}, true, 900));
-        QCOMPARE(tallies(e.reopen().keys(HistoryPeriod::All)), (Tallies{{62, 1, 1}}));
+        QCOMPARE(tallies(e.reopen().figures()->keys(HistoryPeriod::All)), (Tallies{{62, 1, 1}}));
     }
 };
 

@@ -81,7 +81,7 @@ class HistoryStoreTest : public QObject
 
         HistoryStore &store = d.reopen();
         QCOMPARE(store.state(), HistoryStore::State::Ready);
-        const auto keys = store.keys(HistoryPeriod::All);
+        const auto keys = store.figures()->keys(HistoryPeriod::All);
         QCOMPARE(keys.size(), std::size_t(1));
         QCOMPARE(keys.at(60).total, 1);
         QCOMPARE(keys.at(60).right, 1);
@@ -129,7 +129,7 @@ class HistoryStoreTest : public QObject
         QCOMPARE(store.state(), HistoryStore::State::Ready);
         QCOMPARE(store.waitingAnswers(), 0);
 
-        const auto keys = d.reopen().keys(HistoryPeriod::All);
+        const auto keys = d.reopen().figures()->keys(HistoryPeriod::All);
         QCOMPARE(keys.size(), std::size_t(3));
         QCOMPARE(keys.at(62).right, 1);
         QCOMPARE(keys.at(64).right, 0);
@@ -182,7 +182,7 @@ class HistoryStoreTest : public QObject
 
         store.recordAnswer(drill(store), Answer(QStringLiteral("G4"), {67}, true, 900));
         QVERIFY(store.takeNotes().isEmpty());
-        const auto keys = d.reopen().keys(HistoryPeriod::All);
+        const auto keys = d.reopen().figures()->keys(HistoryPeriod::All);
         QCOMPARE(keys.size(), std::size_t(1));
         QCOMPARE(keys.at(67).total, 1);
     }
@@ -225,7 +225,7 @@ class HistoryStoreTest : public QObject
         QCOMPARE(store.state(), HistoryStore::State::Ready);
         QCOMPARE(readAll(d.path + QStringLiteral(".bad-2026-03-10")), bytes);
         QCOMPARE(store.takeNotes().size(), 1);
-        const auto keys = d.reopen().keys(HistoryPeriod::All);
+        const auto keys = d.reopen().figures()->keys(HistoryPeriod::All);
         QCOMPARE(keys.size(), std::size_t(1));
         QCOMPARE(keys.at(62).total, 1);
     }
@@ -272,11 +272,11 @@ class HistoryStoreTest : public QObject
         QCOMPARE(store.waitingAnswers(), 0);
         QCOMPARE(store.startingWeights(Clef::Treble).multiplier(StaffNote::of('D', 4)), 1);
         if (cause == QLatin1String("file for folder")) {
-            QVERIFY(store.isEmpty());
-            QVERIFY(store.days(30).empty());
+            QVERIFY(store.figures()->isEmpty());
+            QVERIFY(store.figures()->days(30).empty());
             QCOMPARE(readAll(dir.filePath(QStringLiteral("QuorVane"))), QByteArray("a file"));
         } else {
-            QVERIFY(!store.keys(HistoryPeriod::All).contains(62));
+            QVERIFY(!store.figures()->keys(HistoryPeriod::All).contains(62));
         }
     }
 
@@ -349,24 +349,24 @@ class HistoryStoreTest : public QObject
             QSqlError error;
             QCOMPARE(ReadSchemaVersion(db, error), kHistorySchemaVersion);
         }
-        auto keys = store.keys(HistoryPeriod::Week);
+        auto keys = store.figures()->keys(HistoryPeriod::Week);
         QCOMPARE(keys.size(), std::size_t(4));
         QCOMPARE((std::pair{keys.at(60).right, keys.at(60).total}), (std::pair{2, 2}));
         QCOMPARE((std::pair{keys.at(64).right, keys.at(64).total}), (std::pair{1, 1}));
         QCOMPARE((std::pair{keys.at(67).right, keys.at(67).total}), (std::pair{0, 1}));
         QCOMPARE((std::pair{keys.at(69).right, keys.at(69).total}), (std::pair{0, 1}));
-        const auto weakest = store.weakestNotes(HistoryPeriod::All);
+        const auto weakest = store.figures()->weakestNotes(HistoryPeriod::All);
         QCOMPARE(weakest.front().note, StaffNote::of('A', 4));
         QCOMPARE(weakest.front().averageMs(), 2000);
         // The wrong answers kept before kinds were are diagnosed from their
         // keys: A4 for the chord's missing G4, B4 for A4, each a step off.
         const std::vector<std::pair<Mistake, int>> kinds{{Mistake::StepSlip, 2}};
-        QCOMPARE(store.readingFigures(HistoryPeriod::All).commonMistakes(), kinds);
+        QCOMPARE(store.figures()->readingFigures(HistoryPeriod::All).commonMistakes(), kinds);
 
         store.recordAnswer(drill(store), Answer(QStringLiteral("G4"), {67}, true, 900));
-        keys = d.reopen().keys(HistoryPeriod::All);
+        keys = d.reopen().figures()->keys(HistoryPeriod::All);
         QCOMPARE((std::pair{keys.at(67).right, keys.at(67).total}), (std::pair{1, 2}));
-        QCOMPARE(d.store->days(2).size(), std::size_t(2));
+        QCOMPARE(d.store->figures()->days(2).size(), std::size_t(2));
     }
 };
 
@@ -392,7 +392,7 @@ void HistoryStoreTest::mistakesAndRegionsAreKept()
     const Report card = BuildReport({forgotten.result}, 60000);
     store.finishSession(test, &card);
 
-    const ReadingFigures figures = d.reopen().readingFigures(HistoryPeriod::Week);
+    const ReadingFigures figures = d.reopen().figures()->readingFigures(HistoryPeriod::Week);
     const std::vector<std::pair<Mistake, int>> kinds{{Mistake::KeyForgotten, 1}, {Mistake::OctaveError, 1}};
     QCOMPARE(figures.commonMistakes(), kinds);
     // F♯4, E4, G4, C3 and C5 on their staves; C4 under the treble staff.
@@ -402,9 +402,9 @@ void HistoryStoreTest::mistakesAndRegionsAreKept()
     QCOMPARE((std::pair{figures.areas[Report::LedgerBelow].right, figures.areas[Report::LedgerBelow].total}),
              (std::pair{1, 1}));
 
-    const auto tests = d.store->pastTests();
+    const auto tests = d.store->figures()->pastTests();
     QCOMPARE(tests.size(), std::size_t(1));
-    const std::optional<Report> again = d.store->testReport(tests.front().sessionId);
+    const std::optional<Report> again = d.store->figures()->testReport(tests.front().sessionId);
     QVERIFY(again);
     QCOMPARE(again->commonMistakes, kinds);
     QCOMPARE(again->areas[Report::OnStaff].total, 5);

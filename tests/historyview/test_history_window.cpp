@@ -3,8 +3,8 @@
 // the weakest notes, a past test's report card again, export and clearing.
 
 #include "../history/historytesting.h"
+#include "desktopfakes.h"
 #include "exercises/reportcard.h"
-#include "fakes.h"
 #include "historyview/historywindow.h"
 #include "historyview/keyaccuracyboard.h"
 #include "platform/filechooser.h"
@@ -16,6 +16,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -30,6 +31,36 @@ struct AnsweringChooser final : SaveFileChooser {
         ++asked;
         return answer;
     }
+};
+
+// Figures a test sets by hand, and the periods they were asked for.
+struct FakeFigures final : HistoryFigures {
+    QList<HistoryPeriod> asked; // the period of each period query
+    bool empty = false;
+    ReadingFigures reading;
+
+    std::vector<DayFigures> days(int) override { return {}; }
+    QDate today() const override { return QDate(2026, 3, 10); }
+    std::map<int, Tally> keys(HistoryPeriod period) override
+    {
+        asked << period;
+        return {{60, Tally{.right = 1, .total = 2}}};
+    }
+    std::vector<NoteFigures> weakestNotes(HistoryPeriod period, int) override
+    {
+        asked << period;
+        return {};
+    }
+    std::vector<PastTest> pastTests() override { return {}; }
+    std::optional<Report> testReport(std::int64_t) override { return std::nullopt; }
+    ReadingFigures readingFigures(HistoryPeriod period) override
+    {
+        asked << period;
+        return reading;
+    }
+    bool isEmpty() override { return empty; }
+    bool exportCsv(const QString &, QString &) override { return true; }
+    bool clear() override { return true; }
 };
 
 // Yesterday a drill (C4 right, D4 wrong), today a training (E4 right, D4
@@ -86,7 +117,7 @@ class HistoryWindowTest : public QObject
         d.store->open();
         RecordingDialogs dialogs;
         AnsweringChooser chooser;
-        HistoryWindow w(*d.store, dialogs, chooser);
+        HistoryWindow w(*d.store->figures(), dialogs, chooser);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto *pages = child<QStackedWidget>(w, "pages");
@@ -103,7 +134,7 @@ class HistoryWindowTest : public QObject
         fill(d);
         RecordingDialogs dialogs;
         AnsweringChooser chooser;
-        HistoryWindow w(*d.store, dialogs, chooser);
+        HistoryWindow w(*d.store->figures(), dialogs, chooser);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(child<QStackedWidget>(w, "pages")->currentWidget()->objectName(), QStringLiteral("tabs"));
@@ -159,7 +190,7 @@ class HistoryWindowTest : public QObject
         d.clock.set(TestNoon().addDays(6)); // the drill of the day before falls out of the seven days
         RecordingDialogs dialogs;
         AnsweringChooser chooser;
-        HistoryWindow w(*d.store, dialogs, chooser);
+        HistoryWindow w(*d.store->figures(), dialogs, chooser);
         auto *board = child<KeyAccuracyBoard>(w, "keyBoard");
         QCOMPARE(board->tallies().at(62).total, 2);
         child<QComboBox>(w, "cbPeriod")->setCurrentIndex(0);
@@ -169,13 +200,45 @@ class HistoryWindowTest : public QObject
         QCOMPARE(child<QTableWidget>(w, "tbWeakest")->item(3, 3)->text(), QStringLiteral("1"));
     }
 
+    // The period selector shows on every tab whose figures follow it, the
+    // mistakes among them, and on no other; choosing a period asks for the
+    // figures of that period.
+    void thePeriodShowsWhereItApplies()
+    {
+        FakeFigures figures;
+        figures.reading.areas[Report::OnStaff] = Tally{.right = 3, .total = 4};
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        HistoryWindow w(figures, dialogs, chooser);
+        w.show();
+        auto *tabs = child<QTabWidget>(w, "tabs");
+        auto *period = child<QComboBox>(w, "cbPeriod");
+        const QStringList following{QStringLiteral("键盘"), QStringLiteral("薄弱音符"), QStringLiteral("错误分析")};
+        QStringList shownOn;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            if (period->isVisible())
+                shownOn << tabs->tabText(i);
+        }
+        QCOMPARE(shownOn, following);
+
+        tabs->setCurrentIndex(3); // "错误分析"
+        figures.asked.clear();
+        period->setCurrentIndex(2); // "全部"
+        QCOMPARE(figures.asked.size(), 3);
+        QVERIFY(std::all_of(figures.asked.begin(), figures.asked.end(),
+                            [](HistoryPeriod p) { return p == HistoryPeriod::All; }));
+        QCOMPARE(child<QTableWidget>(w, "tbRegions")->rowCount(), 1);
+        QCOMPARE(child<QTableWidget>(w, "tbRegions")->item(0, 1)->text(), QStringLiteral("75%"));
+    }
+
     void aDoubleClickOpensThePastReportCard()
     {
         StoreOnDisk d;
         fill(d);
         RecordingDialogs dialogs;
         AnsweringChooser chooser;
-        HistoryWindow w(*d.store, dialogs, chooser);
+        HistoryWindow w(*d.store->figures(), dialogs, chooser);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto *tabs = child<QTabWidget>(w, "tabs");
@@ -202,7 +265,7 @@ class HistoryWindowTest : public QObject
         fill(d);
         RecordingDialogs dialogs;
         AnsweringChooser chooser;
-        HistoryWindow w(*d.store, dialogs, chooser);
+        HistoryWindow w(*d.store->figures(), dialogs, chooser);
         chooser.answer = d.dir.filePath(QStringLiteral("给老师.csv"));
         QTest::mouseClick(child<QPushButton>(w, "btExport"), Qt::LeftButton);
         QCOMPARE(chooser.asked, 1);
@@ -223,16 +286,16 @@ class HistoryWindowTest : public QObject
         fill(d);
         RecordingDialogs dialogs;
         AnsweringChooser chooser;
-        HistoryWindow w(*d.store, dialogs, chooser);
+        HistoryWindow w(*d.store->figures(), dialogs, chooser);
         dialogs.answer = Dialogs::Answer::No;
         QTest::mouseClick(child<QPushButton>(w, "btClear"), Qt::LeftButton);
         QCOMPARE(dialogs.questions.size(), 1);
-        QVERIFY(!d.store->isEmpty());
+        QVERIFY(!d.store->figures()->isEmpty());
         QCOMPARE(child<QStackedWidget>(w, "pages")->currentWidget()->objectName(), QStringLiteral("tabs"));
 
         dialogs.answer = Dialogs::Answer::Yes;
         QTest::mouseClick(child<QPushButton>(w, "btClear"), Qt::LeftButton);
-        QVERIFY(d.store->isEmpty());
+        QVERIFY(d.store->figures()->isEmpty());
         QCOMPARE(child<QStackedWidget>(w, "pages")->currentWidget()->objectName(), QStringLiteral("lbEmpty"));
     }
 };

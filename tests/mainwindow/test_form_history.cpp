@@ -185,7 +185,6 @@ class FormHistoryTest : public QObject
         StoreOnDisk d;
         d.store->open();
         fx->env.history = d.store.get();
-        fx->env.historyStore = d.store.get();
         start();
         auto *link = form->findChild<QLabel *>(QStringLiteral("lbHistory"));
         QVERIFY(link && link->isVisible());
@@ -217,7 +216,6 @@ class FormHistoryTest : public QObject
         StoreOnDisk d;
         d.store->open();
         fx->env.history = d.store.get();
-        fx->env.historyStore = d.store.get();
         start();
         for (int tag : {2, 4}) {
             mode(tag);
@@ -233,7 +231,7 @@ class FormHistoryTest : public QObject
             window->accept();
             delete w;
         }
-        QCOMPARE(d.store->pastTests().size(), std::size_t(1));
+        QCOMPARE(d.store->figures()->pastTests().size(), std::size_t(1));
         form.reset(); // before the store it writes to
     }
 };

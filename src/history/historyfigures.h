@@ -1,0 +1,42 @@
+#pragma once
+// What the "学习记录" window reads from the learning history, and the two
+// things it does with it besides (export, clear). The program hands in the
+// queries over the history file (historyqueries.h); the window's tests hand
+// in a fake with figures of their own.
+
+#include "history/historyrecord.h"
+#include "practice/report.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+class HistoryFigures
+{
+  public:
+    virtual ~HistoryFigures() = default;
+
+    // Days count in local time and end today; a day without answers has no entry.
+    virtual std::vector<DayFigures> days(int count) = 0;
+    // Today as the history's clock has it.
+    virtual QDate today() const = 0;
+    // MIDI note -> notes asked on that key.
+    virtual std::map<int, Tally> keys(HistoryPeriod period) = 0;
+    virtual std::vector<NoteFigures> weakestNotes(HistoryPeriod period, int count = 10) = 0;
+    virtual std::vector<PastTest> pastTests() = 0; // the newest first
+    // The report card of a past test, built again from its answers.
+    virtual std::optional<Report> testReport(std::int64_t sessionId) = 0;
+    // Notes by staff region and wrong answers by kind of mistake.
+    virtual ReadingFigures readingFigures(HistoryPeriod period) = 0;
+    virtual bool isEmpty() = 0;
+
+    // Every answer as CSV (UTF-8, a header row, one row per answer). False
+    // with `error` set when the file cannot be written.
+    virtual bool exportCsv(const QString &file, QString &error) = 0;
+    // Removes every session and answer for good.
+    virtual bool clear() = 0;
+};

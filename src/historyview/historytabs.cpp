@@ -1,0 +1,304 @@
+#include "historyview/historytabs.h"
+
+#include "historyview/keyaccuracyboard.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr int kChartDays = 30;
+
+template <class W> W *named(W *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QChartView *chartView(const char *name)
+{
+    auto *view = named(new QChartView, name);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(200);
+    return view;
+}
+
+QTableWidget *table(const char *name, const QStringList &headers)
+{
+    auto *t = named(new QTableWidget(0, int(headers.size())), name);
+    t->setHorizontalHeaderLabels(headers);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->verticalHeader()->hide();
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    return t;
+}
+
+void setRow(QTableWidget *t, int row, const QStringList &cells)
+{
+    for (int c = 0; c < cells.size(); ++c) {
+        auto *item = new QTableWidgetItem(cells.at(c));
+        item->setTextAlignment(Qt::AlignCenter);
+        t->setItem(row, c, item);
+    }
+}
+
+QString percent(double share)
+{
+    return QString::number(std::lround(share * 100)) + QLatin1Char('%');
+}
+
+QString seconds(qint64 ms)
+{
+    return QStringLiteral("%1 秒").arg(double(ms) / 1000.0, 0, 'f', 1);
+}
+
+QString duration(qint64 ms)
+{
+    const qint64 s = (ms + 500) / 1000;
+    return s >= 60 ? QStringLiteral("%1 分 %2 秒").arg(s / 60).arg(s % 60) : QStringLiteral("%1 秒").arg(s);
+}
+
+// The day charts: one value per day over the last 30 days, ending today (or
+// on the last day with answers, should the clock have gone back), drawn as a
+// line through the days with answers or as a bar for every day.
+class DayChart
+{
+  public:
+    using Value = double (*)(const DayFigures &);
+
+    DayChart(const std::vector<DayFigures> &days, const QDate &today)
+        : days_(days), last_(days.empty() ? today : std::max(today, days.back().day))
+    {
+    }
+
+    // `top` fixes the value axis (a percentage); 0 fits it to the values.
+    void drawLine(QChartView *view, const QString &title, Value value, double top, const QString &unit) const
+    {
+        auto *chart = begin(title);
+        auto *line = new QLineSeries;
+        auto *dots = new QScatterSeries;
+        dots->setMarkerSize(7);
+        double highest = 0;
+        for (const DayFigures &d : days_) {
+            if (d.answers == 0)
+                continue;
+            const double x = double(QDateTime(d.day, QTime(12, 0)).toMSecsSinceEpoch());
+            line->append(x, value(d));
+            dots->append(x, value(d));
+            highest = std::max(highest, value(d));
+        }
+        chart->addSeries(line);
+        chart->addSeries(dots);
+        dots->setColor(line->color());
+        auto *x = new QDateTimeAxis;
+        x->setFormat(QStringLiteral("M-d"));
+        x->setTickCount(6);
+        x->setRange(QDateTime(last_.addDays(-(kChartDays - 1)), QTime(0, 0)), QDateTime(last_, QTime(23, 59)));
+        auto *y = valueAxis(top, highest);
+        y->setTitleText(unit);
+        finish(view, chart, x, y);
+    }
+
+    void drawBars(QChartView *view, const QString &title, Value value, const QString &setName) const
+    {
+        auto *chart = begin(title);
+        auto *set = new QBarSet(setName);
+        QStringList labels;
+        double highest = 0;
+        for (int i = kChartDays - 1; i >= 0; --i) {
+            const QDate day = last_.addDays(-i);
+            const auto it = std::find_if(days_.begin(), days_.end(), [&](const DayFigures &d) { return d.day == day; });
+            const double v = it == days_.end() ? 0.0 : value(*it);
+            *set << v;
+            highest = std::max(highest, v);
+            labels << day.toString(QStringLiteral("M-d"));
+        }
+        auto *bars = new QBarSeries;
+        bars->append(set);
+        chart->addSeries(bars);
+        auto *x = new QBarCategoryAxis;
+        x->append(labels);
+        x->setLabelsAngle(-90);
+        QFont small = x->labelsFont();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        x->setLabelsFont(small);
+        finish(view, chart, x, valueAxis(0, highest));
+    }
+
+  private:
+    static QChart *begin(const QString &title)
+    {
+        auto *chart = new QChart;
+        chart->setTitle(title);
+        chart->legend()->hide();
+        return chart;
+    }
+    // Up to `top` when given, else a little above the highest value, on nice numbers.
+    static QValueAxis *valueAxis(double top, double highest)
+    {
+        auto *y = new QValueAxis;
+        y->setRange(0, top > 0 ? top : std::max(1.0, std::ceil(highest * 1.15)));
+        y->applyNiceNumbers();
+        y->setLabelFormat(QStringLiteral("%g"));
+        return y;
+    }
+    static void finish(QChartView *view, QChart *chart, QAbstractAxis *x, QAbstractAxis *y)
+    {
+        chart->addAxis(x, Qt::AlignBottom);
+        chart->addAxis(y, Qt::AlignLeft);
+        for (QAbstractSeries *s : chart->series()) {
+            s->attachAxis(x);
+            s->attachAxis(y);
+        }
+        QChart *old = view->chart();
+        view->setChart(chart);
+        delete old;
+    }
+
+    const std::vector<DayFigures> &days_;
+    QDate last_;
+};
+
+} // namespace
+
+ProgressTab::ProgressTab() : accuracy_(chartView("chAccuracy")), speed_(chartView("chSpeed"))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(accuracy_);
+    layout->addWidget(speed_);
+}
+
+void ProgressTab::refresh(HistoryFigures &figures, HistoryPeriod)
+{
+    const std::vector<DayFigures> days = figures.days(kChartDays);
+    const DayChart chart(days, figures.today());
+    chart.drawLine(
+        accuracy_, QStringLiteral("每日正确率（近 30 天）"), [](const DayFigures &d) { return d.accuracy() * 100; },
+        100, QStringLiteral("%"));
+    chart.drawLine(
+        speed_, QStringLiteral("每分钟音符数（近 30 天）"), [](const DayFigures &d) { return d.notesPerMinute(); }, 0,
+        QStringLiteral("个/分钟"));
+}
+
+KeysTab::KeysTab() : board_(named(new KeyAccuracyBoard, "keyBoard"))
+{
+    auto *hint = new QLabel(QStringLiteral("每个键按正确率着色：红色常错，黄色一半，绿色全对；鼠标停在键上可看次数。"));
+    hint->setWordWrap(true);
+    board_->setMinimumHeight(140);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(hint);
+    layout->addWidget(board_);
+    layout->addStretch(1);
+}
+
+void KeysTab::refresh(HistoryFigures &figures, HistoryPeriod period)
+{
+    board_->setTallies(figures.keys(period));
+}
+
+WeakestTab::WeakestTab()
+    : table_(table("tbWeakest", {QStringLiteral("音符"), QStringLiteral("正确率"), QStringLiteral("平均用时"),
+                                 QStringLiteral("作答次数")}))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(table_);
+}
+
+void WeakestTab::refresh(HistoryFigures &figures, HistoryPeriod period)
+{
+    const std::vector<NoteFigures> weakest = figures.weakestNotes(period, 10);
+    table_->setRowCount(int(weakest.size()));
+    for (int r = 0; r < int(weakest.size()); ++r) {
+        const NoteFigures &n = weakest[r];
+        setRow(table_, r, {n.note.name(), percent(n.accuracy()), seconds(n.averageMs()), QString::number(n.total)});
+    }
+}
+
+MistakesTab::MistakesTab()
+    : regions_(table("tbRegions", {QStringLiteral("位置"), QStringLiteral("正确率"), QStringLiteral("作答次数")})),
+      mistakes_(table("tbMistakes", {QStringLiteral("错误类型"), QStringLiteral("次数"), QStringLiteral("占答错")}))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(regions_);
+    layout->addWidget(mistakes_);
+}
+
+void MistakesTab::refresh(HistoryFigures &figures, HistoryPeriod period)
+{
+    const ReadingFigures reading = figures.readingFigures(period);
+    regions_->setRowCount(0);
+    for (int a = 0; a < Report::AreaCount; ++a) {
+        const Tally &t = reading.areas[a];
+        if (t.total == 0)
+            continue;
+        const int row = regions_->rowCount();
+        regions_->setRowCount(row + 1);
+        setRow(regions_, row, {AreaName(Report::Area(a)), percent(t.accuracy()), QString::number(t.total)});
+    }
+    const std::vector<std::pair<Mistake, int>> kinds = reading.commonMistakes();
+    int wrong = 0;
+    for (const auto &[kind, count] : kinds)
+        wrong += count;
+    mistakes_->setRowCount(int(kinds.size()));
+    for (int r = 0; r < int(kinds.size()); ++r)
+        setRow(
+            mistakes_, r,
+            {MistakeName(kinds[r].first), QString::number(kinds[r].second), percent(double(kinds[r].second) / wrong)});
+}
+
+TestsTab::TestsTab()
+    : table_(table("tbTests", {QStringLiteral("日期"), QStringLiteral("用时"), QStringLiteral("题数"),
+                               QStringLiteral("正确率"), QStringLiteral("每分钟音符"), QStringLiteral("成绩")}))
+{
+    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { emit testChosen(row); });
+    auto *hint = new QLabel(QStringLiteral("双击一次测试，可再看它的成绩单。"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(hint);
+    layout->addWidget(table_);
+}
+
+void TestsTab::refresh(HistoryFigures &figures, HistoryPeriod)
+{
+    tests_ = figures.pastTests();
+    table_->setRowCount(int(tests_.size()));
+    for (int r = 0; r < int(tests_.size()); ++r) {
+        const PastTest &t = tests_[r];
+        setRow(table_, r,
+               {t.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")), duration(t.elapsedMs),
+                QString::number(t.questions), percent(t.accuracy), QString::number(t.notesPerMinute, 'f', 1),
+                GradeName(t.grade)});
+    }
+}
+
+PracticeTab::PracticeTab() : chart_(chartView("chPractice"))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(chart_);
+}
+
+void PracticeTab::refresh(HistoryFigures &figures, HistoryPeriod)
+{
+    const std::vector<DayFigures> days = figures.days(kChartDays);
+    DayChart(days, figures.today())
+        .drawBars(
+            chart_, QStringLiteral("每日练习时间（近 30 天，分钟）"),
+            [](const DayFigures &d) { return double(d.practiceMs) / 60000.0; }, QStringLiteral("分钟"));
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The tabs of the "学习记录" window, each a small page that says whether the
+// chosen period applies to it and refreshes itself from the history's
+// figures: daily progress, the keyboard by accuracy, the weakest notes, the
+// mistakes by staff region and kind, past tests and practice time. The day
+// charts come from one builder.
+
+#include "history/historyfigures.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class KeyAccuracyBoard;
+class QChartView;
+class QTableWidget;
+
+class HistoryTab : public QWidget
+{
+    Q_OBJECT
+  public:
+    using QWidget::QWidget;
+    // The tab's name on the tab bar.
+    virtual QString title() const = 0;
+    // True when what the tab shows depends on the chosen period.
+    virtual bool followsPeriod() const { return false; }
+    virtual void refresh(HistoryFigures &figures, HistoryPeriod period) = 0;
+};
+
+// Accuracy and right notes per minute per day over the last 30 days.
+class ProgressTab final : public HistoryTab
+{
+    Q_OBJECT
+  public:
+    ProgressTab();
+    QString title() const override { return QStringLiteral("每日进度"); }
+    void refresh(HistoryFigures &figures, HistoryPeriod period) override;
+
+  private:
+    QChartView *accuracy_;
+    QChartView *speed_;
+};
+
+// The keyboard coloured by accuracy.
+class KeysTab final : public HistoryTab
+{
+    Q_OBJECT
+  public:
+    KeysTab();
+    QString title() const override { return QStringLiteral("键盘"); }
+    bool followsPeriod() const override { return true; }
+    void refresh(HistoryFigures &figures, HistoryPeriod period) override;
+
+  private:
+    KeyAccuracyBoard *board_;
+};
+
+// The ten weakest notes.
+class WeakestTab final : public HistoryTab
+{
+    Q_OBJECT
+  public:
+    WeakestTab();
+    QString title() const override { return QStringLiteral("薄弱音符"); }
+    bool followsPeriod() const override { return true; }
+    void refresh(HistoryFigures &figures, HistoryPeriod period) override;
+
+  private:
+    QTableWidget *table_;
+};
+
+// Where on the staff the notes were read, and what the wrong keys showed.
+class MistakesTab final : public HistoryTab
+{
+    Q_OBJECT
+  public:
+    MistakesTab();
+    QString title() const override { return QStringLiteral("错误分析"); }
+    bool followsPeriod() const override { return true; }
+    void refresh(HistoryFigures &figures, HistoryPeriod period) override;
+
+  private:
+    QTableWidget *regions_;
+    QTableWidget *mistakes_;
+};
+
+// The past tests, newest first; a double click asks for a test's card.
+class TestsTab final : public HistoryTab
+{
+    Q_OBJECT
+  public:
+    TestsTab();
+    QString title() const override { return QStringLiteral("测试成绩"); }
+    void refresh(HistoryFigures &figures, HistoryPeriod period) override;
+    const std::vector<PastTest> &tests() const { return tests_; }
+
+  signals:
+    void testChosen(int row);
+
+  private:
+    QTableWidget *table_;
+    std::vector<PastTest> tests_;
+};
+
+// Practice time per day over the last 30 days.
+class PracticeTab final : public HistoryTab
+{
+    Q_OBJECT
+  public:
+    PracticeTab();
+    QString title() const override { return QStringLiteral("练习时间"); }
+    void refresh(HistoryFigures &figures, HistoryPeriod period) override;
+
+  private:
+    QChartView *chart_;
+};
