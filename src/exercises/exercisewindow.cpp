@@ -133,11 +133,14 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<E
         connect(k, &BevelPanel::mouseUp, this, &ExerciseWindow::keyUp);
     }
 
-    // Left of the finish button, where neither exercise shows anything.
-    lbMidi_ = new QLabel(MidiIndicatorText({}), exercisePage_);
+    // Under the figures and left of "练习设置…", where neither exercise shows
+    // anything; it must not reach over the button, or the button's middle
+    // would not take a click.
+    lbMidi_ = new QLabel(exercisePage_);
     lbMidi_->setObjectName(QStringLiteral("lbMidi"));
-    lbMidi_->setGeometry(420, 212, kWidth - 8 - 140 - 8 - 420, 18);
+    lbMidi_->setGeometry(420, 212, settingsButton_->x() - 8 - 420, 18);
     lbMidi_->setFont(TahomaFont(11));
+    setMidiIndicator(MidiIndicatorText({}));
 
     if (env_.computerKeys) {
         keyFilter_ = new ComputerKeyFilter(this, *env_.computerKeys);
