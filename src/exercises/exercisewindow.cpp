@@ -77,12 +77,15 @@ void showRight(BevelPanel *key)
 
 } // namespace
 
-ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<ExerciseSession> session,
-                               const QString &title, const QString &finishCaption, QWidget *parent)
+ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, const ModeInfo &mode, const ExerciseSettings &settings,
+                               const QString &finishCaption, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      env_(env), session_(std::move(session))
+      env_(env), mode_(mode),
+      session_(mode.makeSession(settings, env.random, env.clock,
+                                mode.startsFromHistory && env.history ? env.history->startingWeights(settings.clef)
+                                                                      : MissWeights{}))
 {
-    setWindowTitle(title);
+    setWindowTitle(QString::fromUtf8(mode.caption));
     setFixedSize(kWidth, kHeight);
     setFont(TahomaFont(12));
 
@@ -254,7 +257,7 @@ void ExerciseWindow::startClicked()
     finish_->show();
     staff_->setMessage(QString());
     if (env_.history)
-        historySession_ = env_.history->beginSession(historyMode(), session_->settings());
+        historySession_ = env_.history->beginSession(*mode_.history, session_->settings());
     apply(session_->start());
     ticker_->start();
 }

@@ -13,6 +13,7 @@
 #include "midiin/keystrike.h"
 #include "practice/answersource.h"
 #include "practice/exercisesession.h"
+#include "practice/modes.h"
 
 #include <QDialog>
 #include <QList>
@@ -70,6 +71,7 @@ class ExerciseWindow : public QDialog
     ~ExerciseWindow() override;
 
     ExerciseSession &session() { return *session_; }
+    const ModeInfo &mode() const { return mode_; }
     HistoryRecorder *history() const { return env_.history; }
     const QList<KeyPanel *> &keys() const { return keys_; }
     BevelPanel *key(const QString &keyName) const;
@@ -106,7 +108,9 @@ class ExerciseWindow : public QDialog
     void computerRangeMoved();
 
   protected:
-    ExerciseWindow(const ExerciseEnvironment &env, std::unique_ptr<ExerciseSession> session, const QString &title,
+    // Runs the session of `mode` (a row of the modes' table) under `settings`,
+    // titled with the mode's caption.
+    ExerciseWindow(const ExerciseEnvironment &env, const ModeInfo &mode, const ExerciseSettings &settings,
                    const QString &finishCaption, QWidget *parent);
 
     // Called once the exercise page is built: shows the run's settings and
@@ -117,9 +121,8 @@ class ExerciseWindow : public QDialog
     virtual void answered(const QuestionResult &result) = 0;
     // Builds the page shown after the session ended.
     virtual QWidget *buildResultPage() = 0;
-    // How the learning history files this session, and the report card kept
-    // with it (a test's, once its result page is built).
-    virtual HistoryMode historyMode() const = 0;
+    // The report card the learning history keeps with the session (a test's,
+    // once its result page is built).
     virtual const Report *historyReport() const { return nullptr; }
     // The result page's "学习记录…" button at `place`, when the history can be opened.
     void addHistoryButton(QWidget *page, QRect place);
@@ -159,6 +162,7 @@ class ExerciseWindow : public QDialog
     void showResult();
 
     ExerciseEnvironment env_;
+    const ModeInfo &mode_;
     std::unique_ptr<ExerciseSession> session_;
     QStackedWidget *pages_ = nullptr;
     QWidget *exercisePage_ = nullptr;

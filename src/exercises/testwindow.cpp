@@ -17,8 +17,7 @@
 #include <memory>
 
 TestWindow::TestWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent)
-    : ExerciseWindow(env, std::make_unique<TestSession>(settings, env.random, env.clock), QStringLiteral("4. 综合测试"),
-                     QStringLiteral("交卷"), parent),
+    : ExerciseWindow(env, ModeOfHistory(HistoryMode::Test), settings, QStringLiteral("交卷"), parent),
       startedAt_(QDateTime::currentDateTime())
 {
     setObjectName(QStringLiteral("TestWindow"));

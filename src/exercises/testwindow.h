@@ -26,7 +26,6 @@ class TestWindow final : public ExerciseWindow
     void updateFigures() override;
     void answered(const QuestionResult &) override {}
     QWidget *buildResultPage() override;
-    HistoryMode historyMode() const override { return HistoryMode::Test; }
     const Report *historyReport() const override;
     // Ends the test at once; once something was answered, asks first.
     EndRequest endRequested() override;

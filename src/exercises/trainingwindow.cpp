@@ -31,11 +31,7 @@ QString TrainingWindow::noteLabelsOf(const Question &q) const
 }
 
 TrainingWindow::TrainingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent)
-    : ExerciseWindow(
-          env,
-          std::make_unique<TrainingSession>(settings, env.random, env.clock,
-                                            env.history ? env.history->startingWeights(settings.clef) : MissWeights{}),
-          QStringLiteral("2. 强化训练"), QStringLiteral("结束训练"), parent)
+    : ExerciseWindow(env, ModeOfHistory(HistoryMode::Training), settings, QStringLiteral("结束训练"), parent)
 {
     setObjectName(QStringLiteral("TrainingWindow"));
     const int w = 113;

@@ -21,7 +21,6 @@ class TrainingWindow final : public ExerciseWindow
     void questionShown() override;
     void answered(const QuestionResult &result) override;
     QWidget *buildResultPage() override;
-    HistoryMode historyMode() const override { return HistoryMode::Training; }
 
   private:
     QString noteLabelsOf(const Question &q) const;

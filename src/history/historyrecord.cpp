@@ -14,13 +14,6 @@ struct Named {
     const char *name;
 };
 
-const Named kModeNames[] = {
-    {int(HistoryMode::Drill), "基础练习"},
-    {int(HistoryMode::ListeningDrill), "听音练习"},
-    {int(HistoryMode::Training), "强化训练"},
-    {int(HistoryMode::Test), "综合测试"},
-};
-
 const Named kSourceNames[] = {
     {int(AnswerSource::Mouse), "鼠标"},
     {int(AnswerSource::MidiKeyboard), "MIDI 键盘"},
@@ -61,11 +54,6 @@ bool parseNote(QStringView text, StaffNote &note)
 }
 
 } // namespace
-
-QString HistoryModeName(HistoryMode mode)
-{
-    return nameIn(kModeNames, int(mode));
-}
 
 QString AnswerSourceName(AnswerSource source)
 {

@@ -5,6 +5,7 @@
 
 #include "practice/answersource.h"
 #include "practice/exercisesession.h"
+#include "practice/modes.h"
 #include "practice/report.h"
 
 #include <QDate>
@@ -16,10 +17,6 @@
 #include <set>
 #include <vector>
 
-// Stored as these numbers; never renumber.
-enum class HistoryMode { Drill = 1, ListeningDrill = 2, Training = 3, Test = 4 };
-
-QString HistoryModeName(HistoryMode mode);
 QString AnswerSourceName(AnswerSource source);
 QString ClefName(Clef clef);
 

@@ -6,14 +6,15 @@
 
 #include "mainwindow/form1.h"
 
-#include "exercises/testwindow.h"
-#include "exercises/trainingwindow.h"
+#include "exercises/modewindows.h"
 #include "mainwindow/optionsgroup.h"
 #include "midiin/midiinhub.h"
 
-void TForm1::openExercise(PracticeMode mode)
+void TForm1::openExercise(PracticeMode button)
 {
-    const bool test = mode == PracticeMode::Test;
+    const ModeInfo *mode = ModeOfButton(button);
+    if (!mode)
+        return;
     const ExerciseEnvironment e{
         .sound = *sounder_,
         .notes = noteTable_,
@@ -23,10 +24,8 @@ void TForm1::openExercise(PracticeMode mode)
         .saveChooser = env_.saveChooser,
         .readingSettings = env_.readingSettings,
         .showKeyNames = options_->keyNamesShown(),
-        // The test never plays the question (it tests reading, not hearing)
-        // and never shows the right keys.
-        .autoPlay = !test && options_->autoPlay(),
-        .showCorrectKeys = !test && options_->revealAfterWrong(),
+        .autoPlay = mode->playsQuestion && options_->autoPlay(),
+        .showCorrectKeys = mode->showsRightKeys && options_->revealAfterWrong(),
         .history = env_.history,
         .openHistory = env_.history && env_.history->figures()
                            ? std::function<void(QWidget *)>([this](QWidget *parent) { openHistory(parent); })
@@ -35,8 +34,9 @@ void TForm1::openExercise(PracticeMode mode)
         .showComputerKeys = options_->computerKeysShown(),
     };
     const ExerciseSettings settings = options_->exerciseSettings();
-    ExerciseWindow *w =
-        test ? static_cast<ExerciseWindow *>(new TestWindow(e, settings, this)) : new TrainingWindow(e, settings, this);
+    ExerciseWindow *w = CreateModeWindow(*mode, e, settings, this);
+    if (!w)
+        return;
     w->setAttribute(Qt::WA_DeleteOnClose);
     connect(w, &QDialog::finished, this, [this, history = env_.history] {
         if (history)

@@ -11,15 +11,15 @@ namespace
 const QColor kModeCaption(200, 100, 200);
 const QColor kSelectedButton(190, 190, 190);
 
+// The buttons' names in the window's design, top to bottom; their captions
+// come from the modes' table.
 struct ModeButtonDesign {
     const char *name;
-    const char *caption;
     PracticeMode mode;
 };
 constexpr ModeButtonDesign kModeButtons[] = {
-    {"Panel67", "1. 基础练习", PracticeMode::Drill},        {"Panel68", "2. 强化训练", PracticeMode::Intensive},
-    {"Panel69", "3. 自由练习", PracticeMode::FreePractice}, {"Panel70", "4. 综合测试", PracticeMode::Test},
-    {"Panel71", "5. 使用帮助", PracticeMode::HelpHeld},
+    {"Panel67", PracticeMode::Drill}, {"Panel68", PracticeMode::Intensive}, {"Panel69", PracticeMode::FreePractice},
+    {"Panel70", PracticeMode::Test},  {"Panel71", PracticeMode::HelpHeld},
 };
 
 PracticeMode modeOf(const BevelPanel *button)
@@ -37,7 +37,7 @@ ModeButtons::ModeButtons(QWidget *form) : QObject(form), form_(form)
         b->setObjectName(QLatin1String(d.name));
         b->setGeometry(449, 16 + 32 * row++, 129, 25);
         b->setTag(int(d.mode)); // a button's tag is its mode's number
-        b->setCaption(QString::fromUtf8(d.caption));
+        b->setCaption(QString::fromUtf8(ModeOfButton(d.mode)->caption));
         b->setFont(TahomaFont(11));
         b->setBevel(BevelPanel::Bevel::Raised);
         buttons_ << b;

@@ -1,0 +1,33 @@
+#include "exercises/modewindows.h"
+
+#include "exercises/testwindow.h"
+#include "exercises/trainingwindow.h"
+
+namespace
+{
+
+template <class Window>
+ExerciseWindow *create(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent)
+{
+    return new Window(env, settings, parent);
+}
+
+struct WindowRow {
+    ModeWindow window;
+    ExerciseWindow *(*create)(const ExerciseEnvironment &, const ExerciseSettings &, QWidget *);
+};
+constexpr WindowRow kWindows[] = {
+    {ModeWindow::Training, create<TrainingWindow>},
+    {ModeWindow::Test, create<TestWindow>},
+};
+
+} // namespace
+
+ExerciseWindow *CreateModeWindow(const ModeInfo &mode, const ExerciseEnvironment &env, const ExerciseSettings &settings,
+                                 QWidget *parent)
+{
+    for (const WindowRow &row : kWindows)
+        if (row.window == mode.window)
+            return row.create(env, settings, parent);
+    return nullptr;
+}
