@@ -2,7 +2,8 @@
 # QuorVane's one entry point for developers on Debian 12.
 #   ./build.sh run     install what is missing, build, start the program
 #   ./build.sh test    install what is missing, build, run every test, then
-#                      again under AddressSanitizer + UndefinedBehaviorSanitizer
+#                      again under AddressSanitizer + UndefinedBehaviorSanitizer,
+#                      and the suites whose code runs threads under ThreadSanitizer
 #   ./build.sh bench   build and print the start-up, latency and history figures
 # Package installs use sudo unless run as root; everything else runs as you.
 set -euo pipefail
@@ -65,6 +66,14 @@ case "${1:-run}" in
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_tests build-asan
+    echo "== the suites whose code runs threads, under ThreadSanitizer =="
+    if [ ! -f build-tsan/build.ninja ]; then
+      cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON
+    fi
+    cmake --build build-tsan --target qv_threaded_tests
+    # die_after_fork=0: the JACK test starts its server after threads exist.
+    TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp" \
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-tsan -L threads --output-on-failure -j "$(nproc)"
     ;;
   bench)
     need_packages "${BUILD_PACKAGES[@]}" pulseaudio
