@@ -214,7 +214,7 @@ int main(int argc, char *argv[])
     const auto session = store.beginSession(HistoryMode::Drill, ExerciseSettings{});
     AnswerRecord a;
     ParseSpelling(QStringLiteral("C4"), a.result.question.notes);
-    a.result.pressed = {60};
+    a.result.struck = {{60, 0}};
     a.result.right = true;
     a.result.responseMs = 900;
     constexpr int kWrites = 50;

@@ -119,7 +119,7 @@ bool DecodeResult(const QString &spelling, const QString &pressed, bool right, b
     out = QuestionResult();
     if (!ParseSpelling(spelling, out.question.notes))
         return false;
-    out.pressed = ParseMidiList(pressed);
+    out.struck = StrikesOfKeys(out.question, ParseMidiList(pressed), responseMs);
     out.right = right;
     out.timedOut = timedOut;
     out.responseMs = responseMs;
@@ -133,14 +133,13 @@ std::optional<Mistake> MistakeOf(const QuestionResult &result)
         return std::nullopt;
     if (result.mistake)
         return result.mistake->kind;
-    const std::set<int> keys = result.question.keys();
-    std::set<int> before;
-    for (int midi : result.pressed)
-        if (keys.contains(midi))
-            before.insert(midi);
-    for (int midi : result.pressed)
-        if (!keys.contains(midi))
-            return DiagnoseAnswer(result.question, midi, before).kind;
+    // The keys struck again through the rule the question was answered by.
+    ChordRule rule(result.question);
+    for (const Strike &s : result.struck) {
+        const std::vector<StaffNote> awaited = rule.awaited();
+        if (rule.strike(s.midi) == AnswerRule::State::Wrong)
+            return DiagnoseWrongKey(result.question, s.midi, awaited).kind;
+    }
     return std::nullopt;
 }
 
@@ -184,7 +183,7 @@ bool DrillAnswerRecord(const QString &askedNote, const QString &keyName, qint64 
     std::vector<StaffNote> key;
     const bool black = keyName.startsWith(QLatin1Char('#'));
     if (ParseSpelling(black ? keyName.mid(1) : keyName, key) && key.size() == 1)
-        out.result.pressed = {key.front().midi() + (black ? 1 : 0)};
+        out.result.struck = {{key.front().midi() + (black ? 1 : 0), responseMs}};
     out.result.right = keyName == askedNote;
     out.result.responseMs = responseMs;
     out.clef = Clef::Treble;

@@ -213,9 +213,10 @@ bool HistoryStore::writeAnswer(Session &s, const Pending &op, QSqlError &error)
                              "pressed, correct, timed_out, response_ms, limit_ms, source, mistake, grand_staff) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const std::optional<Mistake> mistake = MistakeOf(r);
-    BindAll(q, {qint64(s.id), at, day, int(s.mode), int(a.clef), r.question.name(), MidiList(r.question.keys()),
-                int(r.question.notes.size()), MidiList(r.pressed), int(r.right), int(r.timedOut), qint64(r.responseMs),
-                r.limitMs, int(a.source), mistake ? QVariant(int(*mistake)) : QVariant(), int(r.question.grandStaff)});
+    BindAll(q,
+            {qint64(s.id), at, day, int(s.mode), int(a.clef), r.question.name(), MidiList(r.question.keys()),
+             int(r.question.notes.size()), MidiList(r.pressed()), int(r.right), int(r.timedOut), qint64(r.responseMs),
+             r.limitMs, int(a.source), mistake ? QVariant(int(*mistake)) : QVariant(), int(r.question.grandStaff)});
     if (!RunHistoryQuery(q, error))
         return false;
     QSqlQuery last(connection_.database());

@@ -94,11 +94,11 @@ std::optional<Mistake> Diagnose(const StaffNote &asked, int answeredMidi, Clef c
     return Mistake::Other;
 }
 
-Finding DiagnoseAnswer(const Question &question, int answeredMidi, const std::set<int> &pressedBefore)
+Finding DiagnoseWrongKey(const Question &question, int answeredMidi, const std::vector<StaffNote> &awaited)
 {
     std::optional<Finding> best;
-    for (const StaffNote &note : question.notes) {
-        if (pressedBefore.contains(note.midi()) || note.midi() == answeredMidi)
+    for (const StaffNote &note : awaited) {
+        if (note.midi() == answeredMidi)
             continue;
         const Mistake kind =
             Diagnose(note, answeredMidi, question.staffOf(note), question.key).value_or(Mistake::Other);
@@ -108,7 +108,8 @@ Finding DiagnoseAnswer(const Question &question, int answeredMidi, const std::se
         if (better)
             best = Finding{kind, note, answeredMidi};
     }
-    return best.value_or(Finding{Mistake::Other, question.notes.front(), answeredMidi});
+    return best.value_or(
+        Finding{Mistake::Other, awaited.empty() ? question.notes.front() : awaited.front(), answeredMidi});
 }
 
 QString MistakeName(Mistake kind)

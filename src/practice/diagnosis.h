@@ -35,6 +35,7 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 // Kept by number in the learning history: never renumber.
 enum class Mistake { KeyForgotten, OctaveError, LedgerMiscount, StepSlip, ClefConfusion, Other };
@@ -44,14 +45,15 @@ constexpr int kMistakeKinds = 6;
 // nullopt when the key is the note.
 std::optional<Mistake> Diagnose(const StaffNote &asked, int answeredMidi, Clef clef, const KeySignature &key);
 
-// A wrong key against a question: for a chord, the note among those not yet
-// pressed that the key explains best (the earliest kind above).
+// A wrong key against a question: among the notes the answer rule still
+// awaited when the key came (for a chord, those not yet pressed), the one the
+// key explains best (the earliest kind above, then the nearest).
 struct Finding {
     Mistake kind = Mistake::Other;
     StaffNote asked;
     int answeredMidi = 0;
 };
-Finding DiagnoseAnswer(const Question &question, int answeredMidi, const std::set<int> &pressedBefore);
+Finding DiagnoseWrongKey(const Question &question, int answeredMidi, const std::vector<StaffNote> &awaited);
 
 // "差一步", "八度错误", "加线数错", "谱号看错", "忘了调号", "其他".
 QString MistakeName(Mistake kind);

@@ -289,20 +289,6 @@ Question QuestionGenerator::next(const MissWeights *weights)
     return q;
 }
 
-AnswerCheck::AnswerCheck(const Question &question) : wanted_(question.keys()) {}
-
-AnswerCheck::State AnswerCheck::press(int midi)
-{
-    if (state_ != State::Open)
-        return state_;
-    pressed_.insert(midi);
-    if (!wanted_.contains(midi))
-        state_ = State::Wrong;
-    else if (std::includes(pressed_.begin(), pressed_.end(), wanted_.begin(), wanted_.end()))
-        state_ = State::Right;
-    return state_;
-}
-
 void Pacer::rightInTime()
 {
     limitMs_ = std::max(kFloorMs, int(std::lround(limitMs_ * kFaster)));

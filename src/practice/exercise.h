@@ -1,7 +1,8 @@
 #pragma once
 // The building blocks of intensive training and the comprehensive test: the
-// settings they run under, how a question is drawn, how a press answers it,
-// how the training adapts its time limit and which notes it asks again.
+// settings they run under, how a question is drawn, how the training adapts
+// its time limit and which notes it asks again. How keys answer a question is
+// the answer rule's (answerrule.h).
 
 #include "practice/readingsettings.h"
 #include "practice/staffnote.h"
@@ -94,27 +95,6 @@ class QuestionGenerator
     KeySignature poolKey_;
     Clef nextClef_ = Clef::Treble;
     Question last_;
-};
-
-// Decides a question from the keys pressed: a single note by the first key,
-// a chord once all its keys are down, in any order; any key outside the
-// question makes the answer wrong at once.
-class AnswerCheck
-{
-  public:
-    enum class State { Open, Right, Wrong };
-
-    AnswerCheck() = default;
-    explicit AnswerCheck(const Question &question);
-
-    State press(int midi);
-    State state() const { return state_; }
-    const std::set<int> &pressed() const { return pressed_; }
-
-  private:
-    std::set<int> wanted_;
-    std::set<int> pressed_;
-    State state_ = State::Open;
 };
 
 // The training's time limit per question: shorter after a right answer in

@@ -4,6 +4,30 @@
 
 #include <algorithm>
 
+std::set<int> QuestionResult::pressed() const
+{
+    std::set<int> keys;
+    for (const Strike &s : struck)
+        keys.insert(s.midi);
+    return keys;
+}
+
+bool QuestionResult::notePressed(const StaffNote &note) const
+{
+    return std::any_of(struck.begin(), struck.end(), [&](const Strike &s) { return s.midi == note.midi(); });
+}
+
+std::vector<Strike> StrikesOfKeys(const Question &question, const std::set<int> &keys, std::int64_t atMs)
+{
+    const std::set<int> asked = question.keys();
+    std::vector<Strike> out;
+    for (bool inQuestion : {true, false})
+        for (int midi : keys)
+            if (asked.contains(midi) == inQuestion)
+                out.push_back({midi, atMs});
+    return out;
+}
+
 ExerciseSession::ExerciseSession(const ExerciseSettings &settings, RandomSource &random, const TimeSource &clock)
     : settings_(settings), clock_(clock), random_(random)
 {
@@ -34,7 +58,8 @@ ExerciseSession::Event ExerciseSession::start()
 ExerciseSession::Event ExerciseSession::ask()
 {
     question_ = draw(*generator_);
-    check_ = AnswerCheck(question_);
+    rule_ = ruleFor(question_);
+    struck_.clear();
     askedAt_ = now();
     phase_ = Phase::Asking;
     return Event::NewQuestion;
@@ -49,31 +74,34 @@ ExerciseSession::Event ExerciseSession::press(int midi)
     // A press after the limit ran out, before the window noticed, is late.
     if (questionLimitMs() > 0 && questionRemainingMs() <= 0)
         return decide(false, true);
-    switch (check_.press(midi)) {
-    case AnswerCheck::State::Open:
+    struck_.push_back({midi, now() - askedAt_});
+    switch (rule_->strike(midi)) {
+    case AnswerRule::State::Open:
         return Event::None;
-    case AnswerCheck::State::Right:
+    case AnswerRule::State::Right:
         return decide(true, false);
-    case AnswerCheck::State::Wrong:
-        return decide(false, false, midi);
+    case AnswerRule::State::Wrong:
+        return decide(false, false, true);
     }
     return Event::None;
 }
 
-ExerciseSession::Event ExerciseSession::decide(bool right, bool timedOut, std::optional<int> wrongKey)
+std::unique_ptr<AnswerRule> ExerciseSession::ruleFor(const Question &question) const
+{
+    return std::make_unique<ChordRule>(question);
+}
+
+ExerciseSession::Event ExerciseSession::decide(bool right, bool timedOut, bool wrongKey)
 {
     QuestionResult r;
     r.question = question_;
     r.right = right;
     r.timedOut = timedOut;
     r.responseMs = now() - askedAt_;
-    r.pressed = check_.pressed();
+    r.struck = struck_;
     r.limitMs = questionLimitMs();
-    if (wrongKey) {
-        std::set<int> before = r.pressed;
-        before.erase(*wrongKey);
-        r.mistake = DiagnoseAnswer(question_, *wrongKey, before);
-    }
+    if (wrongKey) // the key that made it wrong, against what the rule awaited then
+        r.mistake = DiagnoseWrongKey(question_, struck_.back().midi, rule_->awaited());
     if (right) {
         ++right_;
         bestStreak_ = std::max(bestStreak_, ++streak_);

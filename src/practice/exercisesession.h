@@ -7,10 +7,12 @@
 // out of time; a short feedback pause follows and the next question comes.
 // Presses during the pause only sound.
 
+#include "practice/answerrule.h"
 #include "practice/diagnosis.h"
 #include "practice/exercise.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -18,17 +20,33 @@
 class TimeSource;
 class RandomSource;
 
+// One key struck while a question was open, and when: milliseconds after
+// the question was shown.
+struct Strike {
+    int midi = 0;
+    std::int64_t atMs = 0;
+    bool operator==(const Strike &) const = default;
+};
+
 struct QuestionResult {
     Question question;
     bool right = false;
     bool timedOut = false;
     std::int64_t responseMs = 0;    // from showing the question to deciding it
-    std::set<int> pressed;          // keys pressed while it was open, strays included
+    std::vector<Strike> struck;     // the keys as they were struck while it was open, strays included
     int limitMs = 0;                // training's limit for it; 0 in the test
     std::optional<Finding> mistake; // what the wrong key shows; none when right or out of time
 
-    bool notePressed(const StaffNote &note) const { return pressed.contains(note.midi()); }
+    // The keys struck, each once.
+    std::set<int> pressed() const;
+    bool notePressed(const StaffNote &note) const;
 };
+
+// Strikes for a result of which only the set of keys is known (the history
+// file keeps the set): the question's keys first, then the others, each
+// struck once, all at the answer's time. An answer ends with its first wrong
+// key, so this is the order they came in.
+std::vector<Strike> StrikesOfKeys(const Question &question, const std::set<int> &keys, std::int64_t atMs = 0);
 
 class ExerciseSession
 {
@@ -53,7 +71,8 @@ class ExerciseSession
 
     Phase phase() const { return phase_; }
     const Question &question() const { return question_; }
-    const AnswerCheck &check() const { return check_; }
+    // How the open question is being answered.
+    const AnswerRule &rule() const { return *rule_; }
     const QuestionResult *last() const { return results_.empty() ? nullptr : &results_.back(); }
     const std::vector<QuestionResult> &results() const { return results_; }
     const ExerciseSettings &settings() const { return settings_; }
@@ -77,13 +96,15 @@ class ExerciseSession
 
   protected:
     virtual Question draw(QuestionGenerator &generator) { return generator.next(); }
+    // How keys answer `question`; by default every key of the chord, in any order.
+    virtual std::unique_ptr<AnswerRule> ruleFor(const Question &question) const;
     virtual void onResult(const QuestionResult &) {}
     virtual bool timeUp(std::int64_t) const { return false; }
     std::int64_t now() const;
 
   private:
     Event ask();
-    Event decide(bool right, bool timedOut, std::optional<int> wrongKey = std::nullopt);
+    Event decide(bool right, bool timedOut, bool wrongKey = false);
 
     ExerciseSettings settings_;
     const TimeSource &clock_;
@@ -91,7 +112,8 @@ class ExerciseSession
     std::optional<QuestionGenerator> generator_;
     Phase phase_ = Phase::NotStarted;
     Question question_;
-    AnswerCheck check_;
+    std::unique_ptr<AnswerRule> rule_;
+    std::vector<Strike> struck_; // of the open question
     std::vector<QuestionResult> results_;
     std::int64_t startedAt_ = 0;
     std::int64_t finishedAt_ = 0;

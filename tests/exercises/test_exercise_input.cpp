@@ -153,7 +153,7 @@ class ExerciseInputTest : public QObject
         QVERIFY(training->session().last()->right);
         QCOMPARE(history->answers.size(), size_t(1));
         QCOMPARE(history->answers.back().answer.source, AnswerSource::ComputerKeyboard);
-        QCOMPARE(training->session().last()->pressed, std::set<int>{note});
+        QCOMPARE(training->session().last()->pressed(), std::set<int>{note});
         fx->midi.sent.clear();
         send(key, false);
         QCOMPARE(training->key(q.notes.front().keyName())->bevel(), BevelPanel::Bevel::Raised);

@@ -15,7 +15,7 @@ inline AnswerRecord Answer(const QString &spelling, std::set<int> pressed, bool 
 {
     AnswerRecord a;
     ParseSpelling(spelling, a.result.question.notes);
-    a.result.pressed = std::move(pressed);
+    a.result.struck = StrikesOfKeys(a.result.question, pressed, responseMs);
     a.result.right = right;
     a.result.responseMs = responseMs;
     a.result.limitMs = limitMs;

@@ -333,7 +333,7 @@ class HistoryFiguresTest : public QObject
             return;
         QCOMPARE(a.result.question.name(), asked);
         QCOMPARE(a.result.right, right);
-        QCOMPARE(a.result.pressed, std::set<int>{pressed});
+        QCOMPARE(a.result.pressed(), std::set<int>{pressed});
         QCOMPARE(a.result.responseMs, 1234);
         QCOMPARE(a.result.limitMs, 0);
     }

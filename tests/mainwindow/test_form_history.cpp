@@ -90,7 +90,7 @@ class FormHistoryTest : public QObject
         QCOMPARE(first.source, AnswerSource::Mouse);
         const AnswerRecord &second = history->answers[1].answer;
         QVERIFY(!second.result.right);
-        QCOMPARE(second.result.pressed, std::set<int>{37});
+        QCOMPARE(second.result.pressed(), std::set<int>{37});
         QCOMPARE(second.result.responseMs, 1500);
 
         // Listening practice is a session of its own.

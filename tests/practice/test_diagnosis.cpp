@@ -173,10 +173,11 @@ class DiagnosisTest : public QObject
         QFETCH(QString, note);
         QFETCH(int, kind);
         const Question chord{{N("C4"), N("E4"), N("G4")}};
-        std::set<int> before;
+        // What the chord's rule awaits after the keys pressed before.
+        ChordRule rule(chord);
         for (const QString &p : pressedBefore)
-            before.insert(N(p).midi());
-        const Finding f = DiagnoseAnswer(chord, N(wrongKey).midi(), before);
+            rule.strike(N(p).midi());
+        const Finding f = DiagnoseWrongKey(chord, N(wrongKey).midi(), rule.awaited());
         QCOMPARE(f.asked, N(note));
         QCOMPARE(int(f.kind), kind);
         QCOMPARE(f.answeredMidi, N(wrongKey).midi());
@@ -189,9 +190,9 @@ class DiagnosisTest : public QObject
         Question q{{N("C4")}};
         q.grandStaff = true;
         q.middleCOnTreble = false;
-        QCOMPARE(DiagnoseAnswer(q, N("A5").midi(), {}).kind, Mistake::ClefConfusion);
+        QCOMPARE(DiagnoseWrongKey(q, N("A5").midi(), q.notes).kind, Mistake::ClefConfusion);
         q.middleCOnTreble = true;
-        QCOMPARE(DiagnoseAnswer(q, N("A5").midi(), {}).kind, Mistake::Other);
+        QCOMPARE(DiagnoseWrongKey(q, N("A5").midi(), q.notes).kind, Mistake::Other);
     }
 
     void sentences_data()
@@ -228,7 +229,7 @@ class DiagnosisTest : public QObject
         QFETCH(QString, sentence);
         Question q{{N(asked)}};
         q.key = KeySignature(fifths);
-        const Finding f = DiagnoseAnswer(q, N(answered).midi(), {});
+        const Finding f = DiagnoseWrongKey(q, N(answered).midi(), q.notes);
         QCOMPARE(MistakeSentence(f, q, NameStyle(names)), sentence);
     }
 
@@ -254,9 +255,9 @@ class DiagnosisTest : public QObject
             r.responseMs = 1000;
             const int key = N(QString::fromLatin1(pressed)).midi();
             r.right = key == r.question.notes[0].midi();
-            r.pressed = {key};
+            r.struck = {{key, 1000}};
             if (!r.right)
-                r.mistake = DiagnoseAnswer(r.question, key, {});
+                r.mistake = DiagnoseWrongKey(r.question, key, r.question.notes);
             return r;
         };
         std::vector<QuestionResult> rs{answer("C4", "A3"), answer("A3", "C4"), answer("C6", "E6"),

@@ -49,10 +49,10 @@ QuestionResult result(const Question &q, bool right, std::int64_t ms, std::initi
     r.question = q;
     r.right = right;
     r.responseMs = ms;
-    if (right)
-        r.pressed = q.keys();
+    std::set<int> keys = right ? q.keys() : std::set<int>{};
     for (const char *p : pressed)
-        r.pressed.insert(N(p).midi());
+        keys.insert(N(p).midi());
+    r.struck = StrikesOfKeys(q, keys, ms);
     return r;
 }
 
@@ -142,8 +142,8 @@ class ExerciseLogicTest : public QObject
         // The key of that name on the keyboard sounds the written note.
         QCOMPARE(midiOfKey(key), n.midi());
         Question q{{n}};
-        AnswerCheck check(q);
-        QCOMPARE(check.press(midiOfKey(key)), AnswerCheck::State::Right);
+        ChordRule check(q);
+        QCOMPARE(check.strike(midiOfKey(key)), AnswerRule::State::Right);
     }
 
     // Without settings of their own, the exercises ask the 中级 range: up to
@@ -298,32 +298,40 @@ class ExerciseLogicTest : public QObject
     {
         QTest::addColumn<QStringList>("presses");
         QTest::addColumn<int>("state");
-        using S = AnswerCheck::State;
-        QTest::newRow("in order") << QStringList{"C4", "E4", "G4"} << int(S::Right);
-        QTest::newRow("any order") << QStringList{"G4", "C4", "E4"} << int(S::Right);
-        QTest::newRow("a repeated key is harmless") << QStringList{"E4", "E4", "G4", "C4"} << int(S::Right);
-        QTest::newRow("not all yet") << QStringList{"C4", "G4"} << int(S::Open);
-        QTest::newRow("stray key") << QStringList{"C4", "F4"} << int(S::Wrong);
-        QTest::newRow("stray after complete stays right") << QStringList{"C4", "E4", "G4", "A4"} << int(S::Right);
-        QTest::newRow("black key beside") << QStringList{"C4", "#D4"} << int(S::Wrong);
+        // What the rule still awaits: for a wrong answer, what it awaited when the stray key came.
+        QTest::addColumn<QString>("awaited");
+        using S = AnswerRule::State;
+        QTest::newRow("in order") << QStringList{"C4", "E4", "G4"} << int(S::Right) << "";
+        QTest::newRow("any order") << QStringList{"G4", "C4", "E4"} << int(S::Right) << "";
+        QTest::newRow("a repeated key is harmless") << QStringList{"E4", "E4", "G4", "C4"} << int(S::Right) << "";
+        QTest::newRow("not all yet") << QStringList{"C4", "G4"} << int(S::Open) << "E4";
+        QTest::newRow("nothing yet") << QStringList{} << int(S::Open) << "C4-E4-G4";
+        QTest::newRow("stray key") << QStringList{"C4", "F4"} << int(S::Wrong) << "E4-G4";
+        QTest::newRow("stray first") << QStringList{"F4", "C4"} << int(S::Wrong) << "C4-E4-G4";
+        QTest::newRow("stray after complete stays right") << QStringList{"C4", "E4", "G4", "A4"} << int(S::Right) << "";
+        QTest::newRow("black key beside") << QStringList{"C4", "#D4"} << int(S::Wrong) << "E4-G4";
     }
     void chordAnswers()
     {
         QFETCH(QStringList, presses);
         QFETCH(int, state);
-        AnswerCheck check(Q({"C4", "E4", "G4"}));
+        QFETCH(QString, awaited);
+        ChordRule rule(Q({"C4", "E4", "G4"}));
         for (const QString &key : presses)
-            check.press(midiOfKey(key));
-        QCOMPARE(int(check.state()), state);
+            rule.strike(midiOfKey(key));
+        QCOMPARE(int(rule.state()), state);
+        Question rest;
+        rest.notes = rule.awaited();
+        QCOMPARE(rest.notes.empty() ? QString() : rest.name(), awaited);
     }
 
     void singleNoteIsDecidedByTheFirstKey()
     {
-        AnswerCheck wrong(Q({"D4"}));
-        QCOMPARE(wrong.press(midiOfKey("E4")), AnswerCheck::State::Wrong);
-        QCOMPARE(wrong.press(midiOfKey("D4")), AnswerCheck::State::Wrong);
-        AnswerCheck right(Q({"D4"}));
-        QCOMPARE(right.press(midiOfKey("D4")), AnswerCheck::State::Right);
+        ChordRule wrong(Q({"D4"}));
+        QCOMPARE(wrong.strike(midiOfKey("E4")), AnswerRule::State::Wrong);
+        QCOMPARE(wrong.strike(midiOfKey("D4")), AnswerRule::State::Wrong);
+        ChordRule right(Q({"D4"}));
+        QCOMPARE(right.strike(midiOfKey("D4")), AnswerRule::State::Right);
     }
 
     void pacing_data()
@@ -453,6 +461,55 @@ class ExerciseLogicTest : public QObject
         QCOMPARE(t.weights().multiplier(pressedNote), 1);
         for (std::size_t i = 1; i < q.notes.size(); ++i)
             QCOMPARE(t.weights().multiplier(q.notes[i]), 1 + MissWeights::kMissPenalty);
+    }
+
+    // The result keeps every key as it was struck, in order, with its time
+    // from the question's showing; a wrong key is diagnosed against the
+    // notes the rule still awaited, not against a key already down.
+    void aResultKeepsTheKeysAsStruck()
+    {
+        ManualTimeSource clock;
+        SeededRandom random(5);
+        ExerciseSettings s;
+        s.chords = true;
+        TestSession t(s, random, clock);
+        t.start();
+        const Question q = t.question();
+        QVERIFY(q.notes.size() >= 2);
+        const int top = q.notes.back().midi();
+        const int bottom = q.notes.front().midi();
+        clock.advance(300);
+        t.press(top);
+        clock.advance(200);
+        t.press(top); // again: harmless, but kept
+        for (std::size_t i = 0; i + 1 < q.notes.size(); ++i) {
+            clock.advance(100);
+            t.press(q.notes[i].midi());
+        }
+        QVERIFY(t.last() && t.last()->right);
+        const std::vector<Strike> &struck = t.last()->struck;
+        QCOMPARE(struck.size(), q.notes.size() + 1);
+        QCOMPARE(struck[0], (Strike{top, 300}));
+        QCOMPARE(struck[1], (Strike{top, 500}));
+        QCOMPARE(struck[2], (Strike{bottom, 600}));
+        QCOMPARE(t.last()->pressed(), q.keys());
+        QCOMPARE(t.last()->responseMs, struck.back().atMs);
+
+        clock.advance(TestSession::kPauseMs);
+        t.poll();
+        const Question next = t.question();
+        clock.advance(250);
+        t.press(next.notes.front().midi());
+        // One below the lowest note: the lowest is down, so the key is read
+        // against the notes still awaited.
+        const int stray = next.notes.front().midi() - 1;
+        clock.advance(250);
+        QCOMPARE(t.press(stray), ExerciseSession::Event::Answered);
+        const QuestionResult &wrong = *t.last();
+        QCOMPARE(wrong.struck, (std::vector<Strike>{{next.notes.front().midi(), 250}, {stray, 500}}));
+        QVERIFY(wrong.mistake);
+        QVERIFY(wrong.mistake->asked != next.notes.front());
+        QCOMPARE(wrong.mistake->answeredMidi, stray);
     }
 
     void countdownEndsTheTest()
