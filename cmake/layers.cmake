@@ -14,7 +14,7 @@ set(QV_LAYERS
   "history: notes practice"
   "midiin: notes practice"
   "update:"
-  "widgets: notes midiin"
+  "widgets: notes practice midiin"
   "platform:"
   "exercises: notes sound practice history midiin widgets platform"
   "historyview: notes practice history widgets platform exercises"

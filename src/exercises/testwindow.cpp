@@ -2,6 +2,7 @@
 
 #include "exercises/exercisestaff.h"
 #include "exercises/reportcard.h"
+#include "exercises/timebar.h"
 #include "platform/filechooser.h"
 #include "platform/platform.h"
 #include "practice/report.h"

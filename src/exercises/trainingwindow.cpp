@@ -1,6 +1,7 @@
 #include "exercises/trainingwindow.h"
 
 #include "exercises/exercisestaff.h"
+#include "exercises/timebar.h"
 #include "notes/notetable.h"
 #include "practice/report.h"
 #include "sound/notesounder.h"

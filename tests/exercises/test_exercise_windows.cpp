@@ -6,6 +6,7 @@
 #include "exercises/exercisestaff.h"
 #include "exercises/reportcard.h"
 #include "exercises/testwindow.h"
+#include "exercises/timebar.h"
 #include "exercises/trainingwindow.h"
 #include "formfixture.h"
 #include "mainwindow/form1.h"
@@ -313,7 +314,7 @@ class ExerciseWindowsTest : public QObject
             const Question q = w->session().question();
             if (q.hasAccidental()) {
                 ++accidentals;
-                const auto drawn = w->staff()->drawnNotes();
+                const auto drawn = w->staff()->layout().drawnNotes();
                 QCOMPARE(drawn.size(), 1);
                 QCOMPARE(drawn[0].sign, q.notes[0].accidental > 0 ? Sign::Sharp : Sign::Flat);
                 QVERIFY(drawn[0].signCentre.x() < drawn[0].head.x() - 15);
@@ -334,7 +335,7 @@ class ExerciseWindowsTest : public QObject
         auto *w = open<TestWindow>("Panel70");
         const Question q = w->session().question();
         QVERIFY(q.isChord());
-        QCOMPARE(w->staff()->drawnNotes().size(), qsizetype(q.notes.size()));
+        QCOMPARE(w->staff()->layout().drawnNotes().size(), qsizetype(q.notes.size()));
         // Highest first: no mark until the last key is down.
         for (auto it = q.notes.rbegin(); it != q.notes.rend(); ++it) {
             QVERIFY(!w->staff()->mark());
@@ -616,20 +617,20 @@ class ExerciseWindowsTest : public QObject
         Question q{{note}};
         q.clef = Clef::Bass;
         staff.showQuestion(q);
-        const auto drawn = staff.drawnNotes();
+        const auto drawn = staff.layout().drawnNotes();
         QCOMPARE(drawn.size(), 1);
         if (line >= 0)
-            QCOMPARE(drawn[0].head.y(), staff.lineY(Clef::Bass, line));
+            QCOMPARE(drawn[0].head.y(), staff.layout().lineY(Clef::Bass, line));
         QList<double> expected;
         for (int p : ledgerPositions)
-            expected << staff.yOf(Clef::Bass, p);
-        QCOMPARE(staff.ledgerLineYs(), expected);
+            expected << staff.layout().yOf(Clef::Bass, p);
+        QCOMPARE(staff.layout().ledgerLineYs(), expected);
         // Ledger lines are a whole space apart, like the staff's own lines.
         for (int i = 1; i < expected.size(); ++i)
-            QCOMPARE(std::abs(expected[i] - expected[i - 1]), staff.space());
+            QCOMPARE(std::abs(expected[i] - expected[i - 1]), staff.layout().space());
         // Every head stays inside the painted area.
-        QVERIFY(drawn[0].head.y() + staff.space() / 2 < ExerciseStaff::kHeight &&
-                drawn[0].head.y() - staff.space() / 2 > 0);
+        QVERIFY(drawn[0].head.y() + staff.layout().space() / 2 < ExerciseStaff::kHeight &&
+                drawn[0].head.y() - staff.layout().space() / 2 > 0);
     }
 
     // Esc and the close box end a running test at once with the report card;

@@ -146,15 +146,15 @@ class ReadingWindowsTest : public QObject
         const double half = (lines.last() - lines.first()) / 8;
         auto rowOf = [&](const StaffNote &n) { return bottom - StaffPosition(n, clef) * half; };
 
-        const auto signs = sharps.signature();
+        const auto signs = sharps.layout().signature();
         QCOMPARE(signs.size(), places.size());
         double previousX = 0;
         for (int i = 0; i < signs.size(); ++i) {
             QVERIFY(signs[i].centre.x() > previousX); // in writing order, left to right
             previousX = signs[i].centre.x();
             // The sign's ink: what the sharp key added to the picture, near the sign's strokes.
-            const int x0 = int(signs[i].centre.x() - 0.3 * sharps.space());
-            const int x1 = int(signs[i].centre.x() + 0.3 * sharps.space()) + 1;
+            const int x0 = int(signs[i].centre.x() - 0.3 * sharps.layout().space());
+            const int x1 = int(signs[i].centre.x() + 0.3 * sharps.layout().space()) + 1;
             int top = with.height(), lowest = -1;
             for (int y = 0; y < with.height(); ++y)
                 for (int x = x0; x <= x1; ++x)
@@ -179,34 +179,34 @@ class ReadingWindowsTest : public QObject
         Question q{{note("F4")}};
         q.key = KeySignature(1);
         staff.showQuestion(q);
-        QCOMPARE(staff.drawnNotes()[0].sign, Sign::Natural); // F natural in G major needs its sign
+        QCOMPARE(staff.layout().drawnNotes()[0].sign, Sign::Natural); // F natural in G major needs its sign
         q.notes = {note("F#4")};
         staff.showQuestion(q);
-        QCOMPARE(staff.drawnNotes()[0].sign, Sign::None); // the signature says it
+        QCOMPARE(staff.layout().drawnNotes()[0].sign, Sign::None); // the signature says it
 
         run.reading.staff = StaffChoice::Grand;
         run.reading.range = RangePreset::Advanced;
         staff.prepare(run);
         QVERIFY(staff.grandStaff());
-        QCOMPARE(staff.staves(), (QList<Clef>{Clef::Treble, Clef::Bass}));
+        QCOMPARE(staff.layout().staves(), (QList<Clef>{Clef::Treble, Clef::Bass}));
         // Treble above bass, middle C between them on either staff, and both
         // staves carry the signature.
-        QVERIFY(staff.lineY(Clef::Treble, 0) < staff.lineY(Clef::Bass, 4));
+        QVERIFY(staff.layout().lineY(Clef::Treble, 0) < staff.layout().lineY(Clef::Bass, 4));
         Question c{{note("C4")}};
         c.key = KeySignature(1);
         c.grandStaff = true;
         c.middleCOnTreble = true;
         staff.showQuestion(c);
-        QCOMPARE(staff.drawnNotes()[0].head.y(), staff.yOf(Clef::Treble, -2));
-        QCOMPARE(staff.ledgerLineYs(), QList<double>{staff.yOf(Clef::Treble, -2)});
+        QCOMPARE(staff.layout().drawnNotes()[0].head.y(), staff.layout().yOf(Clef::Treble, -2));
+        QCOMPARE(staff.layout().ledgerLineYs(), QList<double>{staff.layout().yOf(Clef::Treble, -2)});
         c.middleCOnTreble = false;
         staff.showQuestion(c);
-        QCOMPARE(staff.drawnNotes()[0].head.y(), staff.yOf(Clef::Bass, 10));
-        QVERIFY(staff.yOf(Clef::Bass, 10) > staff.yOf(Clef::Treble, -2));
-        QCOMPARE(staff.signature().size(), 2);
+        QCOMPARE(staff.layout().drawnNotes()[0].head.y(), staff.layout().yOf(Clef::Bass, 10));
+        QVERIFY(staff.layout().yOf(Clef::Bass, 10) > staff.layout().yOf(Clef::Treble, -2));
+        QCOMPARE(staff.layout().signature().size(), 2);
         // The whole keyboard fits: C7 over the treble staff, C2 under the bass staff.
-        QVERIFY(staff.yOf(Clef::Treble, 19) - staff.space() / 2 > 0);
-        QVERIFY(staff.yOf(Clef::Bass, -4) + staff.space() / 2 < ExerciseStaff::kHeight);
+        QVERIFY(staff.layout().yOf(Clef::Treble, 19) - staff.layout().space() / 2 > 0);
+        QVERIFY(staff.layout().yOf(Clef::Bass, -4) + staff.layout().space() / 2 < ExerciseStaff::kHeight);
     }
 
     void theDialogSetsTheRunAndIsRemembered()
@@ -282,7 +282,7 @@ class ReadingWindowsTest : public QObject
         Clef expected = Clef::Treble;
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(w->staff()->clef(), expected);
-            QCOMPARE(w->staff()->staves(), QList<Clef>{expected});
+            QCOMPARE(w->staff()->layout().staves(), QList<Clef>{expected});
             QTest::mouseClick(w->key(w->session().question().notes[0].keyName()), Qt::LeftButton);
             clock->advance(TestSession::kPauseMs);
             w->tick();

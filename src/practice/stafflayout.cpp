@@ -1,0 +1,246 @@
+#include "practice/stafflayout.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace
+{
+
+// Distance from the treble staff's bottom line to the bass staff's top line,
+// in spaces: middle C under the one and over the other stand a space apart.
+constexpr double kGrandGap = 3.0;
+// Where the key signature starts after the clef, and the step between its signs.
+constexpr double kSignatureStart = 3.4; // spaces from the staff's left end
+constexpr double kSignatureStep = 1.0;
+// Signs of a chord that would overlap move one column further left.
+constexpr double kSignOffset = 1.7; // spaces from the head's centre to column 0
+constexpr double kSignColumn = 1.05;
+constexpr double kSignClearance = 3.0; // spaces between two signs in one column
+// A ledger line reaches this far either side of the head's centre.
+constexpr double kLedgerHalf = 1.05; // spaces
+// A line of columns starts this far right of the signature (room for the
+// first column's signs) and ends this far left of the staff's end.
+constexpr double kLineStart = 1.5; // spaces
+constexpr double kLineEnd = 1.0;
+
+} // namespace
+
+StaffLayout::StaffLayout()
+{
+    prepare(ExerciseSettings{});
+}
+
+void StaffLayout::prepare(const ExerciseSettings &settings)
+{
+    const ReadingSettings &reading = settings.reading;
+    grand_ = reading.staff == StaffChoice::Grand;
+    clef_ = settings.clef;
+    key_ = reading.randomKey ? KeySignature() : reading.key;
+    const double usable = kHeight - 2 * kMargin;
+    if (grand_) {
+        const NoteRange r = RangeOnGrandStaff(reading);
+        // Half spaces from the highest treble note down to the lowest bass note.
+        const int top = std::max(9, StaffPosition(StaffNote{r.highest, 0}, Clef::Treble));
+        const int bottom = std::min(-1, StaffPosition(StaffNote{r.lowest, 0}, Clef::Bass));
+        const double halfSpaces = top + 2 * kGrandGap + 8 - bottom;
+        space_ = std::min(kLargestSpace, 2 * usable / halfSpaces);
+        const double topY = (kHeight - halfSpaces * space_ / 2) / 2;
+        bottomY_ = topY + top * space_ / 2;
+        bassBottomY_ = bottomY_ + (kGrandGap + 4) * space_;
+    } else {
+        // Room for the staff, its signature and every note of the range (of
+        // both clefs when they take turns).
+        int lowest = -1, highest = 9;
+        for (Clef c : {Clef::Treble, Clef::Bass}) {
+            if (c != clef_ && reading.staff != StaffChoice::Alternating)
+                continue;
+            const NoteRange r = RangeOnStaff(reading, c).range;
+            lowest = std::min(lowest, StaffPosition(StaffNote{r.lowest, 0}, c));
+            highest = std::max(highest, StaffPosition(StaffNote{r.highest, 0}, c));
+        }
+        space_ = std::min(kLargestSpace, 2 * usable / (highest - lowest));
+        const double topY = (kHeight - (highest - lowest) * space_ / 2) / 2;
+        bottomY_ = topY + highest * space_ / 2;
+        bassBottomY_ = bottomY_;
+    }
+    clear();
+}
+
+void StaffLayout::setQuestion(const Question &question)
+{
+    question_ = question;
+    if (!question.grandStaff)
+        clef_ = question.clef;
+    key_ = question.key;
+    columns_ = {StaffColumn{.notes = question.notes}};
+    single_ = true;
+}
+
+void StaffLayout::setLine(const Question &context, const std::vector<StaffColumn> &columns)
+{
+    question_ = context;
+    question_.notes.clear();
+    for (const StaffColumn &c : columns)
+        question_.notes.insert(question_.notes.end(), c.notes.begin(), c.notes.end());
+    if (!context.grandStaff)
+        clef_ = context.clef;
+    key_ = context.key;
+    columns_ = columns;
+    single_ = false;
+}
+
+void StaffLayout::clear()
+{
+    question_ = Question();
+    question_.clef = clef_;
+    columns_.clear();
+    single_ = true;
+}
+
+double StaffLayout::bottomLineY(Clef staff) const
+{
+    return grand_ && staff == Clef::Bass ? bassBottomY_ : bottomY_;
+}
+
+double StaffLayout::yOf(Clef staff, int position) const
+{
+    return bottomLineY(staff) - position * space_ / 2;
+}
+
+QList<Clef> StaffLayout::staves() const
+{
+    if (grand_)
+        return {Clef::Treble, Clef::Bass};
+    return {clef_};
+}
+
+Clef StaffLayout::staffOf(const StaffNote &note) const
+{
+    return question_.grandStaff ? question_.staffOf(note) : clef_;
+}
+
+QPointF StaffLayout::clefOrigin(Clef staff) const
+{
+    if (staff == Clef::Treble)
+        return QPointF(staffLeft() + 1.78 * space_, lineY(staff, 1));
+    return QPointF(staffLeft() + 1.0 * space_, lineY(staff, 3));
+}
+
+std::optional<StaffLayout::Brace> StaffLayout::brace() const
+{
+    if (!grand_)
+        return std::nullopt;
+    return Brace{staffLeft() - 6, lineY(Clef::Treble, 4), lineY(Clef::Bass, 0)};
+}
+
+QList<StaffLayout::SignatureSign> StaffLayout::signature() const
+{
+    QList<SignatureSign> signs;
+    const Sign sign = key_.direction() > 0 ? Sign::Sharp : Sign::Flat;
+    for (Clef staff : staves()) {
+        const std::vector<int> positions = SignaturePositions(key_, staff);
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const double x = staffLeft() + (kSignatureStart + i * kSignatureStep) * space_;
+            signs.append(SignatureSign{staff, positions[i], sign, QPointF(x, yOf(staff, positions[i]))});
+        }
+    }
+    return signs;
+}
+
+double StaffLayout::signatureRight() const
+{
+    return staffLeft() + (kSignatureStart + (key_.sharps() + key_.flats()) * kSignatureStep) * space_;
+}
+
+double StaffLayout::columnX(int column) const
+{
+    if (single_)
+        return kNoteX;
+    // Each column's slot is its share of the room; the heads stand in the
+    // middle of their slots.
+    const double left = signatureRight() + kLineStart * space_;
+    const double width = kStaffRight - kLineEnd * space_ - left;
+    const double total = std::accumulate(columns_.begin(), columns_.end(), 0.0,
+                                         [](double sum, const StaffColumn &c) { return sum + c.room; });
+    double before = 0;
+    for (int i = 0; i < column && i < int(columns_.size()); ++i)
+        before += columns_[i].room;
+    const double own = column < int(columns_.size()) ? columns_[column].room : 0.0;
+    return total > 0 ? left + width * (before + own / 2) / total : left;
+}
+
+QList<StaffLayout::DrawnNote> StaffLayout::drawnNotes() const
+{
+    QList<DrawnNote> drawn;
+    for (int c = 0; c < int(columns_.size()); ++c) {
+        const double x = columnX(c);
+        const std::vector<StaffNote> &notes = columns_[c].notes;
+        QList<DrawnNote> column;
+        // Sign columns are filled from the top note down, the usual order for chords.
+        QList<double> signLowest; // lowest sign taken in each sign column so far
+        for (auto it = notes.rbegin(); it != notes.rend(); ++it) {
+            DrawnNote d;
+            d.note = *it;
+            d.staff = staffOf(*it);
+            d.column = c;
+            d.head = QPointF(x, yOf(d.staff, StaffPosition(*it, d.staff)));
+            d.sign = key_.signFor(it->spelling());
+            if (d.sign != Sign::None) {
+                int s = 0;
+                while (s < signLowest.size() && d.head.y() - signLowest[s] < kSignClearance * space_)
+                    ++s;
+                if (s == signLowest.size())
+                    signLowest.append(d.head.y());
+                else
+                    signLowest[s] = d.head.y();
+                d.signCentre = QPointF(x - (kSignOffset + s * kSignColumn) * space_, d.head.y());
+            }
+            column.prepend(d);
+        }
+        drawn += column;
+    }
+    return drawn;
+}
+
+QList<StaffLayout::LedgerLine> StaffLayout::ledgerLines() const
+{
+    QList<LedgerLine> lines;
+    for (int c = 0; c < int(columns_.size()); ++c) {
+        const double x = columnX(c);
+        for (Clef staff : staves()) {
+            int lowest = 0, highest = 8;
+            for (const StaffNote &n : columns_[c].notes) {
+                if (staffOf(n) != staff)
+                    continue;
+                lowest = std::min(lowest, StaffPosition(n, staff));
+                highest = std::max(highest, StaffPosition(n, staff));
+            }
+            const double half = kLedgerHalf * space_;
+            for (int p = 10; p <= highest; p += 2)
+                lines << LedgerLine{yOf(staff, p), x - half, x + half};
+            for (int p = -2; p >= lowest; p -= 2)
+                lines << LedgerLine{yOf(staff, p), x - half, x + half};
+        }
+    }
+    return lines;
+}
+
+QList<double> StaffLayout::ledgerLineYs() const
+{
+    QList<double> ys;
+    for (const LedgerLine &l : ledgerLines())
+        ys << l.y;
+    return ys;
+}
+
+QList<double> StaffLayout::barLineXs() const
+{
+    QList<double> xs;
+    // At the border between the two columns' slots.
+    for (int c = 0; c + 1 < int(columns_.size()); ++c) {
+        const double own = columns_[c].room, next = columns_[c + 1].room;
+        if (columns_[c].barAfter && own + next > 0)
+            xs << columnX(c) + (columnX(c + 1) - columnX(c)) * own / (own + next);
+    }
+    return xs;
+}

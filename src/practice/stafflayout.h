@@ -1,0 +1,128 @@
+#pragma once
+// Where everything on an exercise staff goes, without painting: the staves
+// (treble, bass, or the grand staff with its brace), the clefs, the key
+// signature, and a line of columns left to right, each the notes struck
+// together there with the signs they need (a sharp, a flat, or a natural
+// against the key) and their ledger lines, with bar lines between columns.
+// A column has room for note values (stems, flags, beams, dots, rests) by its
+// share of the line. The line spacing is chosen once per run so that every
+// note the run can ask fits, so the staff does not jump from question to
+// question. Tests read every position from here; the widget paints them.
+
+#include "practice/exercise.h"
+
+#include <QList>
+#include <QPointF>
+
+#include <optional>
+#include <vector>
+
+// One place in a line: the notes struck together there (one, a chord, or none
+// for a rest), its share of the line's width (1 for a quarter note's room)
+// and whether a bar line follows it.
+struct StaffColumn {
+    std::vector<StaffNote> notes; // from the lowest to the highest
+    double room = 1.0;
+    bool barAfter = false;
+};
+
+class StaffLayout
+{
+  public:
+    static constexpr double kWidth = 400;
+    static constexpr double kHeight = 230;
+    static constexpr double kLargestSpace = 18.0; // distance between two lines when there is room
+    static constexpr double kMargin = 14;         // kept free above the highest and below the lowest head
+    static constexpr double kStaffRight = kWidth - 16;
+    static constexpr double kNoteX = 290; // centre of a single question's note heads
+
+    StaffLayout();
+
+    // Lays the staff out for a run: which staff, which key, and room for
+    // every note the settings can ask.
+    void prepare(const ExerciseSettings &settings);
+    // Before the first question: the clef of a single staff.
+    void setClef(Clef clef) { clef_ = clef; }
+    Clef clef() const { return clef_; }
+    bool grandStaff() const { return grand_; }
+    const KeySignature &key() const { return key_; }
+
+    // One question: a single column at kNoteX.
+    void setQuestion(const Question &question);
+    // A line of columns under the staff, key and middle C of `context` (its
+    // own notes are not shown), spread over the room right of the signature.
+    void setLine(const Question &context, const std::vector<StaffColumn> &columns);
+    void clear();
+    const std::vector<StaffColumn> &columns() const { return columns_; }
+    // The notes shown, as one question (all columns' notes).
+    const Question &question() const { return question_; }
+
+    double space() const { return space_; }
+    double staffLeft() const { return grand_ ? 30.0 : 16.0; }
+    double staffRight() const { return kStaffRight; }
+    // Line 0 is the bottom line, 4 the top one, of the given staff (a single
+    // staff has only one, whatever its clef).
+    double lineY(Clef staff, int line) const { return yOf(staff, 2 * line); }
+    double yOf(Clef staff, int position) const;
+    // The staves drawn, top first.
+    QList<Clef> staves() const;
+    // Where the clef of `staff` is drawn from: the treble clef curls round its
+    // G line, the bass clef's dot sits on its F line.
+    QPointF clefOrigin(Clef staff) const;
+
+    // The brace of the grand staff: its right end's x and its ends' heights.
+    struct Brace {
+        double x = 0;
+        double top = 0;
+        double bottom = 0;
+    };
+    std::optional<Brace> brace() const;
+
+    struct SignatureSign {
+        Clef staff = Clef::Treble;
+        int position = 0;
+        Sign sign = Sign::Sharp;
+        QPointF centre;
+    };
+    QList<SignatureSign> signature() const;
+    // The right end of the key signature: the room for a message or the line starts here.
+    double signatureRight() const;
+
+    // The centre of column `column`'s note heads.
+    double columnX(int column) const;
+
+    struct DrawnNote {
+        StaffNote note;
+        Clef staff = Clef::Treble;
+        int column = 0;
+        QPointF head; // centre of the head
+        Sign sign = Sign::None;
+        QPointF signCentre; // the middle of the sign's ink
+    };
+    QList<DrawnNote> drawnNotes() const;
+
+    struct LedgerLine {
+        double y = 0;
+        double left = 0;
+        double right = 0;
+    };
+    QList<LedgerLine> ledgerLines() const;
+    QList<double> ledgerLineYs() const; // the height of each ledger line, column by column
+
+    // The bar lines within the line (the staff's ends have their own).
+    QList<double> barLineXs() const;
+
+  private:
+    double bottomLineY(Clef staff) const;
+    Clef staffOf(const StaffNote &note) const;
+
+    Clef clef_ = Clef::Treble;
+    bool grand_ = false;
+    KeySignature key_;
+    Question question_; // the context with every shown note
+    std::vector<StaffColumn> columns_;
+    bool single_ = true; // one question at kNoteX
+    double space_ = kLargestSpace;
+    double bottomY_ = 156;     // bottom line of a single staff, or of the grand staff's treble staff
+    double bassBottomY_ = 156; // the grand staff's bass staff
+};
