@@ -6,7 +6,7 @@
 #
 # The logic folders (notes, sound, practice, history, midiin, update) link Qt
 # Core (history also Qt SQL) and never include a widget folder (widgets,
-# platform, exercises, mainwindow).
+# platform, keyinput, exercises, mainwindow).
 set(QV_LAYERS
   "notes:"
   "sound: notes"
@@ -16,10 +16,11 @@ set(QV_LAYERS
   "update:"
   "widgets: notes practice midiin"
   "platform:"
-  "exercises: notes sound practice history midiin widgets platform"
-  "historyview: notes practice history widgets platform exercises"
-  "mainwindow: notes sound practice history midiin update widgets platform exercises historyview"
-  "app: notes sound practice history midiin update widgets platform exercises historyview mainwindow"
+  "keyinput: notes sound practice midiin widgets"
+  "exercises: notes sound practice history midiin widgets platform keyinput"
+  "historyview: notes practice history widgets platform keyinput exercises"
+  "mainwindow: notes sound practice history midiin update widgets platform keyinput exercises historyview"
+  "app: notes sound practice history midiin update widgets platform keyinput exercises historyview mainwindow"
 )
 
 # qv_layer_row(<folder> <out-var>): the folders <folder> may include; fails

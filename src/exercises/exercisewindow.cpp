@@ -12,6 +12,7 @@
 #include "widgets/computerkeylabels.h"
 #include "widgets/fonts.h"
 #include "widgets/keyboard.h"
+#include "widgets/pianokeyboard.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -22,58 +23,11 @@
 namespace
 {
 
-// The exercise keyboard's looks. Here a pressed black key turns grey so it can
-// be seen, and the right keys shown after a miss are green with their names on
-// them, apart from anything pressed. Key names sit at the foot of the white
-// keys, clear of the black ones.
-const QColor kBlackKey(0, 0, 0);
-const QColor kBlackKeyPressed(120, 120, 120);
-const QColor kRightWhiteKey(150, 220, 150);
-const QColor kRightBlackKey(20, 140, 60);
-const QColor kRightNameOnWhite(0, 80, 0);
-const QColor kRightNameOnBlack(255, 255, 255);
-
-QColor nameColour(bool namesShown)
-{
-    return namesShown ? kKeyNameShown : kKeyWhite;
-}
-
-void showPressed(BevelPanel *key, bool namesShown)
-{
-    if (IsWhiteKey(key)) {
-        ShowKeyPressed(key, namesShown);
-        return;
-    }
-    key->setBevel(BevelPanel::Bevel::Lowered);
-    key->setColor(kBlackKeyPressed);
-}
-
-void showReleased(BevelPanel *key, bool namesShown)
-{
-    if (IsWhiteKey(key)) {
-        key->setBevel(BevelPanel::Bevel::Raised);
-        key->setColor(kKeyWhite);
-        key->setFontColor(nameColour(namesShown));
-        return;
-    }
-    key->setBevel(BevelPanel::Bevel::None);
-    key->setColor(kBlackKey);
-    key->setCaption(QString());
-}
-
-// A black key is 13 pixels wide: its name ("#F4") stands one character a line.
-void showRight(BevelPanel *key)
-{
-    key->setBevel(BevelPanel::Bevel::Lowered);
-    if (IsWhiteKey(key)) {
-        key->setColor(kRightWhiteKey);
-        key->setFontColor(kRightNameOnWhite);
-        return;
-    }
-    key->setColor(kRightBlackKey);
-    key->setFontColor(kRightNameOnBlack);
-    key->setCaption(key->hint().split(QString(), Qt::SkipEmptyParts).join(QLatin1Char('\n')));
-}
+// The exercise keyboard: a pressed black key turns grey so it can be seen,
+// and the right keys shown after a miss are green with their names on them,
+// apart from anything pressed. Key names sit at the foot of the white keys,
+// clear of the black ones.
+const KeyboardLook kExerciseKeys{.mark = KeyboardLook::Mark::Right, .greyPressedBlackKeys = true, .namesAtFoot = true};
 
 } // namespace
 
@@ -124,17 +78,14 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, const ModeInfo &m
     settingsButton_->setAutoDefault(false);
     connect(settingsButton_, &QPushButton::clicked, this, &ExerciseWindow::readingSettingsClicked);
 
-    keys_ = CreateKeyboard(exercisePage_, QPoint(8, 250));
-    for (KeyPanel *k : keys_) {
-        if (k->isWhite()) {
-            k->setCaption(k->caption().toUpper());
-            k->setHint(k->caption());
-            k->setFontColor(nameColour(env_.showKeyNames));
-        }
-        k->setCaptionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        connect(k, &BevelPanel::mouseDown, this, [this, k](BevelPanel *, Qt::MouseButton b) { keyDown(k, b); });
-        connect(k, &BevelPanel::mouseUp, this, &ExerciseWindow::keyUp);
+    keyboard_ = new PianoKeyboard(exercisePage_, QPoint(8, 250), kExerciseKeys);
+    keyboard_->nameWhiteKeys();
+    keyboard_->setNamesShown(env_.showKeyNames);
+    for (KeyPanel *k : keyboard_->keys()) {
+        connect(k, &BevelPanel::mouseDown, keyboard_, &PianoKeyboard::press);
+        connect(k, &BevelPanel::mouseUp, keyboard_, &PianoKeyboard::release);
     }
+    env_.keys.listenTo(*keyboard_);
 
     // Under the figures and left of "练习设置…", where neither exercise shows
     // anything; it must not reach over the button, or the button's middle
@@ -147,16 +98,16 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, const ModeInfo &m
 
     if (env_.computerKeys) {
         keyFilter_ = new ComputerKeyFilter(this, *env_.computerKeys);
-        connect(keyFilter_, &ComputerKeyFilter::pressed, this,
-                [this](int note) { strikeNote(note, {.source = AnswerSource::ComputerKeyboard}); });
-        connect(keyFilter_, &ComputerKeyFilter::released, this, &ExerciseWindow::releaseNote);
+        env_.keys.listenTo(*keyFilter_);
         connect(keyFilter_, &ComputerKeyFilter::rangeMoved, this, [this] {
-            ShowComputerKeyLabels(keys_, env_.showComputerKeys ? env_.computerKeys : nullptr);
+            keyboard_->showComputerKeys(env_.showComputerKeys ? env_.computerKeys : nullptr);
             emit computerRangeMoved();
         });
         if (env_.showComputerKeys)
-            ShowComputerKeyLabels(keys_, env_.computerKeys);
+            keyboard_->showComputerKeys(env_.computerKeys);
     }
+    // The window has the keys while it is there.
+    env_.keys.pushTarget(*this);
 
     ticker_ = new QTimer(this);
     ticker_->setObjectName(QStringLiteral("tmExercise"));
@@ -166,8 +117,22 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, const ModeInfo &m
 
 ExerciseWindow::~ExerciseWindow()
 {
+    env_.keys.removeTarget(*this);
     // Not on the hiding that follows: this window is gone by then.
     delete keyFilter_;
+}
+
+// Shown, it has the keys; closed, they go back to the window below.
+void ExerciseWindow::showEvent(QShowEvent *event)
+{
+    env_.keys.pushTarget(*this);
+    QDialog::showEvent(event);
+}
+
+void ExerciseWindow::hideEvent(QHideEvent *event)
+{
+    env_.keys.removeTarget(*this);
+    QDialog::hideEvent(event);
 }
 
 QLabel *ExerciseWindow::addFigure(const char *objectName, const QString &caption, QRect place)
@@ -272,17 +237,27 @@ void ExerciseWindow::labelKeys(const KeySignature &key)
     // The white keys carry their names in the learner's style (letters when
     // names are off in the dialog but "显示键名" asks for them).
     const NameStyle style = reading_.names == NameStyle::None ? NameStyle::Letters : reading_.names;
-    for (KeyPanel *k : std::as_const(keys_))
+    for (KeyPanel *k : keyboard_->keys())
         if (k->isWhite())
             k->setCaption(NoteLabel(key.spell(k->midi()), style, key));
 }
 
 BevelPanel *ExerciseWindow::key(const QString &keyName) const
 {
-    for (KeyPanel *k : keys_)
-        if (k->hint() == keyName)
-            return k;
-    return nullptr;
+    return keyboard_->keyNamed(keyName);
+}
+
+const QList<KeyPanel *> &ExerciseWindow::keys() const
+{
+    return keyboard_->keys();
+}
+
+QList<BevelPanel *> ExerciseWindow::rightKeysShown() const
+{
+    QList<BevelPanel *> shown;
+    for (int midi : keyboard_->marked())
+        shown << keyboard_->key(midi);
+    return shown;
 }
 
 bool ExerciseWindow::resultShown() const
@@ -303,73 +278,27 @@ void ExerciseWindow::finishClicked()
     showResult();
 }
 
-void ExerciseWindow::keyDown(KeyPanel *key, Qt::MouseButton button)
+void ExerciseWindow::keyStruck(int midi, const KeyStrike &strike)
 {
-    if (button != Qt::LeftButton)
-        return;
-    strikeKey(key, KeyStrike{});
-}
-
-void ExerciseWindow::strikeKey(KeyPanel *key, const KeyStrike &strike)
-{
-    if (resultShown())
-        return;
-    if (strike.sounded && strike.source != AnswerSource::Mouse)
-        struckSounded_.insert(key->midi());
-    if (strike.sounded)
-        env_.sound.keyDown(key->midi(), strike.velocity, strike.endsOnRelease ? 0 : NoteOffSchedule::kMinRingMs);
-    showPressed(key, env_.showKeyNames);
     lastAnswerSource_ = strike.source;
-    apply(session_->press(key->midi()));
-}
-
-void ExerciseWindow::strikeNote(int midi, const KeyStrike &strike)
-{
-    if (KeyPanel *k = KeyPlaying(keys_, midi))
-        strikeKey(k, strike);
-}
-
-void ExerciseWindow::releaseNote(int midi)
-{
-    if (KeyPanel *k = KeyPlaying(keys_, midi))
-        keyUp(k, Qt::NoButton); // the look only; the sound is let go below
-    if (struckSounded_.erase(midi) > 0)
-        env_.sound.keyUp(midi);
+    apply(session_->press(midi));
 }
 
 void ExerciseWindow::setMidiIndicator(const QString &text)
 {
-    lbMidi_->setText(text);
-}
-
-void ExerciseWindow::keyUp(BevelPanel *key, Qt::MouseButton button)
-{
-    // A key shown as the right answer keeps that look until the next question.
-    if (shownKeys_.contains(key))
-        showRight(key);
-    else
-        showReleased(key, env_.showKeyNames);
-    if (button != Qt::LeftButton)
-        return;
-    if (const auto *k = qobject_cast<const KeyPanel *>(key))
-        env_.sound.keyUp(k->midi());
+    // Long instrument names are cut with "…"; the whole text shows on hovering.
+    lbMidi_->setText(lbMidi_->fontMetrics().elidedText(text, Qt::ElideRight, lbMidi_->width()));
+    lbMidi_->setToolTip(text);
 }
 
 void ExerciseWindow::showRightKeys(const std::set<int> &midis)
 {
-    for (KeyPanel *k : keys_) {
-        if (midis.contains(k->midi())) {
-            showRight(k);
-            shownKeys_ << k;
-        }
-    }
+    keyboard_->mark(midis);
 }
 
 void ExerciseWindow::releaseShownKeys()
 {
-    for (BevelPanel *k : std::as_const(shownKeys_))
-        showReleased(k, env_.showKeyNames);
-    shownKeys_.clear();
+    keyboard_->unmarkAll();
 }
 
 void ExerciseWindow::apply(ExerciseSession::Event event)

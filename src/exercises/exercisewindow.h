@@ -5,11 +5,13 @@
 // over the main window, so the main window's keys are out of reach meanwhile.
 //
 // The session (practice/exercisesession.h) decides; this window shows what it
-// says and feeds it key presses and the passing of time (`tick`). Keys struck
-// on an instrument (handed over by the main window) or on the computer
-// keyboard press its keys as clicks do, so keys held together answer a chord.
+// says and feeds it key presses and the passing of time (`tick`). While it is
+// open it is the key router's target: clicks on its keys, an instrument's
+// keys and the computer keys strike its keys alike, so keys held together
+// answer a chord.
 
 #include "history/historyrecorder.h"
+#include "keyinput/keyrouter.h"
 #include "midiin/keystrike.h"
 #include "practice/answersource.h"
 #include "practice/exercisesession.h"
@@ -31,6 +33,7 @@ class Dialogs;
 class ExerciseStaff;
 class NoteSounder;
 class NoteTable;
+class PianoKeyboard;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -41,7 +44,8 @@ class SaveFileChooser;
 class SettingsStore;
 
 struct ExerciseEnvironment {
-    NoteSounder &sound; // the main window's: keys ring on after a quick press, then end
+    NoteSounder &sound; // the main window's: the questions played aloud
+    KeyRouter &keys;    // the main window's: every struck key comes through it
     const NoteTable &notes;
     const TimeSource &clock;
     RandomSource &random;
@@ -60,7 +64,7 @@ struct ExerciseEnvironment {
     bool showComputerKeys = false;            // "显示电脑键位"
 };
 
-class ExerciseWindow : public QDialog
+class ExerciseWindow : public QDialog, public KeyTarget
 {
     Q_OBJECT
   public:
@@ -73,7 +77,7 @@ class ExerciseWindow : public QDialog
     ExerciseSession &session() { return *session_; }
     const ModeInfo &mode() const { return mode_; }
     HistoryRecorder *history() const { return env_.history; }
-    const QList<KeyPanel *> &keys() const { return keys_; }
+    const QList<KeyPanel *> &keys() const;
     BevelPanel *key(const QString &keyName) const;
     ExerciseStaff *staff() const { return staff_; }
     // True once the summary or the report card has replaced the exercise.
@@ -90,16 +94,14 @@ class ExerciseWindow : public QDialog
     void tick();
     // The finish button: ends the session and shows the result.
     void finishClicked();
-    void keyDown(KeyPanel *key, Qt::MouseButton button);
-    void keyUp(BevelPanel *key, Qt::MouseButton button);
     // The right keys shown after a miss, until the next question.
-    const QList<BevelPanel *> &rightKeysShown() const { return shownKeys_; }
+    QList<BevelPanel *> rightKeysShown() const;
 
-    // Every way of striking a key ends here, sounding as `strike` says.
-    void strikeKey(KeyPanel *key, const KeyStrike &strike);
-    // The key of MIDI note `midi`, struck or let go on an instrument or the computer keyboard.
-    void strikeNote(int midi, const KeyStrike &strike);
-    void releaseNote(int midi);
+    // The key router's target while the window is open: a struck key
+    // answers the question, until the result is shown.
+    PianoKeyboard &keyboard() override { return *keyboard_; }
+    bool takesStrikes() const override { return !resultShown(); }
+    void keyStruck(int midi, const KeyStrike &strike) override;
     // "MIDI：..." or "未连接 MIDI 设备", beside the finish button.
     void setMidiIndicator(const QString &text);
 
@@ -138,6 +140,8 @@ class ExerciseWindow : public QDialog
     virtual EndRequest endRequested();
 
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void reject() override;
 
     QWidget *figuresArea() const { return figures_; }
@@ -173,12 +177,10 @@ class ExerciseWindow : public QDialog
     QPushButton *settingsButton_ = nullptr;
     ReadingSettingsDialog *dialog_ = nullptr;
     ReadingSettings reading_;
-    QList<KeyPanel *> keys_;
-    QList<BevelPanel *> shownKeys_; // the right keys shown after a wrong answer
+    PianoKeyboard *keyboard_ = nullptr;
     QTimer *ticker_ = nullptr;
     HistoryRecorder::SessionHandle historySession_ = -1;
     QLabel *lbMidi_ = nullptr;
     ComputerKeyFilter *keyFilter_ = nullptr;
     AnswerSource lastAnswerSource_ = AnswerSource::Mouse; // of the last key that reached the session
-    std::set<int> struckSounded_;                         // keys struck on an instrument or the computer that sound
 };

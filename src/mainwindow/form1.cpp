@@ -5,7 +5,6 @@
 #include "mainwindow/drillcontroller.h"
 #include "mainwindow/infoarea.h"
 #include "mainwindow/modebuttons.h"
-#include "mainwindow/onscreenkeyboard.h"
 #include "mainwindow/optionsgroup.h"
 #include "mainwindow/staffpanel.h"
 #include "midiin/midiinhub.h"
@@ -21,6 +20,7 @@
 #include "widgets/computerkeyfilter.h"
 #include "widgets/fonts.h"
 #include "widgets/keyboard.h"
+#include "widgets/pianokeyboard.h"
 #include "widgets/shape.h"
 
 #include <QCloseEvent>
@@ -134,7 +134,7 @@ void TForm1::buildLayout()
     Shape1 = named(new Shape(Shape::Kind::Rectangle, kMaroon, QColor(), this), "Shape1");
     Shape1->setGeometry(8, 181, 901, 4);
 
-    keyboard_ = new OnScreenKeyboard(this, QPoint(8, 184));
+    keyboard_ = new PianoKeyboard(this, QPoint(8, 184), KeyboardLook{.mark = KeyboardLook::Mark::Pressed});
     buildInputIndicator();
 }
 
@@ -144,8 +144,6 @@ void TForm1::connectHandlers()
         connect(key, &BevelPanel::mouseDown, this, &TForm1::Panel1MouseDown);
         connect(key, &BevelPanel::mouseUp, this, &TForm1::Panel1MouseUp);
     }
-    connect(keyboard_, &OnScreenKeyboard::played, this, &TForm1::keyPlayed);
-    connect(keyboard_, &OnScreenKeyboard::letGo, this, &TForm1::keyReleased);
 
     for (BevelPanel *b : modes_->buttons()) {
         connect(b, &BevelPanel::mouseDown, this, &TForm1::Panel67MouseDown);
@@ -198,8 +196,12 @@ void TForm1::connectDrill()
     });
     connect(drill_, &DrillController::markShown, panWord, &StaffPanel::ShowMark);
     connect(drill_, &DrillController::markHidden, panWord, &StaffPanel::HideMark);
-    connect(drill_, &DrillController::revealStarted, keyboard_, &OnScreenKeyboard::showPressed);
-    connect(drill_, &DrillController::revealEnded, keyboard_, &OnScreenKeyboard::showReleased);
+    // The right key after a wrong answer: shown pressed, and kept so when it
+    // is played and let go meanwhile.
+    connect(drill_, &DrillController::revealStarted, this, [this](const QString &keyName) {
+        if (const KeyPanel *key = keyboard_->keyNamed(keyName))
+            keyboard_->mark({key->midi()});
+    });
     connect(drill_, &DrillController::revealEnded, this, &TForm1::revealEnded);
 }
 
@@ -216,7 +218,7 @@ void TForm1::FormCreate()
     cbYS->addItems(PrepareInstrumentList(DesignInstrumentItems()));
     cbYS->setCurrentIndex(0); // a selection made here does not reach cbYSChange
     noteTable_.BuildNoteTable();
-    keyboard_->nameKeys();
+    keyboard_->nameWhiteKeys();
 
     OpenMidiOut();
     // Instruments: those plugged in now open here, later ones within two seconds.
@@ -262,21 +264,17 @@ void TForm1::showEvent(QShowEvent *event)
 
 // Every key sounds on a left press and shows itself pressed; what the press
 // means beyond that depends on the mode.
-void TForm1::keyPlayed(int midi, const QString &name)
+// What a struck key means in the mode: the drill's answer, or free
+// practice's note on the staff.
+void TForm1::keyStruck(int midi, const KeyStrike &strike)
 {
-    playKey(midi, name, KeyStrike{});
-}
-
-// Every way of striking a key ends here: the note sounds as the strike says,
-// then the press means what a click means in the mode.
-void TForm1::playKey(int midi, const QString &name, const KeyStrike &strike)
-{
-    if (strike.sounded)
-        sounder_->keyDown(midi, strike.velocity, strike.endsOnRelease ? 0 : NoteOffSchedule::kMinRingMs);
+    const KeyPanel *key = keyboard_->key(midi);
+    if (!key)
+        return;
     if (CurrentMode() == PracticeMode::Drill)
-        Answer(name, strike.source);
+        Answer(key->hint(), strike.source);
     else if (CurrentMode() == PracticeMode::FreePractice)
-        ShowOnStaffForKey(name);
+        ShowOnStaffForKey(key->hint());
 }
 
 // Free practice: a white key moves the head to its note; a black key's name is
@@ -288,12 +286,6 @@ void TForm1::ShowOnStaffForKey(const QString &name)
         PlaceNoteHead(*index);
     }
     ShowNoteHead();
-}
-
-// Letting go of the key ends its note, once it has rung its minimum.
-void TForm1::keyReleased(int midi)
-{
-    sounder_->keyUp(midi);
 }
 
 // Runs for every choice the user makes in the list, with the mouse or with the

@@ -21,6 +21,7 @@
 // open operation, ignoring input, the download address) comes in through
 // FormEnvironment.
 
+#include "keyinput/keyrouter.h"
 #include "midiin/computerkeys.h"
 #include "midiin/keystrike.h"
 #include "notes/notetable.h"
@@ -55,7 +56,7 @@ class MidiInput;
 class MidiOutPort;
 class ModeButtons;
 class NoteSounder;
-class OnScreenKeyboard;
+class PianoKeyboard;
 class OptionsGroup;
 class QLabel;
 class QTimer;
@@ -87,7 +88,7 @@ struct FormEnvironment {
     MidiInput *midiIn = nullptr; // instruments played into the program; null: none
 };
 
-class TForm1 : public QWidget
+class TForm1 : public QWidget, public KeyTarget
 {
     Q_OBJECT
   public:
@@ -108,18 +109,16 @@ class TForm1 : public QWidget
     void Panel1MouseUp(BevelPanel *key, Qt::MouseButton button);
     void cbShowKeyClick();
 
-    // Instruments and the computer keys (form1_input.cpp): a strike does what
-    // a click on the same key does, sounding as `strike` says; in an open
-    // training or test window, there.
-    void strikeNote(int midi, const KeyStrike &strike);
-    void releaseNote(int midi);
-    bool revealedKeyIs(int midi) const;
-    void instrumentKeyPressed(int note, int velocity);
-    void instrumentKeyReleased(int note);
+    // Every struck key (a click, an instrument, the computer keys) comes
+    // through the key router (form1_input.cpp); what it means here: the
+    // drill's answer, free practice's note on the staff. In an open training
+    // or test window the keys are that window's.
+    PianoKeyboard &keyboard() override { return *keyboard_; }
+    bool takesStrikes() const override;
+    void keyStruck(int midi, const KeyStrike &strike) override;
+    KeyRouter &keyRouter() { return *router_; }
     void instrumentController(std::uint32_t message);
     void instrumentsChanged(const QString &indicatorText);
-    void computerKeyPressed(int note);
-    void computerKeyReleased(int note);
     void showComputerKeyLabels();
     MidiInHub &midiHub() { return *midiHub_; }
     ComputerKeyboard &computerKeys() { return computerKeys_; }
@@ -185,9 +184,6 @@ class TForm1 : public QWidget
     void buildLayout();
     void connectHandlers();
     void connectDrill();
-    void keyPlayed(int midi, const QString &name);
-    void keyReleased(int midi);
-    void playKey(int midi, const QString &name, const KeyStrike &strike);
     void openExercise(PracticeMode mode);
     void updateSpeaker();
     void buildInputIndicator();
@@ -210,7 +206,8 @@ class TForm1 : public QWidget
     OptionsGroup *options_ = nullptr;
     QLabel *st = nullptr;
     Shape *Shape1 = nullptr;
-    OnScreenKeyboard *keyboard_ = nullptr;
+    PianoKeyboard *keyboard_ = nullptr;
+    KeyRouter *router_ = nullptr;
     DrillController *drill_ = nullptr;
     QTimer *tmChkVer = nullptr;
     VersionCheck *wb = nullptr; // the download page's one-time check
@@ -221,5 +218,4 @@ class TForm1 : public QWidget
     ComputerKeyboard computerKeys_;        // shared with the exercise windows
     ComputerKeyFilter *keyFilter_ = nullptr;
     QPointer<ExerciseWindow> exercise_; // the open training or test window
-    std::set<int> struckSounded_;       // keys struck on an instrument or the computer that the program sounds
 };

@@ -17,6 +17,7 @@ void TForm1::openExercise(PracticeMode button)
         return;
     const ExerciseEnvironment e{
         .sound = *sounder_,
+        .keys = *router_,
         .notes = noteTable_,
         .clock = env_.clock,
         .random = env_.random,
