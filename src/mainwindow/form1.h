@@ -8,11 +8,14 @@
 //               the instrument list
 //   practice/   mode, free-practice and drill decisions, the exercises' logic
 //   update/     the one-time new-version check
-//   widgets/    bevel panel, shapes, fonts, list look, the keyboard's design
+//   widgets/    bevel panel, shapes, fonts, list look, the keyboard every
+//               window plays on (PianoKeyboard), the music glyphs
 //   platform/   dialogs, the open operation, the save dialog, input ignoring
 //   exercises/  the intensive-training and test windows, the report card
 //   midiin/     MIDI instruments and the computer keys as other ways of
-//               striking the keys (form1_input.cpp)
+//               striking the keys
+//   keyinput/   the key router every way of striking a key goes through
+//               (built in form1_input.cpp)
 //   mainwindow/ this window: the information area (infoarea.*), the staff
 //               panel (staffpanel.*), the drill (drillcontroller.*) and the
 //               handlers (form1_*.cpp)
