@@ -4,12 +4,15 @@
 #include "notes/keys.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <optional>
 #include <utility>
 
 QString CsvField(const QString &text)
@@ -62,8 +65,33 @@ class LocalTimeText
 
 } // namespace
 
+QString ExportTargetProblem(const QString &file)
+{
+    const QFileInfo target(file);
+    if (!target.exists())
+        return QString();
+    // A device, a pipe or a folder would be swapped for a regular file.
+    if (!target.isFile())
+        return QStringLiteral("“%1”不是普通文件").arg(QDir::toNativeSeparators(file));
+    // Read-only to its owner (even when the system would let us write).
+    const QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!(target.permissions() & anyWrite) || !target.isWritable())
+        return QStringLiteral("“%1”是只读文件").arg(QDir::toNativeSeparators(file));
+    return QString();
+}
+
 bool ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &error)
 {
+    if (const QString problem = ExportTargetProblem(file); !problem.isEmpty()) {
+        error = problem;
+        return false;
+    }
+    // A file replaced keeps its mode; the new one is written beside it and
+    // put in its place only once complete.
+    const QFileInfo before(file);
+    const std::optional<QFileDevice::Permissions> keptMode =
+        before.exists() ? std::optional(before.permissions()) : std::nullopt;
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) {
         error = out.errorString();
@@ -102,6 +130,10 @@ bool ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &error)
     out.write(chunk.toUtf8());
     if (!out.commit()) {
         error = out.errorString();
+        return false;
+    }
+    if (keptMode && !QFile::setPermissions(file, *keptMode)) {
+        error = QStringLiteral("无法恢复“%1”的权限").arg(QDir::toNativeSeparators(file));
         return false;
     }
     return true;

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -127,6 +129,28 @@ class HistoryCommandTest : public QObject
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.contains(QStringLiteral("无法导出学习记录到 “%1”").arg(csv)), qPrintable(r.err));
+    }
+
+    // A pipe or a read-only file is never replaced, and the command says it failed.
+    void aTargetThatMustNotBeReplacedIsRefused()
+    {
+        QTemporaryDir home;
+        const QString pipe = home.filePath(QStringLiteral("pipe.csv"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const QString readOnly = home.filePath(QStringLiteral("read-only.csv"));
+        QFile f(readOnly);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        for (const QString &target : {pipe, readOnly}) {
+            const Run r = quorvane(home.path(), {QStringLiteral("--export-history"), target});
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("无法导出学习记录到")), qPrintable(r.err));
+        }
+        QVERIFY(!QFileInfo(pipe).isFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("mine"));
     }
 };
 

@@ -7,8 +7,14 @@
 #include "practice/randomsource.h"
 #include "practice/timesource.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
+
+#include <optional>
 
 namespace
 {
@@ -421,6 +427,70 @@ class HistoryFiguresTest : public QObject
         QString error;
         QVERIFY(!e.store->figures()->exportCsv(e.dir.filePath(QStringLiteral("not-a-folder/out.csv")), error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // The export writes a new name or replaces a regular file its owner may
+    // write, keeping its mode; anything else is refused and left as it was.
+    void exportRefusesWhatItMustNotReplace_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a new name") << "new" << true;
+        QTest::newRow("a regular file with mode 0640 keeps it") << "file0640" << true;
+        QTest::newRow("a regular file with mode 0600 keeps it") << "file0600" << true;
+        QTest::newRow("a read-only file (0444)") << "file0444" << false;
+        QTest::newRow("a pipe") << "fifo" << false;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("a link to a pipe") << "linkToFifo" << false;
+    }
+    void exportRefusesWhatItMustNotReplace()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, written);
+        StoreOnDisk e;
+        e.store->open();
+        e.store->recordAnswer(e.store->beginSession(HistoryMode::Drill, ExerciseSettings{}),
+                              Answer(QStringLiteral("C4"), {60}, true, 800));
+        const QString target = e.dir.filePath(QStringLiteral("out.csv"));
+        const QString fifo = e.dir.filePath(QStringLiteral("pipe"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        std::optional<QFileDevice::Permissions> mode;
+        if (kind.startsWith(QLatin1String("file"))) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("kept\n");
+            f.close();
+            const int octal = kind.mid(4).toInt(nullptr, 8);
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(octal)) == 0);
+            mode = QFileInfo(target).permissions();
+        } else if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0600) == 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(e.dir.path()).mkdir(QStringLiteral("out.csv")));
+        } else if (kind == QLatin1String("linkToFifo")) {
+            QVERIFY(QFile::link(fifo, target));
+        }
+
+        QString error;
+        QCOMPARE(e.store->figures()->exportCsv(target, error), written);
+        const QFileInfo after(target);
+        if (written) {
+            QVERIFY(error.isEmpty());
+            QVERIFY(after.isFile());
+            QVERIFY(readText(target).startsWith(QStringLiteral("时间,")));
+            if (mode)
+                QCOMPARE(after.permissions(), *mode);
+            return;
+        }
+        QVERIFY(!error.isEmpty());
+        if (mode) {
+            QCOMPARE(readText(target), QStringLiteral("kept\n"));
+            QCOMPARE(after.permissions(), *mode);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(after.isDir());
+        } else {
+            QVERIFY(!after.isFile()); // still the pipe, or the link to it
+        }
     }
 
     void clearingRemovesEverythingAndPracticeGoesOn()
