@@ -114,15 +114,25 @@ HistoryFailure HistoryConnection::prepare()
         return f;
     QSqlDatabase db = database();
     QSqlError error;
-    // FULL: an answer reaches the disk with its commit, not only the kernel.
-    for (const char *pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"})
-        if (!ExecHistorySql(db, QString::fromLatin1(pragma), error))
-            return classify(error);
+    // Read before anything is changed: a file that is not ours stays as it is.
     const int version = ReadSchemaVersion(db, error);
     if (error.isValid())
         return classify(error);
     if (version > kHistorySchemaVersion)
         return HistoryFailure::NotWritable; // a newer program's file: leave it as it is
+    if (version == 0) {
+        // Every history has its version table from the first; a database
+        // without it but with tables of its own belongs to another program.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite%'")) || !q.next())
+            return classify(q.lastError());
+        if (q.value(0).toInt() > 0)
+            return HistoryFailure::Unreadable;
+    }
+    // FULL: an answer reaches the disk with its commit, not only the kernel.
+    for (const char *pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"})
+        if (!ExecHistorySql(db, QString::fromLatin1(pragma), error))
+            return classify(error);
     if (version < kHistorySchemaVersion && !UpgradeSchema(db, version, error))
         return classify(error);
     prepared_ = true;

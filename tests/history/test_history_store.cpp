@@ -142,6 +142,7 @@ class HistoryStoreTest : public QObject
         QTest::newRow("the first page overwritten") << "pages";
         QTest::newRow("a folder in its place") << "folder";
         QTest::newRow("text with a journal beside it") << "journal";
+        QTest::newRow("another program's database") << "foreign";
     }
 
     void aBadFileIsMovedAsideAndANewOneBegun()
@@ -161,6 +162,20 @@ class HistoryStoreTest : public QObject
             QVERIFY(original.size() > 4096);
             original.replace(100, 3996, QByteArray(3996, '\xAB'));
             writeFile(d.path, original);
+        } else if (damage == QLatin1String("foreign")) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+                db.setDatabaseName(d.path);
+                QVERIFY(QDir().mkpath(QFileInfo(d.path).absolutePath()));
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("CREATE TABLE contacts (name TEXT)")));
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO contacts VALUES ('张三')")));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+            original = readAll(d.path);
+            QVERIFY(!original.isEmpty());
         } else {
             original = QByteArray("时间,模式\n").repeated(200);
             writeFile(d.path, original);
