@@ -34,7 +34,7 @@ const KeyboardLook kExerciseKeys{.mark = KeyboardLook::Mark::Right, .greyPressed
 ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, const ModeInfo &mode, const ExerciseSettings &settings,
                                const QString &finishCaption, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      env_(env), mode_(mode),
+      env_(env), mode_(mode), router_(&env.keys),
       session_(mode.makeSession(settings, env.random, env.clock,
                                 mode.startsFromHistory && env.history ? env.history->startingWeights(settings.clef)
                                                                       : MissWeights{}))
@@ -117,7 +117,9 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, const ModeInfo &m
 
 ExerciseWindow::~ExerciseWindow()
 {
-    env_.keys.removeTarget(*this);
+    // The main window's parts may be gone already when it takes this window with it.
+    if (router_)
+        router_->removeTarget(*this);
     // Not on the hiding that follows: this window is gone by then.
     delete keyFilter_;
 }
@@ -125,13 +127,15 @@ ExerciseWindow::~ExerciseWindow()
 // Shown, it has the keys; closed, they go back to the window below.
 void ExerciseWindow::showEvent(QShowEvent *event)
 {
-    env_.keys.pushTarget(*this);
+    if (router_)
+        router_->pushTarget(*this);
     QDialog::showEvent(event);
 }
 
 void ExerciseWindow::hideEvent(QHideEvent *event)
 {
-    env_.keys.removeTarget(*this);
+    if (router_)
+        router_->removeTarget(*this);
     QDialog::hideEvent(event);
 }
 
@@ -386,6 +390,9 @@ void ExerciseWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Decided: the reject() the dialog's close runs must not ask again, now
+    // that the session has finished.
+    closing_ = true;
     ticker_->stop();
     session_->finish();
     QDialog::closeEvent(event);
@@ -393,7 +400,7 @@ void ExerciseWindow::closeEvent(QCloseEvent *event)
 
 void ExerciseWindow::reject()
 {
-    if (endedInstead())
+    if (!closing_ && endedInstead())
         return;
     ticker_->stop();
     session_->finish();

@@ -19,6 +19,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -167,6 +168,7 @@ class ExerciseWindow : public QDialog, public KeyTarget
 
     ExerciseEnvironment env_;
     const ModeInfo &mode_;
+    QPointer<KeyRouter> router_; // the main window's
     std::unique_ptr<ExerciseSession> session_;
     QStackedWidget *pages_ = nullptr;
     QWidget *exercisePage_ = nullptr;
@@ -183,4 +185,5 @@ class ExerciseWindow : public QDialog, public KeyTarget
     QLabel *lbMidi_ = nullptr;
     ComputerKeyFilter *keyFilter_ = nullptr;
     AnswerSource lastAnswerSource_ = AnswerSource::Mouse; // of the last key that reached the session
+    bool closing_ = false;                                // the close box was answered: close
 };

@@ -41,6 +41,9 @@ TestWindow::TestWindow(const ExerciseEnvironment &env, const ExerciseSettings &s
 
 ExerciseWindow::EndRequest TestWindow::endRequested()
 {
+    // Nothing started: there is no test to report on.
+    if (test().phase() == ExerciseSession::Phase::NotStarted)
+        return EndRequest::Close;
     const int answered = test().questions();
     if (answered == 0)
         return EndRequest::ShowResult;

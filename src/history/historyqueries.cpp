@@ -149,7 +149,7 @@ std::vector<PastTest> HistoryQueries::pastTests()
     QSqlQuery q(connection_.database());
     q.prepare(QStringLiteral("SELECT id, started_at, elapsed_ms, questions, correct, accuracy, notes_per_minute, "
                              "median_ms_per_note, grade, clef, chords, half_tones, test_seconds FROM sessions "
-                             "WHERE mode = ? AND finished = 1 AND questions IS NOT NULL "
+                             "WHERE mode = ? AND finished = 1 AND questions > 0 "
                              "ORDER BY started_at DESC, id DESC"));
     BindAll(q, {int(HistoryMode::Test)});
     if (q.exec()) {

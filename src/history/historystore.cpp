@@ -166,7 +166,7 @@ void HistoryStore::flush()
 HistoryFailure HistoryStore::write(const Pending &op)
 {
     Session &s = sessions_[op.session];
-    if (!op.answer && s.id == 0 && !s.report)
+    if (!op.answer && s.id == 0 && (!s.report || s.report->questions == 0))
         return HistoryFailure::None; // left without an answer: nothing to keep
     QSqlDatabase db = connection_.database();
     QSqlError error;

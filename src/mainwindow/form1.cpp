@@ -93,7 +93,7 @@ TForm1::~TForm1()
     // An exercise window is a child of this one; it goes while what it was
     // given still stands. The key filter would act on the hiding that follows
     // and the keys it holds are gone by then.
-    delete exercise_.data();
+    qDeleteAll(findChildren<ExerciseWindow *>(Qt::FindDirectChildrenOnly));
     delete keyFilter_;
     midiOut_.CloseMidiOut();
 }

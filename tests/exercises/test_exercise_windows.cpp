@@ -692,6 +692,39 @@ class ExerciseWindowsTest : public QObject
         QCOMPARE(w->session().questions(), answered + 1);
     }
 
+    // Before "开始" there is no test: Esc and the close box close the window
+    // without a report card or a question, and the history keeps nothing.
+    void leavingTheStartPageKeepsNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("close box") << false;
+    }
+    void leavingTheStartPageKeepsNothing()
+    {
+        QFETCH(bool, escape);
+        RecordingHistory history;
+        form.reset();
+        fx->env.history = &history;
+        form = std::make_unique<TForm1>(fx->envWith(*random, *clock, *chooser));
+        form->show();
+        click("Panel70");
+        auto *w = form->findChild<TestWindow *>();
+        QVERIFY(w);
+        w->show();
+        if (escape)
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
+            QVERIFY(w->close());
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->resultShown());
+        QVERIFY(!w->reportCard());
+        QVERIFY(fx->dialogs.questions.isEmpty());
+        QVERIFY(history.sessions.isEmpty());
+        QVERIFY(history.finished.empty());
+        form.reset(); // before the history it was given
+    }
+
     // Training closes at once when nothing was answered and shows its summary
     // otherwise, without asking.
     void escapeEndsTraining()

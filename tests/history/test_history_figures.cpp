@@ -248,6 +248,10 @@ class HistoryFiguresTest : public QObject
         }
         const auto unfinished = e.store->beginSession(HistoryMode::Test, ExerciseSettings{});
         e.store->recordAnswer(unfinished, Answer(QStringLiteral("C4"), {60}, true, 1000));
+        // A test ended before its first answer keeps nothing and is not listed.
+        const auto empty = e.store->beginSession(HistoryMode::Test, ExerciseSettings{});
+        const Report none = BuildReport({}, 5000);
+        e.store->finishSession(empty, &none);
 
         const std::vector<PastTest> tests = e.store->figures()->pastTests();
         QCOMPARE(tests.size(), std::size_t(2));
