@@ -74,7 +74,14 @@ std::optional<Mistake> Diagnose(const StaffNote &asked, int answeredMidi, Clef c
     const int inKey = key.accidentalOf(asked.letter());
     if (inKey != 0 && asked.accidental == inKey && answeredMidi == midiOf(asked.step, 0))
         return Mistake::KeyForgotten;
-    if (key.direction() != 0 && asked.accidental == 0 && answeredMidi == midiOf(asked.step, key.direction()))
+    // The key's sharp or flat put on a letter outside the signature; not
+    // when that sign lands on the white key of the next letter (E♯ is F, C♭
+    // is B): that key is the neighbouring place, a step slip.
+    const auto neighbourWhite = [&](int midi) {
+        return midi == midiOf(asked.step + 1, 0) || midi == midiOf(asked.step - 1, 0);
+    };
+    if (key.direction() != 0 && asked.accidental == 0 && answeredMidi == midiOf(asked.step, key.direction()) &&
+        !neighbourWhite(answeredMidi))
         return Mistake::KeyForgotten;
 
     if (samePitchClass(answeredMidi, asked.midi()))
@@ -85,11 +92,12 @@ std::optional<Mistake> Diagnose(const StaffNote &asked, int answeredMidi, Clef c
     const int position = StaffPosition(asked, clef);
     if (LedgerLinesFor(position) != 0 && (readAs(asked.step + 2) || readAs(asked.step - 2)))
         return Mistake::LedgerMiscount;
-    if (readAs(asked.step + 1) || readAs(asked.step - 1))
+    if (readAs(asked.step + 1) || readAs(asked.step - 1) || neighbourWhite(answeredMidi))
         return Mistake::StepSlip;
 
+    // The note the same place has in the other clef, at its own pitch.
     const int otherStep = NoteAtPosition(position, otherClef(clef)).step;
-    if (samePitchClass(answeredMidi, midiOf(otherStep, accidentalAsRead(asked, otherStep, key))))
+    if (answeredMidi == midiOf(otherStep, accidentalAsRead(asked, otherStep, key)))
         return Mistake::ClefConfusion;
     return Mistake::Other;
 }

@@ -9,10 +9,11 @@
 //   2. octave error: the right note in another octave;
 //   3. ledger-line miscount: a note on ledger lines answered a third (one
 //      ledger line) above or below;
-//   4. step slip: the neighbouring line or space;
-//   5. clef confusion: the letter the note's place has in the other clef, in
-//      any octave (treble read as bass names every note a third higher, bass
-//      read as treble a third lower);
+//   4. step slip: the neighbouring line or space, read with the key or as
+//      its white key (in A major, E5 answered F5);
+//   5. clef confusion: the note the same place has in the other clef, at
+//      that pitch (the treble staff's bottom line E4 read as the bass staff's
+//      G2); the other clef's letter in another octave is something else;
 //   6. anything else.
 // Why this order where two kinds explain the same key:
 // - Key forgotten before step slip: in F♯ major the F natural answering F♯

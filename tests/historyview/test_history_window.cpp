@@ -75,7 +75,7 @@ void fill(StoreOnDisk &d)
     d.store->recordAnswer(h, Answer(QStringLiteral("D4"), {64}, false, 2000));
     d.clock.set(TestNoon());
     h = d.store->beginSession(HistoryMode::Training, ExerciseSettings{});
-    for (const auto &[spelling, key, right] : {std::tuple{"E4", 64, true}, {"D4", 65, false}, {"C4", 60, true}}) {
+    for (const auto &[spelling, key, right] : {std::tuple{"E4", 64, true}, {"D4", 41, false}, {"C4", 60, true}}) {
         d.clock.advanceMs(20000);
         d.store->recordAnswer(h, Answer(QString::fromLatin1(spelling), {key}, right, 1500, 5000));
     }
@@ -162,7 +162,7 @@ class HistoryWindowTest : public QObject
         QCOMPARE(weakest->item(0, 0)->text(), QStringLiteral("D4"));
         QCOMPARE(weakest->item(0, 1)->text(), QStringLiteral("0%"));
 
-        // D4 answered E4 and G4 answered A4 are a step off; D4 answered F4
+        // D4 answered E4 and G4 answered A4 are a step off; D4 answered F2
         // reads the place under the treble staff as the bass staff's F.
         auto *mistakes = child<QTableWidget>(w, "tbMistakes");
         QCOMPARE(mistakes->rowCount(), 2);

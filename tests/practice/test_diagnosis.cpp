@@ -53,6 +53,11 @@ class DiagnosisTest : public QObject
                                               << "F#4" << false << 1 << step;
         QTest::newRow("step carrying the note's own sign") << "F#4"
                                                            << "G#4" << false << 0 << step;
+        // E sharp would be the key's sign on E, but it is the white key F: the line above.
+        QTest::newRow("step to the white key above in A major") << "E5"
+                                                                << "F5" << false << 3 << step;
+        QTest::newRow("step to the white key below in G flat major") << "C5"
+                                                                     << "B4" << false << -6 << step;
 
         QTest::newRow("octave above") << "E4"
                                       << "E5" << false << 0 << octave;
@@ -75,13 +80,15 @@ class DiagnosisTest : public QObject
         // Threshold: a note hanging outside the staff has no ledger line to miscount.
         QTest::newRow("no ledger line under D4") << "D4"
                                                  << "B3" << false << 0 << other;
-        QTest::newRow("over the top line, a third up is the clef") << "G5"
-                                                                   << "B5" << false << 0 << clef;
+        QTest::newRow("over the top line, the bass clef's letter two octaves up") << "G5"
+                                                                                  << "B5" << false << 0 << other;
 
         QTest::newRow("clef: treble read as bass, exactly") << "E4"
                                                             << "G2" << false << 0 << clef;
-        QTest::newRow("clef: treble read as bass, near the note") << "E4"
-                                                                  << "G4" << false << 0 << clef;
+        QTest::newRow("the bass clef's letter near the note is not the clef") << "E4"
+                                                                              << "G4" << false << 0 << other;
+        QTest::newRow("the bass clef's letter an octave off is not the clef") << "E4"
+                                                                              << "G3" << false << 0 << other;
         QTest::newRow("clef: bass top line read as treble") << "A3"
                                                             << "F5" << true << 0 << clef;
         QTest::newRow("clef: bass read as treble") << "G2"
