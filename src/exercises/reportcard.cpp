@@ -101,6 +101,11 @@ QColor ReportCard::AccuracyColour(double accuracy)
                   int(a.blue() + (b.blue() - a.blue()) * t));
 }
 
+QRect ReportCard::LegendBar()
+{
+    return QRect(174, 226, 120, 12);
+}
+
 QColor ReportCard::keyColour(int midi) const
 {
     const auto it = report_.keys.find(midi);
@@ -276,19 +281,24 @@ void ReportCard::paintKeyboardWithLegend(QPainter &p) const
 {
     heading(p, 18, 236, QStringLiteral("键盘正确率"));
     p.setFont(TahomaFont(12));
-    int lx = 130;
-    const std::pair<QColor, QString> legend[] = {{AccuracyColour(1.0), QStringLiteral("熟练")},
-                                                 {AccuracyColour(0.5), QStringLiteral("一般")},
-                                                 {AccuracyColour(0.0), QStringLiteral("薄弱")},
-                                                 {QColor(255, 255, 255), QStringLiteral("未出题")}};
-    for (const auto &[colour, text] : legend) {
-        p.setPen(QColor(150, 150, 150));
-        p.setBrush(colour);
-        p.drawRect(QRect(lx, 226, 14, 12));
-        p.setPen(kMuted);
-        p.drawText(QRect(lx + 18, 222, 50, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
-        lx += 72;
-    }
+    // The keys' colours run from red through yellow to green with the
+    // accuracy, so the legend is that same run between its two ends.
+    const QRect bar = LegendBar();
+    p.setPen(kMuted);
+    p.drawText(QRect(bar.left() - 44, 222, 40, 20), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("薄弱"));
+    p.drawText(QRect(bar.right() + 5, 222, 40, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("熟练"));
+    QLinearGradient run(bar.left(), 0, bar.right() + 1, 0);
+    for (double t : {0.0, 0.5, 1.0})
+        run.setColorAt(t, AccuracyColour(t));
+    p.fillRect(bar, run);
+    p.setPen(QColor(150, 150, 150));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(bar.adjusted(0, 0, -1, -1));
+    const int lx = bar.right() + 56;
+    p.setBrush(QColor(255, 255, 255));
+    p.drawRect(QRect(lx, 226, 14, 12));
+    p.setPen(kMuted);
+    p.drawText(QRect(lx + 18, 222, 50, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("未出题"));
     paintKeyboard(p, QRect(18, 246, 864, 62));
 }
 

@@ -37,6 +37,9 @@ class ReportCard : public QWidget
     // colour when it was never asked.
     QColor keyColour(int midi) const;
     static QColor AccuracyColour(double accuracy);
+    // Where the legend shows that run of colours, from 0 at its left edge to
+    // 1 at its right.
+    static QRect LegendBar();
     // "高音谱号 · 单音符 · 含半调 · 1分钟".
     static QString SettingsText(const ExerciseSettings &settings);
 

@@ -395,6 +395,31 @@ class ExerciseWindowsTest : public QObject
         QCOMPARE(w->reportCard()->report().grade, Grade::NotGraded);
     }
 
+    // The legend shows the keys' run of colours: at each point of its bar the
+    // colour of a key answered with that accuracy.
+    void theLegendIsTheKeysColourRun_data()
+    {
+        QTest::addColumn<double>("accuracy");
+        QTest::newRow("all wrong") << 0.02;
+        QTest::newRow("a quarter") << 0.25;
+        QTest::newRow("half") << 0.5;
+        QTest::newRow("three quarters") << 0.75;
+        QTest::newRow("all right") << 0.98;
+    }
+    void theLegendIsTheKeysColourRun()
+    {
+        QFETCH(double, accuracy);
+        ReportCard card(BuildReport({}, 1000), ExerciseSettings{}, QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+        const QImage image = card.grab().toImage();
+        const QRect bar = ReportCard::LegendBar();
+        const QPoint at(bar.left() + int(accuracy * (bar.width() - 1)), bar.center().y());
+        const QColor shown = image.pixelColor(at);
+        const QColor key = ReportCard::AccuracyColour(accuracy);
+        QVERIFY2(std::abs(shown.red() - key.red()) <= 12 && std::abs(shown.green() - key.green()) <= 12 &&
+                     std::abs(shown.blue() - key.blue()) <= 12,
+                 qPrintable(QStringLiteral("%1 shown, %2 on the keys").arg(shown.name(), key.name())));
+    }
+
     void reportCardIsSavedAsPng()
     {
         auto *w = open<TestWindow>("Panel70");
