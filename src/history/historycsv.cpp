@@ -63,6 +63,13 @@ class LocalTimeText
     qint64 offsetMs_ = 0;
 };
 
+QString mistakeText(const QVariant &kind)
+{
+    if (kind.isNull() || kind.toInt() < 0 || kind.toInt() >= kMistakeKinds)
+        return QString();
+    return MistakeName(Mistake(kind.toInt()));
+}
+
 } // namespace
 
 QString ExportTargetProblem(const QString &file)
@@ -97,14 +104,20 @@ bool ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &error)
         error = out.errorString();
         return false;
     }
-    QString chunk = CsvLine({QStringLiteral("时间"), QStringLiteral("模式"), QStringLiteral("练习编号"),
-                             QStringLiteral("谱号"), QStringLiteral("题目"), QStringLiteral("题目 MIDI"),
-                             QStringLiteral("所按的键"), QStringLiteral("所按的键 MIDI"), QStringLiteral("结果"),
-                             QStringLiteral("超时"), QStringLiteral("用时（毫秒）"), QStringLiteral("作答方式")});
+    // The byte-order mark tells spreadsheet programs the file is UTF-8;
+    // without it many take it for the local code page and garble the text.
+    QString chunk =
+        QChar(0xFEFF) +
+        CsvLine({QStringLiteral("时间"), QStringLiteral("模式"), QStringLiteral("练习编号"), QStringLiteral("谱号"),
+                 QStringLiteral("题目"), QStringLiteral("题目 MIDI"), QStringLiteral("所按的键"),
+                 QStringLiteral("所按的键 MIDI"), QStringLiteral("结果"), QStringLiteral("超时"),
+                 QStringLiteral("用时（毫秒）"), QStringLiteral("作答方式"), QStringLiteral("限时（毫秒）"),
+                 QStringLiteral("错误类型"), QStringLiteral("调号"), QStringLiteral("大谱表")});
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT at, mode, session_id, clef, spelling, notes, pressed, correct, timed_out, "
-                               "response_ms, source FROM answers ORDER BY at, id"))) {
+    if (!q.exec(QStringLiteral(
+            "SELECT at, mode, session_id, clef, spelling, notes, pressed, correct, timed_out, "
+            "response_ms, source, limit_ms, mistake, key_fifths, grand_staff FROM answers ORDER BY at, id"))) {
         error = q.lastError().text();
         return false;
     }
@@ -119,7 +132,11 @@ bool ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &error)
                           q.value(5).toString(), pressedNames.join(QLatin1Char(',')), pressed,
                           q.value(7).toBool() ? QStringLiteral("对") : QStringLiteral("错"),
                           q.value(8).toBool() ? QStringLiteral("是") : QStringLiteral("否"), q.value(9).toString(),
-                          AnswerSourceName(AnswerSource(q.value(10).toInt()))});
+                          AnswerSourceName(AnswerSource(q.value(10).toInt())),
+                          // No limit, no mistake, or a key not kept (older answers): empty.
+                          q.value(11).toInt() > 0 ? q.value(11).toString() : QString(), mistakeText(q.value(12)),
+                          q.value(13).isNull() ? QString() : KeySignature(q.value(13).toInt()).name(),
+                          q.value(14).toBool() ? QStringLiteral("是") : QStringLiteral("否")});
         if (chunk.size() > 1 << 16)
             out.write(std::exchange(chunk, {}).toUtf8());
     }

@@ -78,6 +78,12 @@ const char *const kThirdSchema[] = {
     "ALTER TABLE answers ADD COLUMN grand_staff INTEGER NOT NULL DEFAULT 0",
 };
 
+// Version 4: each answer's key signature (as its number of fifths); the
+// answers written before say nothing of it.
+const char *const kFourthSchema[] = {
+    "ALTER TABLE answers ADD COLUMN key_fifths INTEGER",
+};
+
 bool exec(QSqlDatabase &db, const QString &sql, QSqlError &error)
 {
     QSqlQuery q(db);
@@ -234,6 +240,9 @@ bool UpgradeSchema(QSqlDatabase &db, int version, QSqlError &error)
     if (version < 2 && !inTransaction(db, error, [&] { return addNoteDays(db, error); }))
         return false;
     if (version < 3 && !inTransaction(db, error, [&] { return addMistakes(db, error); }))
+        return false;
+    if (version < 4 &&
+        !inTransaction(db, error, [&] { return execAll(db, kFourthSchema, error) && setVersion(db, 4, error); }))
         return false;
     return true;
 }

@@ -209,14 +209,15 @@ bool HistoryStore::writeAnswer(Session &s, const Pending &op, QSqlError &error)
     const int day = JulianDay(op.at.date());
     const qint64 at = op.at.toMSecsSinceEpoch();
     QSqlQuery q(connection_.database());
-    q.prepare(QStringLiteral("INSERT INTO answers (session_id, at, day, mode, clef, spelling, notes, note_count, "
-                             "pressed, correct, timed_out, response_ms, limit_ms, source, mistake, grand_staff) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO answers (session_id, at, day, mode, clef, spelling, notes, note_count, "
+                       "pressed, correct, timed_out, response_ms, limit_ms, source, mistake, grand_staff, key_fifths) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const std::optional<Mistake> mistake = MistakeOf(r);
-    BindAll(q,
-            {qint64(s.id), at, day, int(s.mode), int(a.clef), r.question.name(), MidiList(r.question.keys()),
-             int(r.question.notes.size()), MidiList(r.pressed()), int(r.right), int(r.timedOut), qint64(r.responseMs),
-             r.limitMs, int(a.source), mistake ? QVariant(int(*mistake)) : QVariant(), int(r.question.grandStaff)});
+    BindAll(q, {qint64(s.id), at, day, int(s.mode), int(a.clef), r.question.name(), MidiList(r.question.keys()),
+                int(r.question.notes.size()), MidiList(r.pressed()), int(r.right), int(r.timedOut),
+                qint64(r.responseMs), r.limitMs, int(a.source), mistake ? QVariant(int(*mistake)) : QVariant(),
+                int(r.question.grandStaff), r.question.key.fifths()});
     if (!RunHistoryQuery(q, error))
         return false;
     QSqlQuery last(connection_.database());

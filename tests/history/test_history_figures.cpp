@@ -387,16 +387,27 @@ class HistoryFiguresTest : public QObject
                                         AnswerSource::MidiKeyboard));
         e.clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 5, 9)));
         e.store->recordAnswer(h, Answer(QStringLiteral("C4"), {60}, true, 800, 5000));
+        AnswerRecord slip = Answer(QStringLiteral("G4"), {69}, false, 1000);
+        slip.result.question.key = KeySignature(2);
+        e.clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 5, 11)));
+        e.store->recordAnswer(e.store->beginSession(HistoryMode::Drill, ExerciseSettings{}), slip);
 
         const QString file = e.dir.filePath(QStringLiteral("答题记录.csv"));
         QString error;
         QVERIFY2(e.store->figures()->exportCsv(file, error), qPrintable(error));
         const QString expected = QStringLiteral(
-            "时间,模式,练习编号,谱号,题目,题目 MIDI,所按的键,所按的键 MIDI,结果,超时,用时（毫秒）,作答方式\r\n"
+            "时间,模式,练习编号,谱号,题目,题目 MIDI,所按的键,所按的键 MIDI,结果,超时,用时（毫秒）,作答方式,"
+            "限时（毫秒）,错误类型,调号,大谱表\r\n"
             "2026-03-10 09:05:07,强化训练,1,高音谱号,B♭3-D4-F♯4,\"58,62,66\",\"#A3,D4\",\"58,62\","
-            "错,否,3210,MIDI 键盘\r\n"
-            "2026-03-10 09:05:09,强化训练,1,高音谱号,C4,60,C4,60,对,否,800,鼠标\r\n");
+            "错,否,3210,MIDI 键盘,5000,,C 大调（无升降号）,否\r\n"
+            "2026-03-10 09:05:09,强化训练,1,高音谱号,C4,60,C4,60,对,否,800,鼠标,5000,,C 大调（无升降号）,否\r\n"
+            "2026-03-10 09:05:11,基础练习,2,高音谱号,G4,67,A4,69,错,否,1000,鼠标,,差一步（线间看错）,"
+            "D 大调（2♯）,否\r\n");
         QCOMPARE(readText(file), expected);
+        // UTF-8 with its byte-order mark, so spreadsheet programs read it as such.
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QCOMPARE(raw.read(3), QByteArray("\xEF\xBB\xBF"));
     }
 
     void exportedTimesFollowTheClockChange()
