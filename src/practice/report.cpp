@@ -62,18 +62,26 @@ QString evaluate(const Report &r)
         s = QStringLiteral("本次题目较少，正确率%1。").arg(PercentText(r.accuracy));
     }
 
-    QStringList missed;
+    // The notes named with the weakest region are notes missed there; the
+    // others, when none was, are named apart.
+    QStringList inFocus, missed;
     for (const MissedNote &m : r.mostMissed) {
-        if (missed.size() == 3)
-            break;
-        missed << m.note.name();
+        if (missed.size() < 3)
+            missed << m.note.name();
+        if (contrast && (m.missedIn & (1u << weakest)) && inFocus.size() < 3)
+            inFocus << m.note.name();
     }
     if (Reaches(kExcellentStep, r.accuracy, r.medianMsPerNote)) {
         s += QStringLiteral("识谱又快又准，可以打开半调或和弦，或换用另一谱号继续提高。");
-    } else if (!missed.isEmpty()) {
-        const QString focus = contrast ? AreaName(Report::Area(weakest)) : QStringLiteral("出错的音");
+    } else if (contrast && !inFocus.isEmpty()) {
         s += QStringLiteral("建议接下来用“2. 强化训练”多练%1，尤其是 %2。")
-                 .arg(focus, missed.join(QStringLiteral("、")));
+                 .arg(AreaName(Report::Area(weakest)), inFocus.join(QStringLiteral("、")));
+    } else if (contrast && !missed.isEmpty()) {
+        s += QStringLiteral("建议接下来用“2. 强化训练”多练%1；另外常错的音是 %2。")
+                 .arg(AreaName(Report::Area(weakest)), missed.join(QStringLiteral("、")));
+    } else if (!missed.isEmpty()) {
+        s +=
+            QStringLiteral("建议接下来用“2. 强化训练”多练出错的音，尤其是 %1。").arg(missed.join(QStringLiteral("、")));
     } else {
         s += QStringLiteral("全部答对，接下来可以提高速度。");
     }
@@ -142,27 +150,36 @@ namespace
 
 // One asked note at its staff position: its region, its key, its accidental
 // and its misses.
-void countNote(Report &r, std::map<StaffNote, MissedNote> &byNote, const StaffNote &note, bool ok, int position)
+void countNote(Report &r, std::map<StaffNote, MissedNote> &byNote, const StaffNote &note, bool ok, int position,
+               bool inChord)
 {
+    MissedNote &m = byNote[note];
+    const auto count = [&](Report::Area area) {
+        r.areas[area].add(ok);
+        if (!ok)
+            m.missedIn |= 1u << area;
+    };
     switch (RegionOfPosition(position)) {
     case StaffRegion::OnStaff:
-        r.areas[Report::OnStaff].add(ok);
+        count(Report::OnStaff);
         break;
     case StaffRegion::LedgerAbove:
-        r.areas[Report::LedgerAbove].add(ok);
+        count(Report::LedgerAbove);
         break;
     case StaffRegion::LedgerBelow:
-        r.areas[Report::LedgerBelow].add(ok);
+        count(Report::LedgerBelow);
         break;
     }
-    MissedNote &m = byNote[note];
     m.note = note;
     ++m.asked;
-    if (!ok)
+    if (!ok) {
         ++m.missed;
+        if (inChord)
+            m.missedIn |= 1u << Report::Chords;
+    }
     r.keys[note.midi()].add(ok);
     if (note.accidental != 0)
-        r.areas[Report::Accidentals].add(ok);
+        count(Report::Accidentals);
 }
 
 // Most misses first; among equals, the larger share of misses.
@@ -218,7 +235,7 @@ Report BuildReport(const std::vector<QuestionResult> &results, std::int64_t elap
             // A note of a chord answered wrong still counts as known when its
             // key went down; a single note is right only with the right answer.
             const bool ok = q.right || (q.question.isChord() && q.notePressed(note));
-            countNote(r, byNote, note, ok, q.question.positionOf(note));
+            countNote(r, byNote, note, ok, q.question.positionOf(note), q.question.isChord());
         }
     }
     r.wrong = r.questions - r.right;

@@ -69,6 +69,7 @@ struct MissedNote {
     StaffNote note;
     int missed = 0;
     int asked = 0;
+    unsigned missedIn = 0; // the areas it was missed in, one bit per Report::Area
 };
 
 struct Report {

@@ -662,6 +662,34 @@ class ExerciseLogicTest : public QObject
         QVERIFY2(r.evaluation.contains(QStringLiteral("C6")), qPrintable(r.evaluation));
     }
 
+    // The notes the comment names with the weakest region were missed in it;
+    // when none of the most missed was, they are named apart.
+    void theCommentNamesNotesOfItsRegion()
+    {
+        std::vector<QuestionResult> rs;
+        auto add = [&rs](const char *note, int right, int wrong) {
+            for (int i = 0; i < right; ++i)
+                rs.push_back(result(Q({note}), true, 1000));
+            for (int i = 0; i < wrong; ++i)
+                rs.push_back(result(Q({note}), false, 1000, {"B5"}));
+        };
+        // Under the staff C4 is missed three times of three; on it E4 four of ten.
+        add("C4", 0, 3);
+        add("E4", 6, 4);
+        QString comment = BuildReport(rs, 60000).evaluation;
+        QVERIFY2(comment.contains(QStringLiteral("多练下加线的音，尤其是 C4。")), qPrintable(comment));
+        QVERIFY2(!comment.contains(QStringLiteral("E4")), qPrintable(comment));
+
+        // Five notes on the staff missed twice each crowd out C4, missed once.
+        rs.clear();
+        add("C4", 2, 1);
+        for (const char *n : {"E4", "F4", "G4", "A4", "B4"})
+            add(n, 8, 2);
+        comment = BuildReport(rs, 60000).evaluation;
+        QVERIFY2(comment.contains(QStringLiteral("多练下加线的音；另外常错的音是 ")), qPrintable(comment));
+        QVERIFY2(!comment.contains(QStringLiteral("尤其是")), qPrintable(comment));
+    }
+
     void emptyReport()
     {
         const Report r = BuildReport({}, 5000);
