@@ -134,7 +134,8 @@ void TForm1::buildLayout()
     Shape1 = named(new Shape(Shape::Kind::Rectangle, kMaroon, QColor(), this), "Shape1");
     Shape1->setGeometry(8, 181, 901, 4);
 
-    keyboard_ = new PianoKeyboard(this, QPoint(8, 184), KeyboardLook{.mark = KeyboardLook::Mark::Pressed});
+    keyboard_ =
+        new PianoKeyboard(this, QPoint(8, 184), KeyboardLook{.mark = KeyboardLook::Mark::Pressed, .namesAtFoot = true});
     buildInputIndicator();
 }
 

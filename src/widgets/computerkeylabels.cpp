@@ -12,6 +12,8 @@ namespace
 const QString kLabelName = QStringLiteral("pcKey");
 constexpr int kLabelHeight = 14;
 constexpr int kBottomMargin = 4;
+// On a white key the letter stands just above the key's name at its foot.
+constexpr int kNameRoom = 16;
 
 } // namespace
 
@@ -33,7 +35,8 @@ void ShowComputerKeyLabels(const QList<KeyPanel *> &keyPanels, const ComputerKey
             QPalette palette = label->palette();
             palette.setColor(QPalette::WindowText, key->isWhite() ? kKeyNameShown : kKeyWhite);
             label->setPalette(palette);
-            label->setGeometry(0, key->height() - kLabelHeight - kBottomMargin, key->width(), kLabelHeight);
+            const int above = key->isWhite() ? kNameRoom : 0;
+            label->setGeometry(0, key->height() - kLabelHeight - kBottomMargin - above, key->width(), kLabelHeight);
             label->show();
         }
         label->setText(text);

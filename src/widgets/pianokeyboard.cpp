@@ -35,9 +35,12 @@ QString keyNameFromCaption(const QString &caption)
 PianoKeyboard::PianoKeyboard(QWidget *parent, QPoint origin, KeyboardLook look) : QObject(parent), look_(look)
 {
     keys_ = CreateKeyboard(parent, origin);
+    // White keys' names in the free part below the black keys; a black key's
+    // name (shown when it is marked) at its top, clear of the computer key
+    // written at its foot.
     if (look_.namesAtFoot)
         for (KeyPanel *k : std::as_const(keys_))
-            k->setCaptionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+            k->setCaptionAlignment(Qt::AlignHCenter | (k->isWhite() ? Qt::AlignBottom : Qt::AlignTop));
 }
 
 void PianoKeyboard::press(BevelPanel *key, Qt::MouseButton button)
@@ -158,7 +161,7 @@ void PianoKeyboard::lookMarked(KeyPanel *key) const
         return;
     }
     // Green with the name on it; a black key is 13 pixels wide, so its name
-    // ("#F4") stands one character a line.
+    // stands one sign a line, read downwards: F, ♯, 4.
     key->setBevel(BevelPanel::Bevel::Lowered);
     if (key->isWhite()) {
         key->setColor(kRightWhiteKey);
@@ -167,5 +170,6 @@ void PianoKeyboard::lookMarked(KeyPanel *key) const
     }
     key->setColor(kRightBlackKey);
     key->setFontColor(kRightNameOnBlack);
-    key->setCaption(key->hint().split(QString(), Qt::SkipEmptyParts).join(QLatin1Char('\n')));
+    const QString hint = key->hint(); // "#F4"
+    key->setCaption(hint.mid(1, 1) + QStringLiteral("\n\u266F\n") + hint.mid(2));
 }

@@ -792,7 +792,10 @@ class ExerciseWindowsTest : public QObject
                     QVERIFY(qGray(k->fontColor().rgb()) < 128); // the name is readable
                 } else {
                     sawBlack = true;
-                    QCOMPARE(k->caption().remove(QLatin1Char('\n')), k->hint());
+                    // Read downwards as the note's name: "#G5" is G, ♯, 5.
+                    QCOMPARE(k->caption().split(QLatin1Char('\n')),
+                             (QStringList{k->hint().mid(1, 1), QStringLiteral("\u266F"), k->hint().mid(2)}));
+                    QCOMPARE(k->captionAlignment() & Qt::AlignVertical_Mask, Qt::AlignTop);
                 }
             }
             after(w, TrainingSession::kWrongPauseMs);

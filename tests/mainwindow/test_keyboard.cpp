@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -431,6 +432,35 @@ class KeyboardTest : public QObject
         QCOMPARE(fx->midi.closes, 1);
         form.reset();
         QCOMPARE(fx->midi.closes, 1);
+    }
+
+    // With "显示键名" and "显示电脑键位" both on, a white key's name stands in
+    // the part no black key covers, and the computer key's letter just above
+    // it, apart from it; a black key's letter stays inside the black key.
+    void namesAndComputerKeysAreReadable()
+    {
+        clickCheckBox("cbShowKey");
+        clickCheckBox("cbPcKeys");
+        int labelled = 0;
+        for (KeyPanel *key : form->keys()) {
+            const QLabel *letter = key->findChild<QLabel *>(QStringLiteral("pcKey"));
+            if (key->isWhite())
+                QCOMPARE(key->captionAlignment() & Qt::AlignVertical_Mask, Qt::AlignBottom);
+            if (!letter)
+                continue;
+            ++labelled;
+            const QRect r = letter->geometry();
+            QVERIFY(key->rect().contains(r));
+            if (!key->isWhite())
+                continue;
+            const QFontMetrics name(key->font());
+            const int nameTop = key->height() - 5 - name.height(); // the caption's margin at the foot
+            QVERIFY2(r.bottom() < nameTop, qPrintable(key->hint()));
+            for (const KeyPanel *black : form->keys())
+                if (!black->isWhite() && black->geometry().intersects(key->geometry()))
+                    QVERIFY2(r.top() + key->y() >= black->geometry().bottom(), qPrintable(key->hint()));
+        }
+        QVERIFY(labelled > 20);
     }
 };
 
