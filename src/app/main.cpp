@@ -105,6 +105,8 @@ int main(int argc, char *argv[])
                  .updateCheck = QUORVANE_UPDATE_CHECK != 0,
                  .history = &recorder,
                  .midiIn = &midiIn});
+    // The drill's reveal ignores input to the main window only.
+    input.setScope(&form);
     form.show();
     return app.exec();
 }

@@ -21,6 +21,10 @@ constexpr std::size_t kMaxWaiting = 100000;
 const char kSentenceBusy[] = "学习记录正被另一个打开的 QuorVane 使用，练习照常进行，答题记录稍后写入。";
 const char kSentenceMoved[] = "学习记录文件无法读取，已改名为 %1 保留，并开始新的记录。";
 const char kSentenceNotKept[] = "无法写入学习记录（磁盘已满或文件夹只读），练习照常进行，但答题不会被记录。";
+// What was said of a busy or unwritable file is no longer true once answers
+// are written again.
+const char kSentenceWrittenAgain[] = "学习记录又能写入了，之后的答题都会记下。";
+const char kSentenceCaughtUp[] = "学习记录已可写入，等待的答题都已记下。";
 
 } // namespace
 
@@ -69,9 +73,21 @@ void HistoryStore::enter(State state)
         saidNotKept_ = true;
         note(QString::fromUtf8(kSentenceNotKept));
     }
+
     if (state != state_) // while the file is held elsewhere each retry gives up at once
         connection_.setBusyWait(state == State::Busy ? 0 : HistoryConnection::kBusyWaitMs);
     state_ = state;
+}
+
+// An answer reached the file after what was said of a busy or unwritable
+// file: that is past, and the window's line says so; a later failure is said
+// again.
+void HistoryStore::answerWritten()
+{
+    if (std::exchange(saidNotKept_, false))
+        note(QString::fromUtf8(kSentenceWrittenAgain));
+    else if (std::exchange(saidBusy_, false))
+        note(QString::fromUtf8(kSentenceCaughtUp));
 }
 
 void HistoryStore::open()
@@ -139,6 +155,8 @@ void HistoryStore::flush()
             f = write(pending_.front());
         switch (f) {
         case HistoryFailure::None:
+            if (pending_.front().answer)
+                answerWritten();
             pending_.pop_front();
             enter(State::Ready);
             continue;

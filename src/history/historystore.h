@@ -93,6 +93,7 @@ class HistoryStore final : public HistoryRecorder
     bool writeFinish(Session &s, QSqlError &error);
     void note(const QString &sentence);
     void enter(State state);
+    void answerWritten();
 
     const WallClock &clock_;
     HistoryConnection connection_;

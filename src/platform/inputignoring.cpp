@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWindow>
 
 namespace
 {
@@ -85,7 +86,11 @@ bool ApplicationInputFilter::isUserInput(const QEvent *event)
 
 bool ApplicationInputFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (isUserInput(event) && (watched->isWidgetType() || watched->isWindowType()))
+    if (!isUserInput(event) || !(watched->isWidgetType() || watched->isWindowType()))
+        return QObject::eventFilter(watched, event);
+    if (!scope_)
         return true;
-    return QObject::eventFilter(watched, event);
+    if (const auto *w = qobject_cast<const QWidget *>(watched))
+        return w->window() == scope_;
+    return watched == scope_->windowHandle();
 }

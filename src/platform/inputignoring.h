@@ -6,6 +6,8 @@
 // (moving, minimising, closing) keep working, and only user input is dropped.
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 
@@ -25,12 +27,16 @@ class InputIgnoring
 };
 
 // An application-wide event filter that swallows user input sent to any
-// widget or window while it is installed.
+// widget or window while it is installed; with a scope, only input to that
+// window and the widgets in it (the drill's reveal concerns the main window,
+// not the "学习记录" window open beside it).
 class ApplicationInputFilter final : public QObject, public InputIgnoring
 {
   public:
     ApplicationInputFilter() = default;
     ~ApplicationInputFilter() override;
+
+    void setScope(QWidget *window) { scope_ = window; }
 
     void start() override;
     void stop(std::function<void()> released) override;
@@ -46,5 +52,6 @@ class ApplicationInputFilter final : public QObject, public InputIgnoring
     void release(int turnsLeft, std::function<void()> released);
 
     bool installed_ = false;
-    int generation_ = 0; // a start() after stop() cancels that stop's release
+    QPointer<QWidget> scope_; // null: every window
+    int generation_ = 0;      // a start() after stop() cancels that stop's release
 };

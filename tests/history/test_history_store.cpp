@@ -128,6 +128,8 @@ class HistoryStoreTest : public QObject
         store.recordAnswer(session, Answer(QStringLiteral("E4"), {64}, false, 900));
         QCOMPARE(store.state(), HistoryStore::State::Ready);
         QCOMPARE(store.waitingAnswers(), 0);
+        // What was said is past: the line says so.
+        QCOMPARE(store.takeNotes(), QStringList{QStringLiteral("学习记录已可写入，等待的答题都已记下。")});
 
         const auto keys = d.reopen().figures()->keys(HistoryPeriod::All);
         QCOMPARE(keys.size(), std::size_t(3));
@@ -292,6 +294,19 @@ class HistoryStoreTest : public QObject
             QCOMPARE(readAll(dir.filePath(QStringLiteral("QuorVane"))), QByteArray("a file"));
         } else {
             QVERIFY(!store.figures()->keys(HistoryPeriod::All).contains(62));
+            // Room again: the next answer is written, and the line says so;
+            // a new failure is said again.
+            QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA max_page_count = 100000")));
+            store.recordAnswer(drill(store), Answer(QStringLiteral("E4"), {64}, true, 900));
+            QCOMPARE(store.state(), HistoryStore::State::Ready);
+            QCOMPARE(store.takeNotes(), QStringList{QStringLiteral("学习记录又能写入了，之后的答题都会记下。")});
+            QVERIFY(store.figures()->keys(HistoryPeriod::All).contains(64));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA page_count")) && q.next());
+            QVERIFY(q.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(q.value(0).toInt())));
+            for (int i = 0; i < 500 && store.state() != HistoryStore::State::NotKept; ++i)
+                store.recordAnswer(drill(store), Answer(QStringLiteral("C4"), {60}, true, 900));
+            QCOMPARE(store.takeNotes().size(), 1);
         }
     }
 

@@ -143,6 +143,28 @@ class InputIgnoringTest : public QObject
         QCOMPARE(clicks.size(), 0);
     }
 
+    // With a scope, input to that window is dropped and input to another
+    // window counts.
+    void aScopedFilterIgnoresOnlyItsWindow()
+    {
+        QWidget other;
+        auto *elsewhere = new QPushButton(QStringLiteral("elsewhere"), &other);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QSignalSpy here(button, &QPushButton::clicked);
+        QSignalSpy there(elsewhere, &QPushButton::clicked);
+        ApplicationInputFilter filter;
+        filter.setScope(button->window());
+        filter.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(elsewhere, Qt::LeftButton);
+        postSpace(button);
+        postSpace(elsewhere);
+        QCoreApplication::processEvents();
+        QCOMPARE(here.size(), 0);
+        QCOMPARE(there.size(), 2);
+    }
+
     // Destroyed while ignoring: input counts again.
     void destroyedWhileIgnoring()
     {
