@@ -9,9 +9,39 @@ namespace
 // Distance from the treble staff's bottom line to the bass staff's top line,
 // in spaces: middle C under the one and over the other stand a space apart.
 constexpr double kGrandGap = 3.0;
-// Where the key signature starts after the clef, and the step between its signs.
-constexpr double kSignatureStart = 3.4; // spaces from the staff's left end
+// Where the key signature starts after the clef (spaces from the staff's left
+// end): after the treble clef, or clear of the bass clef's dots when a bass
+// staff may be shown; and the step between its signs.
+constexpr double kSignatureAfterTreble = 3.4;
+constexpr double kSignatureAfterBass = 4.4;
 constexpr double kSignatureStep = 1.0;
+
+// How far a key signature's ink reaches above and below the staff's bottom
+// line, in half spaces, for any key the run may use: the sharps' highest
+// place (G, a space over the top line) and lowest, the flats' stems.
+struct SignatureReach {
+    double top = 9;
+    double bottom = -1;
+};
+SignatureReach signatureReach(const KeySignature &key, bool anyKey, Clef clef)
+{
+    SignatureReach reach{0, 8};
+    const auto cover = [&](const KeySignature &k) {
+        for (int position : SignaturePositions(k, clef)) {
+            const QRectF ink = StaffLayout::SignInk(k.direction() > 0 ? Sign::Sharp : Sign::Flat, QPointF(0, -position),
+                                                    2.0); // half spaces, y up is minus
+            reach.top = std::max(reach.top, -ink.top());
+            reach.bottom = std::min(reach.bottom, -ink.bottom());
+        }
+    };
+    if (anyKey) {
+        cover(KeySignature(7));
+        cover(KeySignature(-7));
+    } else {
+        cover(key);
+    }
+    return reach;
+}
 // Signs of a chord that would overlap move one column further left.
 constexpr double kSignOffset = 1.7; // spaces from the head's centre to column 0
 constexpr double kSignColumn = 1.05;
@@ -37,11 +67,17 @@ void StaffLayout::prepare(const ExerciseSettings &settings)
     clef_ = settings.clef;
     key_ = reading.randomKey ? KeySignature() : reading.key;
     const double usable = kHeight - 2 * kMargin;
+    const bool bassShown = grand_ || reading.staff == StaffChoice::Alternating || settings.clef == Clef::Bass;
+    signatureStart_ = bassShown ? kSignatureAfterBass : kSignatureAfterTreble;
+    // Room for the signature's highest and lowest signs as for the notes.
+    const auto reach = [&](Clef c) { return signatureReach(key_, reading.randomKey, c); };
     if (grand_) {
         const NoteRange r = RangeOnGrandStaff(reading);
         // Half spaces from the highest treble note down to the lowest bass note.
-        const int top = std::max(9, StaffPosition(StaffNote{r.highest, 0}, Clef::Treble));
-        const int bottom = std::min(-1, StaffPosition(StaffNote{r.lowest, 0}, Clef::Bass));
+        const double top =
+            std::max({9.0, double(StaffPosition(StaffNote{r.highest, 0}, Clef::Treble)), reach(Clef::Treble).top});
+        const double bottom =
+            std::min({-1.0, double(StaffPosition(StaffNote{r.lowest, 0}, Clef::Bass)), reach(Clef::Bass).bottom});
         const double halfSpaces = top + 2 * kGrandGap + 8 - bottom;
         space_ = std::min(kLargestSpace, 2 * usable / halfSpaces);
         const double topY = (kHeight - halfSpaces * space_ / 2) / 2;
@@ -50,13 +86,13 @@ void StaffLayout::prepare(const ExerciseSettings &settings)
     } else {
         // Room for the staff, its signature and every note of the range (of
         // both clefs when they take turns).
-        int lowest = -1, highest = 9;
+        double lowest = -1, highest = 9;
         for (Clef c : {Clef::Treble, Clef::Bass}) {
             if (c != clef_ && reading.staff != StaffChoice::Alternating)
                 continue;
             const NoteRange r = RangeOnStaff(reading, c).range;
-            lowest = std::min(lowest, StaffPosition(StaffNote{r.lowest, 0}, c));
-            highest = std::max(highest, StaffPosition(StaffNote{r.highest, 0}, c));
+            lowest = std::min({lowest, double(StaffPosition(StaffNote{r.lowest, 0}, c)), reach(c).bottom});
+            highest = std::max({highest, double(StaffPosition(StaffNote{r.highest, 0}, c)), reach(c).top});
         }
         space_ = std::min(kLargestSpace, 2 * usable / (highest - lowest));
         const double topY = (kHeight - (highest - lowest) * space_ / 2) / 2;
@@ -126,6 +162,28 @@ QPointF StaffLayout::clefOrigin(Clef staff) const
     return QPointF(staffLeft() + 1.0 * space_, lineY(staff, 3));
 }
 
+double StaffLayout::clefRight(Clef staff) const
+{
+    // The treble clef's widest curl (its curve with half its pen), and the
+    // bass clef's dots right of its curve.
+    return clefOrigin(staff).x() + (staff == Clef::Treble ? 0.92 : 2.52) * space_;
+}
+
+QRectF StaffLayout::SignInk(Sign sign, QPointF c, double s)
+{
+    switch (sign) {
+    case Sign::Sharp:
+        return QRectF(c.x() - 0.45 * s, c.y() - 1.45 * s, 0.9 * s, 2.9 * s);
+    case Sign::Natural:
+        return QRectF(c.x() - 0.27 * s, c.y() - 1.4 * s, 0.54 * s, 2.8 * s);
+    case Sign::Flat:
+        return QRectF(c.x() - 0.39 * s, c.y() - 1.9 * s, 1.0 * s, 2.48 * s);
+    case Sign::None:
+        break;
+    }
+    return QRectF(c, c);
+}
+
 std::optional<StaffLayout::Brace> StaffLayout::brace() const
 {
     if (!grand_)
@@ -140,7 +198,7 @@ QList<StaffLayout::SignatureSign> StaffLayout::signature() const
     for (Clef staff : staves()) {
         const std::vector<int> positions = SignaturePositions(key_, staff);
         for (std::size_t i = 0; i < positions.size(); ++i) {
-            const double x = staffLeft() + (kSignatureStart + i * kSignatureStep) * space_;
+            const double x = staffLeft() + (signatureStart_ + i * kSignatureStep) * space_;
             signs.append(SignatureSign{staff, positions[i], sign, QPointF(x, yOf(staff, positions[i]))});
         }
     }
@@ -149,7 +207,7 @@ QList<StaffLayout::SignatureSign> StaffLayout::signature() const
 
 double StaffLayout::signatureRight() const
 {
-    return staffLeft() + (kSignatureStart + (key_.sharps() + key_.flats()) * kSignatureStep) * space_;
+    return staffLeft() + (signatureStart_ + (key_.sharps() + key_.flats()) * kSignatureStep) * space_;
 }
 
 double StaffLayout::columnX(int column) const

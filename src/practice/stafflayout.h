@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 
 #include <optional>
 #include <vector>
@@ -69,6 +70,11 @@ class StaffLayout
     // Where the clef of `staff` is drawn from: the treble clef curls round its
     // G line, the bass clef's dot sits on its F line.
     QPointF clefOrigin(Clef staff) const;
+    // The right end of the clef's ink (the bass clef's dots).
+    double clefRight(Clef staff) const;
+    // The ink of a sharp, flat or natural drawn centred on `centre` (a flat's
+    // bowl sits there, its stem rises above).
+    static QRectF SignInk(Sign sign, QPointF centre, double space);
 
     // The brace of the grand staff: its right end's x and its ends' heights.
     struct Brace {
@@ -123,6 +129,7 @@ class StaffLayout
     std::vector<StaffColumn> columns_;
     bool single_ = true; // one question at kNoteX
     double space_ = kLargestSpace;
-    double bottomY_ = 156;     // bottom line of a single staff, or of the grand staff's treble staff
-    double bassBottomY_ = 156; // the grand staff's bass staff
+    double signatureStart_ = 3.4; // spaces from the staff's left end to the first sign
+    double bottomY_ = 156;        // bottom line of a single staff, or of the grand staff's treble staff
+    double bassBottomY_ = 156;    // the grand staff's bass staff
 };

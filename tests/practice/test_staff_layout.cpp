@@ -103,6 +103,57 @@ class StaffLayoutTest : public QObject
         }
     }
 
+    // Every key's signature stands clear of the clefs (the bass clef's dots
+    // above all) and inside the card, on every staff.
+    void signaturesStandClear_data()
+    {
+        QTest::addColumn<int>("staff");
+        QTest::addColumn<int>("clef");
+        QTest::addColumn<int>("fifths");
+        QTest::addColumn<bool>("randomKey");
+        const struct {
+            const char *name;
+            StaffChoice staff;
+            Clef clef;
+        } staves[] = {{"treble", StaffChoice::MainWindowClef, Clef::Treble},
+                      {"bass", StaffChoice::MainWindowClef, Clef::Bass},
+                      {"grand", StaffChoice::Grand, Clef::Treble}};
+        for (const auto &st : staves)
+            for (int fifths : {-7, -5, -1, 1, 5, 7})
+                QTest::addRow("%s, %d fifths", st.name, fifths) << int(st.staff) << int(st.clef) << fifths << false;
+        QTest::newRow("grand, any key: seven sharps") << int(StaffChoice::Grand) << int(Clef::Treble) << 7 << true;
+        QTest::newRow("grand, any key: seven flats") << int(StaffChoice::Grand) << int(Clef::Treble) << -7 << true;
+    }
+    void signaturesStandClear()
+    {
+        QFETCH(int, staff);
+        QFETCH(int, clef);
+        QFETCH(int, fifths);
+        QFETCH(bool, randomKey);
+        ExerciseSettings s;
+        s.clef = Clef(clef);
+        s.reading.staff = StaffChoice(staff);
+        s.reading.key = KeySignature(fifths);
+        s.reading.randomKey = randomKey;
+        StaffLayout l;
+        l.prepare(s);
+        if (randomKey) { // a question in a key drawn for it
+            Question q;
+            q.grandStaff = true;
+            q.key = KeySignature(fifths);
+            l.setQuestion(q);
+        }
+        const auto signs = l.signature();
+        QCOMPARE(signs.size(), qsizetype(std::abs(fifths) * l.staves().size()));
+        for (const auto &sign : signs) {
+            const QRectF ink = StaffLayout::SignInk(sign.sign, sign.centre, l.space());
+            QVERIFY2(ink.top() >= 2 && ink.bottom() <= StaffLayout::kHeight - 2,
+                     qPrintable(QStringLiteral("%1..%2").arg(ink.top()).arg(ink.bottom())));
+            QVERIFY2(ink.left() >= l.clefRight(sign.staff) + 0.2 * l.space(),
+                     qPrintable(QStringLiteral("%1 after the clef's %2").arg(ink.left()).arg(l.clefRight(sign.staff))));
+        }
+    }
+
     // The grand staff puts each note on its staff and the brace at its left.
     void theGrandStaffInALine()
     {
