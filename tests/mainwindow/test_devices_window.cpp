@@ -21,15 +21,6 @@
 
 using namespace jacktesting;
 
-namespace
-{
-
-// No ALSA device of that name exists: where the server fails, the output
-// fails, on any machine.
-const QString kNoAlsaDevice = QStringLiteral("quorvane-test-no-such-device");
-
-} // namespace
-
 class DevicesWindowTest : public QObject
 {
     Q_OBJECT

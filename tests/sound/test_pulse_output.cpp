@@ -19,10 +19,6 @@ namespace
 constexpr int kRate = MonitorRecorder::kRate;
 constexpr int kA4 = 69;
 
-// No ALSA device of that name exists: where the server fails, the output
-// fails, on any machine.
-const QString kNoAlsaDevice = QStringLiteral("quorvane-test-no-such-device");
-
 std::uint32_t noteOn(int note)
 {
     return NoteOnMessageForNote(note);

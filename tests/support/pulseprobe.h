@@ -17,6 +17,10 @@
 #include <mutex>
 #include <vector>
 
+// No ALSA device of that name exists: where the private server fails, an
+// output given this fallback fails too, on any machine.
+inline const QString kNoAlsaDevice = QStringLiteral("quorvane-test-no-such-device");
+
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
