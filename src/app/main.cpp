@@ -108,5 +108,11 @@ int main(int argc, char *argv[])
     // The drill's reveal ignores input to the main window only.
     input.setScope(&form);
     form.show();
-    return app.exec();
+    const int status = app.exec();
+    // Answers still waiting for a file held elsewhere: a short wait, then
+    // they are kept beside it for the next start; only if even that fails
+    // is the learner told how many were lost.
+    if (const int lost = history.close(HistoryStore::kCloseWaitMs); lost > 0)
+        dialogs.error(nullptr, QStringLiteral("学习记录"), LostAnswersSentence(lost));
+    return status;
 }

@@ -4,6 +4,9 @@
 #include "history/historysql.h"
 #include "history/wallclock.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,6 +20,8 @@ namespace
 
 // Answers kept in memory while the file is held elsewhere (weeks of practice).
 constexpr std::size_t kMaxWaiting = 100000;
+// The side file holds at most that many answers; anything larger is not ours.
+constexpr qint64 kMaxWaitingFileBytes = 256LL * 1024 * 1024;
 
 const char kSentenceBusy[] = "学习记录正被另一个打开的 QuorVane 使用，练习照常进行，答题记录稍后写入。";
 const char kSentenceMoved[] = "学习记录文件无法读取，已改名为 %1 保留，并开始新的记录。";
@@ -25,6 +30,8 @@ const char kSentenceNotKept[] = "无法写入学习记录（磁盘已满或文�
 // are written again.
 const char kSentenceWrittenAgain[] = "学习记录又能写入了，之后的答题都会记下。";
 const char kSentenceCaughtUp[] = "学习记录已可写入，等待的答题都已记下。";
+const char kSentenceLastRun[] = "上次关闭时未能写入的 %1 道答题已记入学习记录。";
+const char kSentenceLastRunUnreadable[] = "上次未能写入的答题文件无法读取，已改名为 %1 保留。";
 
 } // namespace
 
@@ -33,11 +40,15 @@ HistoryStore::HistoryStore(const QString &path, const WallClock &clock)
 {
 }
 
-HistoryStore::~HistoryStore() = default;
+HistoryStore::~HistoryStore()
+{
+    close(0);
+}
 
 void HistoryStore::forgetWritten()
 {
     pending_.clear();
+    fromLastRun_ = 0;
     for (Session &s : sessions_)
         s.id = 0;
 }
@@ -92,6 +103,15 @@ void HistoryStore::answerWritten()
 
 void HistoryStore::open()
 {
+    openFile();
+    if (state_ == State::NotKept)
+        return; // what a previous run left waits for a start that can write it
+    takeWaitingFile();
+    flush();
+}
+
+void HistoryStore::openFile()
+{
     for (int attempt = 0; attempt < 2; ++attempt) {
         switch (connection_.prepare()) {
         case HistoryFailure::None:
@@ -141,6 +161,78 @@ void HistoryStore::finishSession(SessionHandle session, const Report *testReport
     flush();
 }
 
+// The answers a previous run left beside the file join the waiting ones,
+// ahead of any given since. The side file is removed once they are in
+// memory, so they are never written twice; a file that cannot be removed is
+// left for a later start.
+void HistoryStore::takeWaitingFile()
+{
+    const QString file = WaitingFileBeside(path());
+    QFile f(file);
+    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
+        return;
+    WaitingAnswers w;
+    const bool read = f.size() <= kMaxWaitingFileBytes && DecodeWaiting(f.readAll(), w);
+    f.close();
+    if (!read) {
+        const QString aside =
+            file + QStringLiteral(".bad-") + clock_.now().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+        if (QFile::rename(file, aside))
+            note(QString::fromUtf8(kSentenceLastRunUnreadable).arg(QFileInfo(aside).fileName()));
+        return;
+    }
+    if (!QFile::remove(file))
+        return;
+    const int offset = int(sessions_.size());
+    sessions_.insert(sessions_.end(), w.sessions.begin(), w.sessions.end());
+    for (auto op = w.ops.rbegin(); op != w.ops.rend(); ++op) {
+        op->session += offset;
+        pending_.push_front(*op);
+    }
+    fromLastRun_ = w.answers();
+}
+
+// The waiting answers and the sessions they belong to, added to a side file
+// another run may have left. False when they could not be kept.
+bool HistoryStore::keepWaiting()
+{
+    const QString file = WaitingFileBeside(path());
+    WaitingAnswers w;
+    if (QFileInfo::exists(file)) {
+        QFile f(file);
+        if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly) || f.size() > kMaxWaitingFileBytes ||
+            !DecodeWaiting(f.readAll(), w))
+            return false; // never overwrite what another run kept
+    }
+    std::vector<int> index(sessions_.size(), -1);
+    for (const Pending &p : pending_) {
+        int &i = index[std::size_t(p.session)];
+        if (i < 0) {
+            i = int(w.sessions.size());
+            w.sessions.push_back(sessions_[std::size_t(p.session)]);
+        }
+        Pending kept = p;
+        kept.session = i;
+        w.ops.push_back(kept);
+    }
+    QSaveFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(EncodeWaiting(w)) >= 0 && out.commit();
+}
+
+int HistoryStore::close(int waitMs)
+{
+    if (pending_.empty())
+        return 0;
+    connection_.setBusyWait(waitMs);
+    flush();
+    if (pending_.empty())
+        return 0;
+    const int waiting = waitingAnswers();
+    const bool kept = keepWaiting();
+    pending_.clear();
+    return kept ? 0 : waiting;
+}
+
 int HistoryStore::waitingAnswers() const
 {
     return int(std::count_if(pending_.begin(), pending_.end(), [](const Pending &p) { return p.answer.has_value(); }));
@@ -159,6 +251,8 @@ void HistoryStore::flush()
                 answerWritten();
             pending_.pop_front();
             enter(State::Ready);
+            if (pending_.empty() && fromLastRun_ > 0)
+                note(QString::fromUtf8(kSentenceLastRun).arg(std::exchange(fromLastRun_, 0)));
             continue;
         case HistoryFailure::Busy:
             enter(State::Busy);
@@ -176,6 +270,7 @@ void HistoryStore::flush()
         }
         // Nothing can be written: practice goes on without a record.
         pending_.clear();
+        fromLastRun_ = 0;
         enter(State::NotKept);
         return;
     }
@@ -190,6 +285,11 @@ HistoryFailure HistoryStore::write(const Pending &op)
     QSqlError error;
     if (!ExecHistorySql(db, QStringLiteral("BEGIN IMMEDIATE"), error))
         return connection_.classify(error);
+    if (s.checkId && !sessionRowIsOurs(s, error)) {
+        QSqlError ignored;
+        ExecHistorySql(db, QStringLiteral("ROLLBACK"), ignored);
+        return connection_.classify(error);
+    }
     const bool newRow = s.id == 0;
     const bool ok = (!newRow || writeSession(s, error)) &&
                     (op.answer ? writeAnswer(s, op, error) : writeFinish(s, error)) &&
@@ -204,6 +304,21 @@ HistoryFailure HistoryStore::write(const Pending &op)
     if (newRow)
         s.id = 0;
     return connection_.classify(error);
+}
+
+// A session a previous run had begun in the file goes on in its row, unless
+// that row is gone or another's (the history was cleared or begun anew).
+bool HistoryStore::sessionRowIsOurs(Session &s, QSqlError &error)
+{
+    QSqlQuery q(connection_.database());
+    q.prepare(QStringLiteral("SELECT started_at FROM sessions WHERE id = ?"));
+    BindAll(q, {qint64(s.id)});
+    if (!RunHistoryQuery(q, error))
+        return false;
+    if (!q.next() || q.value(0).toLongLong() != s.startedAt.toMSecsSinceEpoch())
+        s.id = 0;
+    s.checkId = false;
+    return true;
 }
 
 bool HistoryStore::writeSession(Session &s, QSqlError &error)
@@ -284,4 +399,9 @@ MissWeights HistoryStore::startingWeights(Clef clef)
 QString HistoryFileInDataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/history.sqlite");
+}
+
+QString LostAnswersSentence(int answers)
+{
+    return QStringLiteral("学习记录文件被另一个程序占用，旁边也无法另存，本次有 %1 道答题未能记录。").arg(answers);
 }

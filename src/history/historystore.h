@@ -7,16 +7,17 @@
 //
 // The store never stops practice and never shows anything itself. When the
 // file is busy in another copy of the program, answers wait in memory and are
-// written once it is free. A file that cannot be read as a history is moved
-// aside as history.sqlite.bad-<date>, never deleted, and a new one is begun.
-// When nothing can be written (a full disk, a read-only folder) practice goes
-// on unrecorded. Each of these is said once, as a sentence takeNotes() hands
-// to the window's status line.
+// written once it is free; those still waiting when the program closes are
+// kept beside the file (waitinganswers.h) and written at the next start. A file that cannot be read as a history is
+// moved aside as history.sqlite.bad-<date>, never deleted, and a new one is begun. When nothing can be written (a full
+// disk, a read-only folder) practice goes on unrecorded. Each of these is said once, as a sentence takeNotes() hands to
+// the window's status line.
 
 #include "history/historyconnection.h"
 #include "history/historyqueries.h"
 #include "history/historyrecord.h"
 #include "history/historyrecorder.h"
+#include "history/waitinganswers.h"
 #include "practice/exercise.h"
 
 #include <QString>
@@ -43,8 +44,16 @@ class HistoryStore final : public HistoryRecorder
     HistoryStore(const HistoryStore &) = delete;
     HistoryStore &operator=(const HistoryStore &) = delete;
 
-    // Opens or creates the file and brings it up to date.
+    // How long closing waits for a file held elsewhere.
+    static constexpr int kCloseWaitMs = 2000;
+
+    // Opens or creates the file and brings it up to date, then writes the
+    // answers a previous run left waiting beside it.
     void open();
+    // At the program's end: waits up to `waitMs` for a file held elsewhere,
+    // then keeps what is still waiting in the side file. Returns how many
+    // answers could be kept nowhere (the side file could not be written).
+    int close(int waitMs);
     State state() const { return state_; }
     const QString &path() const { return connection_.path(); }
     // The Qt SQL connection this store uses, for tools and tests.
@@ -70,19 +79,8 @@ class HistoryStore final : public HistoryRecorder
     HistoryQueries *figures() override { return &queries_; }
 
   private:
-    struct Session {
-        HistoryMode mode = HistoryMode::Drill;
-        ExerciseSettings settings;
-        QDateTime startedAt;
-        std::int64_t id = 0; // 0 until its row is written
-        bool finished = false;
-        std::optional<Report> report;
-    };
-    struct Pending {
-        SessionHandle session;
-        std::optional<AnswerRecord> answer; // empty: the session's finish
-        QDateTime at;
-    };
+    using Session = StoreSession;
+    using Pending = StoreOp;
 
     bool moveAside();
     void forgetWritten();
@@ -94,6 +92,10 @@ class HistoryStore final : public HistoryRecorder
     void note(const QString &sentence);
     void enter(State state);
     void answerWritten();
+    void openFile();
+    void takeWaitingFile();
+    bool keepWaiting();
+    bool sessionRowIsOurs(Session &s, QSqlError &error);
 
     const WallClock &clock_;
     HistoryConnection connection_;
@@ -104,7 +106,11 @@ class HistoryStore final : public HistoryRecorder
     QStringList notes_;
     bool saidBusy_ = false;
     bool saidNotKept_ = false;
+    int fromLastRun_ = 0; // answers read from the side file, not written yet
 };
 
 // history.sqlite in the user's data folder (QStandardPaths::AppDataLocation).
 QString HistoryFileInDataFolder();
+
+// What the learner is told when answers could be kept nowhere at the end.
+QString LostAnswersSentence(int answers);

@@ -54,6 +54,14 @@ struct Child {
     }
 };
 
+int countRows(HistoryStore &store, const QString &table)
+{
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM ") + table) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
 // A session of the drill opened at the store's current time.
 HistoryStore::SessionHandle drill(HistoryStore &store)
 {
@@ -338,6 +346,253 @@ class HistoryStoreTest : public QObject
     }
 
     void mistakesAndRegionsAreKept();
+
+    void answersWaitingAtCloseAreKeptForTheNextStart_data()
+    {
+        QTest::addColumn<QString>("release");
+        QTest::newRow("the other copy lets go while closing waits") << "during the wait";
+        QTest::newRow("the other copy holds the file past the wait") << "after closing";
+        QTest::newRow("the other copy still holds it at the next start") << "after the next run";
+    }
+
+    // Two answers written, then the file is held by another copy, two more
+    // answered: all four end up in the file, in the session they were given in.
+    void answersWaitingAtCloseAreKeptForTheNextStart()
+    {
+        QFETCH(QString, release);
+        StoreOnDisk d;
+        d.store->open();
+        const auto session = drill(*d.store);
+        d.store->recordAnswer(session, Answer(QStringLiteral("C4"), {60}, true, 900));
+        d.store->recordAnswer(session, Answer(QStringLiteral("D4"), {62}, true, 900));
+        auto other = std::make_unique<Child>(QStringList{QStringLiteral("--hold"), d.path, QStringLiteral("writer")});
+        QVERIFY(other->said("holding"));
+        d.store->recordAnswer(session, Answer(QStringLiteral("E4"), {64}, true, 900));
+        d.store->recordAnswer(session, Answer(QStringLiteral("F4"), {65}, false, 900));
+        d.store->finishSession(session);
+        QCOMPARE(d.store->waitingAnswers(), 2);
+        const QString side = d.path + QStringLiteral(".waiting");
+        const auto letGo = [&] {
+            other->process.write("release\n");
+            QVERIFY(other->process.waitForFinished());
+        };
+
+        if (release == QLatin1String("during the wait")) {
+            other->process.write("release\n");
+            QVERIFY(other->process.waitForBytesWritten());
+            QCOMPARE(d.store->close(60000), 0);
+            QVERIFY(!QFileInfo::exists(side));
+        } else {
+            QCOMPARE(d.store->close(100), 0);
+            QVERIFY(QFileInfo::exists(side));
+            int answers = 2;
+            if (release == QLatin1String("after the next run")) {
+                HistoryStore &held = d.reopen();
+                QCOMPARE(held.state(), HistoryStore::State::Busy);
+                QCOMPARE(held.waitingAnswers(), 2);
+                held.recordAnswer(drill(held), Answer(QStringLiteral("G4"), {67}, true, 900));
+                QCOMPARE(held.close(100), 0);
+                answers = 3;
+            }
+            letGo();
+            HistoryStore &store = d.reopen();
+            QCOMPARE(store.waitingAnswers(), 0);
+            QCOMPARE(store.takeNotes(),
+                     QStringList{QStringLiteral("上次关闭时未能写入的 %1 道答题已记入学习记录。").arg(answers)});
+            QVERIFY(!QFileInfo::exists(side));
+        }
+        other.reset();
+
+        HistoryStore &store = d.reopen();
+        QVERIFY(store.takeNotes().isEmpty());
+        const auto keys = store.figures()->keys(HistoryPeriod::All);
+        QCOMPARE((std::pair{keys.at(65).right, keys.at(65).total}), (std::pair{0, 1}));
+        QCOMPARE(keys.at(60).total + keys.at(62).total + keys.at(64).total, 3);
+        QCOMPARE(countRows(store, QStringLiteral("answers WHERE session_id = 1")), 4);
+        QCOMPARE(countRows(store, QStringLiteral("sessions WHERE id = 1 AND finished = 1")), 1);
+        const int expectedSessions = release == QLatin1String("after the next run") ? 2 : 1;
+        QCOMPARE(countRows(store, QStringLiteral("sessions")), expectedSessions);
+    }
+
+    void answersThatCanBeKeptNowhereAreCounted_data()
+    {
+        QTest::addColumn<QString>("inTheWay");
+        QTest::newRow("a folder where the side file goes") << "folder";
+        QTest::newRow("another run's side file that cannot be read") << "unreadable";
+    }
+
+    void answersThatCanBeKeptNowhereAreCounted()
+    {
+        QFETCH(QString, inTheWay);
+        StoreOnDisk d;
+        d.store->open();
+        const QString side = d.path + QStringLiteral(".waiting");
+        if (inTheWay == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(side));
+        else
+            writeFile(side, "{\"format\": 1, \"sessions\": [");
+        Child other({QStringLiteral("--hold"), d.path, QStringLiteral("writer")});
+        QVERIFY(other.said("holding"));
+        const auto session = drill(*d.store);
+        d.store->recordAnswer(session, Answer(QStringLiteral("C4"), {60}, true, 900));
+        d.store->recordAnswer(session, Answer(QStringLiteral("D4"), {62}, true, 900));
+        QCOMPARE(d.store->close(100), 2);
+        QCOMPARE(d.store->waitingAnswers(), 0);
+        if (inTheWay == QLatin1String("unreadable"))
+            QCOMPARE(readAll(side), QByteArray("{\"format\": 1, \"sessions\": ["));
+        else
+            QVERIFY(QFileInfo(side).isDir());
+        QVERIFY(LostAnswersSentence(2).contains(QStringLiteral("2 道答题未能记录")));
+    }
+
+    void aSideFileIsTakenWholeOrSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("written");
+        const QByteArray session = R"({"mode":3,"clef":0,"chords":false,"halfTones":false,"testSeconds":60,)"
+                                   R"("startedAt":1773140400000,"id":0,"finished":false})";
+        const auto file = [&](const QByteArray &sessions, const QByteArray &answer) {
+            return R"({"format":1,"sessions":[)" + sessions + R"(],"waiting":[{"session":0,"at":1773140460000,)" +
+                   R"("answer":)" + answer + "}]}";
+        };
+        const auto answer = [](const QByteArray &notes, const QByteArray &struck = "[[60,900]]") {
+            return R"({"notes":)" + notes + R"(,"questionClef":0,"grandStaff":false,"middleCOnTreble":true,)" +
+                   R"("key":0,"right":true,"timedOut":false,"responseMs":900,"struck":)" + struck +
+                   R"(,"limitMs":0,"clef":0,"source":0})";
+        };
+        QTest::newRow("a whole answer") << file(session, answer("[[28,0]]")) << 1;
+        QTest::newRow("not JSON") << QByteArray("学习记录") << 0;
+        QTest::newRow("cut off") << file(session, answer("[[28,0]]")).chopped(3) << 0;
+        QTest::newRow("a newer format") << file(session, answer("[[28,0]]")).replace("\"format\":1", "\"format\":2")
+                                        << 0;
+        QTest::newRow("an answer for a session not in the file") << file("", answer("[[28,0]]")) << 0;
+        QTest::newRow("MIDI's top note") << file(session, answer("[[67,0]]", "[[127,900]]")) << 1;
+        QTest::newRow("a note above MIDI's top") << file(session, answer("[[67,1]]", "[[127,900]]")) << 0;
+        QTest::newRow("a key above MIDI's top") << file(session, answer("[[67,0]]", "[[128,900]]")) << 0;
+        QTest::newRow("a key below any") << file(session, answer("[[28,0]]", "[[-1,900]]")) << 0;
+        QTest::newRow("a fractional time") << file(session, answer("[[28,0]]", "[[60,900.5]]")) << 0;
+        QTest::newRow("no notes") << file(session, answer("[]")) << 0;
+    }
+
+    void aSideFileIsTakenWholeOrSetAside()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, written);
+        StoreOnDisk d;
+        const QString side = d.path + QStringLiteral(".waiting");
+        writeFile(side, text);
+        HistoryStore &store = d.reopen();
+        QCOMPARE(countRows(store, QStringLiteral("answers")), written);
+        QVERIFY(!QFileInfo::exists(side));
+        const QStringList notes = store.takeNotes();
+        QCOMPARE(notes.size(), 1);
+        if (written) {
+            QCOMPARE(notes.first(), QStringLiteral("上次关闭时未能写入的 1 道答题已记入学习记录。"));
+        } else {
+            const QString aside = side + QStringLiteral(".bad-2026-03-10-120000");
+            QVERIFY2(notes.first().contains(QFileInfo(aside).fileName()), qPrintable(notes.first()));
+            QCOMPARE(readAll(aside), text);
+        }
+    }
+
+    // Everything an answer and a test's card carry comes back from the side file.
+    void aSideFileKeepsEverythingTheFileWrites()
+    {
+        WaitingAnswers w;
+        StoreSession test;
+        test.mode = HistoryMode::Test;
+        test.settings.clef = Clef::Bass;
+        test.settings.chords = true;
+        test.settings.halfTones = true;
+        test.settings.testSeconds = 120;
+        test.startedAt = TestNoon();
+        test.id = 17;
+        Report card;
+        card.questions = 9;
+        card.right = 7;
+        card.accuracy = 7.0 / 9;
+        card.notesPerMinute = 31.5;
+        card.medianMs = 1400;
+        card.medianMsPerNote = 700;
+        card.elapsedMs = 120000;
+        card.grade = Grade::Good;
+        test.report = card;
+        test.finished = true;
+        w.sessions = {StoreSession{}, test};
+        w.sessions[0].startedAt = TestNoon();
+        AnswerRecord a =
+            Answer(QStringLiteral("B♭2-D4"), {46, 61}, false, 2100, 5000, Clef::Bass, AnswerSource::MidiKeyboard);
+        a.result.question.grandStaff = true;
+        a.result.question.middleCOnTreble = false;
+        a.result.question.key = KeySignature(-3);
+        a.result.struck = {{46, 800}, {61, 2100}};
+        a.result.mistake = Finding{.kind = Mistake::StepSlip, .asked = StaffNote::of('D', 4), .answeredMidi = 61};
+        w.ops = {{1, a, TestNoon().addSecs(5)}, {1, std::nullopt, TestNoon().addSecs(6)}};
+
+        WaitingAnswers back;
+        QVERIFY(DecodeWaiting(EncodeWaiting(w), back));
+        QCOMPARE(back.sessions.size(), std::size_t(2));
+        const StoreSession &s = back.sessions[1];
+        QCOMPARE(
+            (std::tuple{s.mode, s.settings.clef, s.settings.chords, s.settings.halfTones, s.settings.testSeconds,
+                        s.startedAt, s.id, s.checkId, s.finished}),
+            (std::tuple{HistoryMode::Test, Clef::Bass, true, true, 120, TestNoon(), std::int64_t(17), true, true}));
+        QVERIFY(s.report);
+        QCOMPARE((std::tuple{s.report->questions, s.report->right, s.report->accuracy, s.report->notesPerMinute,
+                             s.report->medianMs, s.report->medianMsPerNote, s.report->elapsedMs, s.report->grade}),
+                 (std::tuple{9, 7, card.accuracy, 31.5, std::int64_t(1400), std::int64_t(700), std::int64_t(120000),
+                             Grade::Good}));
+        QVERIFY(!back.sessions[0].report);
+        QCOMPARE(back.ops.size(), std::size_t(2));
+        QCOMPARE(back.answers(), 1);
+        QVERIFY(!back.ops[1].answer);
+        QCOMPARE(back.ops[1].at, TestNoon().addSecs(6));
+        const AnswerRecord &b = *back.ops[0].answer;
+        QCOMPARE(b.result.question.notes, a.result.question.notes);
+        QCOMPARE(
+            (std::tuple{b.result.question.grandStaff, b.result.question.middleCOnTreble, b.result.question.key.fifths(),
+                        b.result.right, b.result.timedOut, b.result.responseMs, b.result.limitMs, b.clef, b.source}),
+            (std::tuple{true, false, -3, false, false, std::int64_t(2100), 5000, Clef::Bass,
+                        AnswerSource::MidiKeyboard}));
+        QCOMPARE(b.result.struck, a.result.struck);
+        QVERIFY(b.result.mistake);
+        QCOMPARE((std::tuple{b.result.mistake->kind, b.result.mistake->asked, b.result.mistake->answeredMidi}),
+                 (std::tuple{Mistake::StepSlip, StaffNote::of('D', 4), 61}));
+    }
+
+    // The side file names the session's row; when that row is gone by the
+    // next start (the history was cleared meanwhile), a new one is begun.
+    void aWaitingAnswerWhoseSessionRowIsGoneGetsANewOne()
+    {
+        StoreOnDisk d;
+        d.store->open();
+        const auto session = drill(*d.store);
+        d.store->recordAnswer(session, Answer(QStringLiteral("C4"), {60}, true, 900));
+        {
+            Child other({QStringLiteral("--hold"), d.path, QStringLiteral("writer")});
+            QVERIFY(other.said("holding"));
+            d.store->recordAnswer(session, Answer(QStringLiteral("D4"), {62}, true, 900));
+            QCOMPARE(d.store->close(100), 0);
+            other.process.write("release\n");
+            QVERIFY(other.process.waitForFinished());
+        }
+        d.store.reset();
+        QVERIFY(QFileInfo::exists(d.path + QStringLiteral(".waiting")));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("clear"));
+            db.setDatabaseName(d.path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM answers")) && q.exec(QStringLiteral("DELETE FROM sessions")));
+            q = QSqlQuery();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("clear"));
+        HistoryStore &store = d.reopen();
+        QCOMPARE(countRows(store, QStringLiteral("sessions")), 1);
+        QCOMPARE(countRows(store, QStringLiteral("answers a JOIN sessions s ON s.id = a.session_id")), 1);
+        QCOMPARE(store.figures()->keys(HistoryPeriod::All).at(62).total, 1);
+    }
 
     void aFirstVersionFileIsUpgradedWithEveryAnswerKept()
     {
