@@ -23,15 +23,18 @@ constexpr std::size_t kMaxWaiting = 100000;
 // The side file holds at most that many answers; anything larger is not ours.
 constexpr qint64 kMaxWaitingFileBytes = 256LL * 1024 * 1024;
 
-const char kSentenceBusy[] = "学习记录正被另一个打开的 QuorVane 使用，练习照常进行，答题记录稍后写入。";
-const char kSentenceMoved[] = "学习记录文件无法读取，已改名为 %1 保留，并开始新的记录。";
-const char kSentenceNotKept[] = "无法写入学习记录（磁盘已满或文件夹只读），练习照常进行，但答题不会被记录。";
+// Said in the main window's status line, which holds about 26 Chinese
+// characters: each sentence fits, but for the moved file's name at the end of
+// the one that names it.
+const char kSentenceBusy[] = "学习记录被另一个 QuorVane 占用，答题稍后写入。";
+const char kSentenceMoved[] = "学习记录文件无法读取，已开始新的记录；原文件改名为 %1 保留。";
+const char kSentenceNotKept[] = "学习记录无法写入（磁盘已满或只读），答题不会记下。";
 // What was said of a busy or unwritable file is no longer true once answers
 // are written again.
 const char kSentenceWrittenAgain[] = "学习记录又能写入了，之后的答题都会记下。";
 const char kSentenceCaughtUp[] = "学习记录已可写入，等待的答题都已记下。";
 const char kSentenceLastRun[] = "上次关闭时未能写入的 %1 道答题已记入学习记录。";
-const char kSentenceLastRunUnreadable[] = "上次未能写入的答题文件无法读取，已改名为 %1 保留。";
+const char kSentenceLastRunUnreadable[] = "上次未写入的答题无法读取，已改名为 %1 保留。";
 
 } // namespace
 
@@ -404,4 +407,13 @@ QString HistoryFileInDataFolder()
 QString LostAnswersSentence(int answers)
 {
     return QStringLiteral("学习记录文件被另一个程序占用，旁边也无法另存，本次有 %1 道答题未能记录。").arg(answers);
+}
+
+QStringList HistoryStoreSentences()
+{
+    QStringList all;
+    for (const char *s : {kSentenceBusy, kSentenceNotKept, kSentenceWrittenAgain, kSentenceCaughtUp})
+        all << QString::fromUtf8(s);
+    all << QString::fromUtf8(kSentenceLastRun).arg(100000);
+    return all;
 }

@@ -112,5 +112,8 @@ class HistoryStore final : public HistoryRecorder
 // history.sqlite in the user's data folder (QStandardPaths::AppDataLocation).
 QString HistoryFileInDataFolder();
 
+// The store's sentences that name no file, each as long as it gets.
+QStringList HistoryStoreSentences();
+
 // What the learner is told when answers could be kept nowhere at the end.
 QString LostAnswersSentence(int answers);

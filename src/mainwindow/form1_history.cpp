@@ -9,6 +9,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 void TForm1::openHistory(QWidget *parent)
 {
     HistoryFigures *figures = env_.history ? env_.history->figures() : nullptr;
@@ -19,8 +21,17 @@ void TForm1::openHistory(QWidget *parent)
     window->open();
 }
 
+// The status line is one short line of fixed width: what does not fit ends
+// in "…" there, and the whole of it is in the line's tooltip and its
+// description for screen readers.
 void TForm1::showHistoryNotes(const QStringList &notes)
 {
-    if (!notes.isEmpty())
-        st->setText(notes.join(QLatin1Char(' ')));
+    if (notes.isEmpty())
+        return;
+    const QString text = notes.join(QLatin1Char(' '));
+    const int room = st->contentsRect().width() - 2 * st->margin() - st->indent() - 1;
+    const QString shown = st->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0));
+    st->setText(shown);
+    st->setToolTip(shown == text ? QString() : text);
+    st->setAccessibleDescription(text);
 }

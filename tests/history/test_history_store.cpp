@@ -125,7 +125,7 @@ class HistoryStoreTest : public QObject
         QCOMPARE(store.state(), HistoryStore::State::Busy);
         const QStringList notes = store.takeNotes();
         QCOMPARE(notes.size(), 1);
-        QVERIFY2(notes.first().contains(QStringLiteral("另一个打开的 QuorVane")), qPrintable(notes.first()));
+        QVERIFY2(notes.first().contains(QStringLiteral("另一个 QuorVane 占用")), qPrintable(notes.first()));
         store.recordAnswer(session, Answer(QStringLiteral("D4"), {62}, true, 900));
         QVERIFY(store.takeNotes().isEmpty());
         QCOMPARE(store.waitingAnswers(), 2);
@@ -289,7 +289,7 @@ class HistoryStoreTest : public QObject
         QCOMPARE(store.state(), HistoryStore::State::NotKept);
         const QStringList notes = store.takeNotes();
         QCOMPARE(notes.size(), 1);
-        QVERIFY2(notes.first().contains(QStringLiteral("不会被记录")), qPrintable(notes.first()));
+        QVERIFY2(notes.first().contains(QStringLiteral("不会记下")), qPrintable(notes.first()));
 
         store.recordAnswer(session, Answer(QStringLiteral("D4"), {62}, true, 900));
         store.finishSession(session);

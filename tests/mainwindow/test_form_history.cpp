@@ -12,6 +12,9 @@
 #include "practice/timesource.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -178,6 +181,41 @@ class FormHistoryTest : public QObject
         w->finishClicked();
         w->accept();
         QCOMPARE(status(), QStringLiteral("学习记录正被另一个打开的 QuorVane 使用。"));
+    }
+
+    // The status line holds one short line: the store's sentences fit it
+    // whole; the one naming a moved file shows its start, and the whole of
+    // it, the file's name included, is in the tooltip.
+    void theHistorysSentencesAreSaidInFull()
+    {
+        StoreOnDisk damaged;
+        QDir().mkpath(QFileInfo(damaged.path).absolutePath());
+        {
+            QFile f(damaged.path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("not a history").repeated(400));
+        }
+        const QStringList moved = damaged.reopen().takeNotes();
+        QCOMPARE(moved.size(), 1);
+
+        start();
+        auto *st = form->findChild<QLabel *>(QStringLiteral("st"));
+        mode(1);
+        history->notes = moved;
+        press(form->CurrentNote());
+        QVERIFY2(status().startsWith(QStringLiteral("学习记录文件无法读取，已开始新的记录")), qPrintable(status()));
+        QVERIFY(status().endsWith(QChar(0x2026)));
+        QVERIFY(st->fontMetrics().horizontalAdvance(status()) <= st->contentsRect().width());
+        QCOMPARE(st->toolTip(), moved.first());
+        QVERIFY(st->toolTip().contains(QStringLiteral("history.sqlite.bad-2026-03-10")));
+        QCOMPARE(st->accessibleDescription(), moved.first());
+
+        for (const QString &sentence : HistoryStoreSentences()) {
+            history->notes = {sentence};
+            press(form->CurrentNote());
+            QCOMPARE(status(), sentence);
+            QVERIFY(st->toolTip().isEmpty());
+        }
     }
 
     void theLinkOpensTheHistoryWindow()
