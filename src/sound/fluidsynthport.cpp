@@ -10,6 +10,7 @@
 #include <fluidsynth.h>
 
 #include <array>
+#include <utility>
 
 namespace
 {
@@ -66,6 +67,10 @@ class FluidSynthPort::Source final : public AudioSource
         const int queued = int(head_.load(std::memory_order_seq_cst) - tail_.load(std::memory_order_seq_cst));
         return fluid_synth_get_active_voice_count(synth_) + queued;
     }
+
+    // With no output rendering: what is still queued is applied now, so it
+    // does not all sound at once when an output runs again.
+    void settle() { drain(); }
 
     static void apply(fluid_synth_t *synth, const ShortMessage &m, bool resetAll)
     {
@@ -203,51 +208,105 @@ int FluidSynthPort::loadSoundFont()
     return anyExists ? SoundFontUnreadable : NoSoundFont;
 }
 
-// The server first, with a time limit; ALSA when it does not answer. Runs on
-// a thread of its own so that the window never waits for either.
+// How often the keeper looks whether the running output has failed, and how
+// long it rests after no output could be started before it tries again.
+constexpr std::chrono::milliseconds kWatchEvery{250};
+constexpr std::chrono::milliseconds kRetryEvery{1000};
+
+// Runs the keeper on a thread of its own, so that the window never waits for
+// a server or device.
 void FluidSynthPort::startOutput()
 {
     settled_ = false;
     closing_ = false;
     receiver_ = std::make_unique<QObject>();
-    starter_ = std::thread([this] {
-        auto pulse = std::make_unique<PulseOutput>(*source_, audio_.buffer, audio_.tailSeconds);
-        {
-            std::lock_guard lock(outputMutex_);
-            connecting_ = pulse.get();
-        }
-        const bool connected = !closing_ && pulse->connect(audio_.pulseServer, audio_.connectLimit);
-        {
-            std::lock_guard lock(outputMutex_);
-            connecting_ = nullptr;
-        }
-        if (connected) {
-            const pid_t thread = pulse->renderThread();
-            PulseOutput *running = pulse.get();
-            publish(std::move(pulse));
-            if (thread > 0)
-                running->setRealtime(QString::fromLatin1(RealtimeName(MakeThreadRealtime(thread))));
-            return;
-        }
-        pulse.reset();
-        if (!closing_) {
-            auto alsa = std::make_unique<AlsaOutput>(*source_, audio_.buffer, audio_.tailSeconds);
-            if (alsa->open(audio_.alsaDevice)) {
-                publish(std::move(alsa));
-                return;
-            }
+    starter_ = std::thread([this] { keepOutput(); });
+}
+
+// A failure to start is said once; an output that ran and failed is not
+// said at all: sound returns with the server.
+void FluidSynthPort::keepOutput()
+{
+    bool said = false;
+    while (!closing_) {
+        if (std::unique_ptr<AudioOutput> output = makeOutput()) {
+            said = true;
+            publish(std::move(output));
+            while (!outputFailed())
+                if (!rest(kWatchEvery))
+                    return;
+            retireOutput();
+            continue; // a server restarted is usually back at once
         }
         settled_ = true;
         if (closing_)
             return;
-        QMetaObject::invokeMethod(
-            receiver_.get(),
-            [this] {
-                if (lateFailure_)
-                    lateFailure_(NoAudioOutput);
-            },
-            Qt::QueuedConnection);
-    });
+        if (!std::exchange(said, true))
+            QMetaObject::invokeMethod(
+                receiver_.get(),
+                [this] {
+                    if (lateFailure_)
+                        lateFailure_(NoAudioOutput);
+                },
+                Qt::QueuedConnection);
+        if (!rest(kRetryEvery))
+            return;
+    }
+}
+
+// The server first, with a time limit; ALSA when it does not answer.
+std::unique_ptr<AudioOutput> FluidSynthPort::makeOutput()
+{
+    auto pulse = std::make_unique<PulseOutput>(*source_, audio_.buffer, audio_.tailSeconds);
+    {
+        std::lock_guard lock(outputMutex_);
+        connecting_ = pulse.get();
+    }
+    const bool connected = !closing_ && pulse->connect(audio_.pulseServer, audio_.connectLimit);
+    {
+        std::lock_guard lock(outputMutex_);
+        connecting_ = nullptr;
+    }
+    if (connected) {
+        if (const pid_t thread = pulse->renderThread(); thread > 0)
+            pulse->setRealtime(QString::fromLatin1(RealtimeName(MakeThreadRealtime(thread))));
+        return pulse;
+    }
+    pulse.reset();
+    if (closing_)
+        return nullptr;
+    auto alsa = std::make_unique<AlsaOutput>(*source_, audio_.buffer, audio_.tailSeconds);
+    if (alsa->open(audio_.alsaDevice))
+        return alsa;
+    return nullptr;
+}
+
+bool FluidSynthPort::outputFailed() const
+{
+    std::lock_guard lock(outputMutex_);
+    return !output_ || output_->figures().failed;
+}
+
+// Takes a failed output out of use: messages go straight to the synthesizer
+// again, what was queued for the output is applied, and what was sounding is
+// silenced, so nothing stale plays when sound returns.
+void FluidSynthPort::retireOutput()
+{
+    std::unique_ptr<AudioOutput> failed;
+    {
+        std::lock_guard lock(outputMutex_);
+        failed = std::move(output_);
+    }
+    failed.reset(); // its render thread ends here
+    std::lock_guard lock(outputMutex_);
+    source_->settle();
+    Source::apply(synth_.get(), {}, true);
+}
+
+bool FluidSynthPort::rest(std::chrono::milliseconds ms)
+{
+    std::unique_lock lock(restMutex_);
+    return !restWake_.wait_for(lock, ms, [this] { return closing_.load(); });
 }
 
 void FluidSynthPort::publish(std::unique_ptr<AudioOutput> output)
@@ -297,7 +356,11 @@ void FluidSynthPort::reset()
 
 void FluidSynthPort::close()
 {
-    closing_ = true;
+    {
+        std::lock_guard lock(restMutex_);
+        closing_ = true;
+    }
+    restWake_.notify_all();
     {
         std::lock_guard lock(outputMutex_);
         if (connecting_)

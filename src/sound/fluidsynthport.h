@@ -10,6 +10,12 @@
 // about two seconds and then tries ALSA; open() does not wait for it. Notes
 // sent meanwhile sound as soon as the output runs.
 //
+// That thread stays until close() and keeps the output going: when the
+// running one fails (the sound server was restarted, the device went away)
+// or none could be started (a server that comes later), it tries again, and
+// sound returns by itself once a server or device answers. A failure to
+// start is reported once; trying again is never reported.
+//
 // open() result codes:
 //   1  no SoundFont was found (no candidate exists)
 //   2  no candidate could be loaded as a SoundFont
@@ -29,6 +35,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -99,6 +106,12 @@ class FluidSynthPort final : public MidiOutPort
     int createSynth();
     int loadSoundFont();
     void startOutput();
+    void keepOutput();
+    std::unique_ptr<AudioOutput> makeOutput();
+    bool outputFailed() const;
+    void retireOutput();
+    // Waits on the keeper's thread until `ms` pass or close() begins; false then.
+    bool rest(std::chrono::milliseconds ms);
     void publish(std::unique_ptr<AudioOutput> output);
     void deliver(const ShortMessage &message, bool resetAll);
 
@@ -117,6 +130,8 @@ class FluidSynthPort final : public MidiOutPort
     std::thread starter_;
     std::atomic<bool> settled_{false};
     std::atomic<bool> closing_{false};
+    std::mutex restMutex_;
+    std::condition_variable restWake_;
     std::function<void(int)> lateFailure_;
     // Lives on the thread that called open(); late failures are delivered there.
     std::unique_ptr<QObject> receiver_;

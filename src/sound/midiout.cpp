@@ -7,8 +7,8 @@ int MidiOut::OpenMidiOut(std::function<void(int)> lateFailure)
     if (open_)
         return 0;
     port_.setLateFailureHandler([this, lateFailure](int result) {
-        // The synthesizer stays open but nothing can be heard: as after a
-        // failed open, the program carries on silently.
+        // The synthesizer stays open but nothing can be heard until an
+        // output answers: the program carries on silently meanwhile.
         result_ = result;
         if (lateFailure)
             lateFailure(result);

@@ -171,6 +171,63 @@ class PulseOutputTest : public QObject
         out.CloseMidiOut();
     }
 
+    void soundReturnsWithTheServer_data()
+    {
+        QTest::addColumn<bool>("serverFirst");
+        QTest::newRow("the server restarts twice while the program runs") << true;
+        QTest::newRow("the server starts after the program") << false;
+    }
+
+    // Sound comes back by itself once a server answers at the address again,
+    // at the note's pitch; a server missing at the start is said once, and
+    // trying again is never said.
+    void soundReturnsWithTheServer()
+    {
+        QFETCH(bool, serverFirst);
+        if (!serverFirst)
+            server.stop();
+        FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, settings());
+        int failures = 0;
+        MidiOut out(synth);
+        QCOMPARE(out.OpenMidiOut([&failures](int) { ++failures; }), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(synth.outputSettled(), 5000);
+        if (!serverFirst) {
+            QTRY_COMPARE_WITH_TIMEOUT(failures, 1, 5000);
+            QVERIFY(synth.audioDriver().isEmpty());
+            QTest::qWait(2500); // the keeper has tried again meanwhile
+        }
+        const int restarts = serverFirst ? 2 : 1;
+        for (int round = 0; round < restarts; ++round) {
+            QString error;
+            if (serverFirst) {
+                QTRY_COMPARE_WITH_TIMEOUT(synth.audioDriver(), QStringLiteral("pulseaudio"), 5000);
+                out.SendShort(noteOn(kA4));
+                QTest::qWait(200);
+                server.stop();
+                QTRY_VERIFY_WITH_TIMEOUT(synth.outputFigures().failed || synth.audioDriver().isEmpty(), 5000);
+                out.SendShort(NoteOffMessageForNote(kA4));
+                out.SendShort(noteOn(62)); // while no server answers: goes nowhere, never hangs
+                out.SendShort(NoteOffMessageForNote(62));
+            }
+            QVERIFY2(server.restart(&error), qPrintable(error));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                synth.audioDriver() == QStringLiteral("pulseaudio") && !synth.outputFigures().failed, 10000);
+            MonitorRecorder ear;
+            QVERIFY2(ear.start(server.address(), QStringLiteral("qvnull.monitor"), &error), qPrintable(error));
+            QTest::qWait(200);
+            const long long from = ear.frames();
+            const int note = 72 + round;
+            out.SendShort(noteOn(note));
+            const long long onset = onsetAfter(ear, from, 3000);
+            QVERIFY2(onset >= 0, "no sound after the server came back");
+            const double hz = pitchFrom(ear, onset);
+            QVERIFY2(std::fabs(CentsBetween(hz, MidiNoteHz(note))) < 50, qPrintable(QString::number(hz)));
+            out.SendShort(NoteOffMessageForNote(note));
+        }
+        QCOMPARE(failures, serverFirst ? 0 : 1);
+        out.CloseMidiOut();
+    }
+
     // The server ends while an organ note plays: the output notices and goes
     // quiet; later notes, the reset and the close go on without a hang.
     void serverGoesAwayWhilePlaying()

@@ -63,6 +63,22 @@ bool PrivatePulseServer::start(QString *error)
         *error = QStringLiteral("no scratch folder for the server");
         return false;
     }
+    return launch(error);
+}
+
+bool PrivatePulseServer::restart(QString *error)
+{
+    stop();
+    if (!dir_) {
+        *error = QStringLiteral("the server was never started");
+        return false;
+    }
+    QFile::remove(dir_->filePath(QStringLiteral("native"))); // left behind by a killed server
+    return launch(error);
+}
+
+bool PrivatePulseServer::launch(QString *error)
+{
     const std::string root = dir_->path().toStdString();
     for (const char *sub : {"/run", "/home", "/config", "/state"})
         QDir().mkpath(QString::fromStdString(root + sub));

@@ -40,6 +40,9 @@ class PrivatePulseServer
     bool start(QString *error);
     // Ends the daemon (SIGTERM, SIGKILL when it does not go within 5 s).
     void stop();
+    // Starts it again after stop(), at the same address: a desktop's server
+    // restarted, or one that comes after its clients.
+    bool restart(QString *error);
     // Freezes and thaws the daemon (SIGSTOP / SIGCONT).
     void freeze();
     void thaw();
@@ -50,6 +53,8 @@ class PrivatePulseServer
     QString address() const;
 
   private:
+    bool launch(QString *error);
+
     std::unique_ptr<QTemporaryDir> dir_;
     pid_t pid_ = -1;
     bool frozen_ = false;
