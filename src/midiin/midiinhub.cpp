@@ -42,13 +42,25 @@ void MidiInHub::start()
 
 void MidiInHub::poll()
 {
-    const PortPlan plan = PlanPorts(input_.listPorts(), open_, ownClient_, input_.backEnds());
+    const std::vector<MidiInPort> listed = input_.listPorts();
     const QStringList namesBefore = instrumentNames();
-    for (const MidiInPort &port : plan.toClose) {
-        releaseAllOf(port);
-        input_.closePort(port);
-        open_.erase(std::find(open_.begin(), open_.end(), port));
+    // A port whose connection was lost is closed and, when it is listed
+    // again under its name, opened anew in its place.
+    for (auto it = open_.begin(); it != open_.end();) {
+        if (input_.stillConnected(*it)) {
+            ++it;
+            continue;
+        }
+        releaseAllOf(*it);
+        input_.closePort(*it);
+        if (std::find(listed.begin(), listed.end(), *it) != listed.end() && input_.openPort(*it))
+            ++it;
+        else
+            it = open_.erase(it);
     }
+    const PortPlan plan = PlanPorts(listed, open_, ownClient_, input_.backEnds());
+    for (const MidiInPort &port : plan.toClose)
+        closeOpen(port);
     for (const MidiInPort &port : plan.toOpen) {
         if (input_.openPort(port))
             open_.push_back(port);
@@ -56,6 +68,13 @@ void MidiInHub::poll()
     if (instrumentNames() != namesBefore)
         emit instrumentsChanged(indicatorText());
     emit polled();
+}
+
+void MidiInHub::closeOpen(const MidiInPort &port)
+{
+    releaseAllOf(port);
+    input_.closePort(port);
+    open_.erase(std::find(open_.begin(), open_.end(), port));
 }
 
 QStringList MidiInHub::instrumentNames() const

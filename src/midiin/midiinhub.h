@@ -1,10 +1,11 @@
 #pragma once
 // The program's side of MIDI input while it runs. At start and every two
 // seconds after it opens every instrument port not yet open, so a keyboard
-// plugged in later plays without a restart, and closes the ports that went
-// away without a word. It turns what the instruments play into key presses
-// and releases, messages for the synthesizer and status texts; the window
-// decides what a press does, as it does for a click.
+// plugged in later plays without a restart, closes the ports that went away
+// without a word, and opens again those whose connection was lost under the
+// same name (a keyboard replugged between two looks, a JACK server restarted). It turns what the instruments play into
+// key presses and releases, messages for the synthesizer and status texts; the window decides what a press does, as it
+// does for a click.
 
 #include "midiin/midiinmapping.h"
 #include "midiin/midiinports.h"
@@ -59,6 +60,7 @@ class MidiInHub : public QObject
   private:
     void onEvent(const MidiInEvent &event);
     void releaseAllOf(const MidiInPort &port);
+    void closeOpen(const MidiInPort &port);
     bool heldElsewhere(int note, const MidiInPort &except) const;
     bool isOpen(const MidiInPort &port) const;
 

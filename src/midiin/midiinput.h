@@ -46,6 +46,11 @@ class MidiInput
     virtual bool openPort(const MidiInPort &port) = 0;
     // Closing a port that went away or was never opened does nothing.
     virtual void closePort(const MidiInPort &port) = 0;
+    // Whether an open port still plays into the program: false once its
+    // connection was lost though a port of the same name is listed (a
+    // keyboard unplugged and plugged back between two looks, a JACK server
+    // restarted), so it must be opened again.
+    virtual bool stillConnected(const MidiInPort &port) = 0;
     virtual void setEventHandler(EventHandler handler) = 0;
 };
 
@@ -57,5 +62,6 @@ class NoMidiInput final : public MidiInput
     std::vector<MidiInPort> listPorts() override { return {}; }
     bool openPort(const MidiInPort &) override { return false; }
     void closePort(const MidiInPort &) override {}
+    bool stillConnected(const MidiInPort &) override { return false; }
     void setEventHandler(EventHandler) override {}
 };

@@ -7,7 +7,10 @@
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <string>
 
@@ -84,6 +87,113 @@ ShortMessage toShortMessage(const std::vector<unsigned char> &bytes)
     return m;
 }
 
+// The program's own JACK client for listing ports and watching the server:
+// RtMidi's JACK client never notices that its server went away, so a server
+// restarted would never be listed again. When this one is told the server
+// shut down, every JACK connection is known to be dead; the next listing
+// connects anew once a server answers.
+class JackWatch
+{
+  public:
+    explicit JackWatch(QString clientName) : clientName_(std::move(clientName)) {}
+    ~JackWatch() { drop(); }
+    JackWatch(const JackWatch &) = delete;
+    JackWatch &operator=(const JackWatch &) = delete;
+
+    // A live client, connecting when there is none; null while no server
+    // answers. `restarted` is set when the server went away since the last call.
+    jack_client_t *client(bool &restarted)
+    {
+        restarted = false;
+        if (client_ && gone_) {
+            drop();
+            restarted = true;
+        }
+        if (!client_) {
+            const QuietWhileConnecting quiet;
+            gone_ = false;
+            client_ = jack_client_open(clientName_.toUtf8().constData(), JackNoStartServer, nullptr);
+            if (client_)
+                jack_on_shutdown(client_, &JackWatch::onShutdown, this);
+        }
+        return client_;
+    }
+
+  private:
+    static void onShutdown(void *self) { static_cast<JackWatch *>(self)->gone_ = true; }
+    void drop()
+    {
+        if (client_)
+            jack_client_close(client_);
+        client_ = nullptr;
+    }
+
+    QString clientName_;
+    jack_client_t *client_ = nullptr;
+    std::atomic<bool> gone_{false};
+};
+
+// Whether a JACK output port is connected to an input port of ours ("QuorVane:in",
+// "QuorVane-01:in", as JACK names a second client of one name).
+bool JackPortHeardByUs(jack_client_t *client, const QString &portName, const QString &clientName)
+{
+    jack_port_t *port = jack_port_by_name(client, portName.toUtf8().constData());
+    if (!port)
+        return false;
+    const char **connections = jack_port_get_all_connections(client, port);
+    if (!connections)
+        return false;
+    bool ours = false;
+    for (int i = 0; connections[i] && !ours; ++i) {
+        const QString peer = QString::fromUtf8(connections[i]);
+        const QString peerClient = peer.section(QLatin1Char(':'), 0, 0);
+        ours = peer.endsWith(QLatin1String(":in")) &&
+               (peerClient == clientName || peerClient.startsWith(clientName + QLatin1Char('-')));
+    }
+    jack_free(connections);
+    return ours;
+}
+
+// Whether one of our sequencer clients is subscribed to the ALSA port RtMidi
+// names "client name:port name 24:0". True when that cannot be looked up:
+// the connection is then kept as it is.
+bool AlsaPortHeardByUs(const QString &portName, const QString &clientName)
+{
+    static const QRegularExpression address(QStringLiteral(" (\\d+):(\\d+)$"));
+    const QRegularExpressionMatch m = address.match(portName);
+    if (!m.hasMatch())
+        return true;
+    snd_seq_t *seq = nullptr;
+    {
+        const QuietWhileConnecting quiet;
+        if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0)
+            return true;
+    }
+    snd_seq_addr_t root{};
+    root.client = static_cast<unsigned char>(m.captured(1).toInt());
+    root.port = static_cast<unsigned char>(m.captured(2).toInt());
+    snd_seq_query_subscribe_t *query = nullptr;
+    snd_seq_client_info_t *info = nullptr;
+    snd_seq_query_subscribe_malloc(&query);
+    snd_seq_client_info_malloc(&info);
+    bool ours = false;
+    if (query && info) {
+        snd_seq_query_subscribe_set_root(query, &root);
+        snd_seq_query_subscribe_set_type(query, SND_SEQ_QUERY_SUBS_READ);
+        snd_seq_query_subscribe_set_index(query, 0);
+        while (!ours && snd_seq_query_port_subscribers(seq, query) >= 0) {
+            const snd_seq_addr_t *peer = snd_seq_query_subscribe_get_addr(query);
+            ours = snd_seq_get_any_client_info(seq, peer->client, info) >= 0 &&
+                   QString::fromUtf8(snd_seq_client_info_get_name(info)) == clientName;
+            snd_seq_query_subscribe_set_index(query, snd_seq_query_subscribe_get_index(query) + 1);
+        }
+    }
+    snd_seq_client_info_free(info);
+    snd_seq_query_subscribe_free(query);
+    snd_seq_close(seq);
+    return ours;
+}
+
 } // namespace
 
 struct RtMidiInput::Private {
@@ -91,7 +201,7 @@ struct RtMidiInput::Private {
         QString name;
         RtMidi::Api api;
         ErrorSink sink;
-        std::unique_ptr<RtMidiIn> lister;
+        std::unique_ptr<RtMidiIn> lister; // ALSA's; JACK is listed by the watch
     };
     struct Connection {
         Private *owner = nullptr;
@@ -102,6 +212,7 @@ struct RtMidiInput::Private {
 
     QString clientName;
     std::vector<std::unique_ptr<BackEnd>> backEnds;
+    std::unique_ptr<JackWatch> jack;
     std::vector<std::unique_ptr<Connection>> connections;
     EventHandler handler;
     // Lives on the creating thread: messages played are queued to it.
@@ -148,6 +259,11 @@ RtMidiInput::RtMidiInput(const QString &clientName, const QStringList &wanted) :
         auto backEnd = std::make_unique<Private::BackEnd>();
         backEnd->name = QLatin1String(kind.name);
         backEnd->api = kind.api;
+        if (kind.api == RtMidi::UNIX_JACK) {
+            d_->jack = std::make_unique<JackWatch>(clientName);
+            d_->backEnds.push_back(std::move(backEnd));
+            continue;
+        }
         backEnd->lister = makeIn(kind.api, clientName, backEnd->sink);
         if (backEnd->lister)
             d_->backEnds.push_back(std::move(backEnd));
@@ -159,6 +275,7 @@ RtMidiInput::~RtMidiInput()
     // Connections first: closing them stops the threads that deliver.
     d_->connections.clear();
     d_->backEnds.clear();
+    d_->jack.reset();
 }
 
 QStringList RtMidiInput::backEnds() const
@@ -173,6 +290,10 @@ std::vector<MidiInPort> RtMidiInput::listPorts()
 {
     std::vector<MidiInPort> ports;
     for (const auto &b : d_->backEnds) {
+        if (b->api == RtMidi::UNIX_JACK) {
+            listJack(ports);
+            continue;
+        }
         const unsigned count = b->lister->getPortCount();
         for (unsigned i = 0; i < count; ++i) {
             const std::string name = b->lister->getPortName(i);
@@ -181,6 +302,61 @@ std::vector<MidiInPort> RtMidiInput::listPorts()
         }
     }
     return ports;
+}
+
+// The watch's live client, or null while no JACK server answers. When the
+// server went away since the last look, the JACK connections died with it.
+// libjack cannot take down the port of a client whose server has gone (it
+// crashes), so those are set aside, never closed: a few hundred bytes each
+// time a JACK server ends under the program.
+jack_client_t *RtMidiInput::jackClient()
+{
+    if (!d_->jack)
+        return nullptr;
+    bool restarted = false;
+    jack_client_t *client = d_->jack->client(restarted);
+    if (restarted) {
+        // Not even at the program's end.
+        static auto *deadWithTheirServer = new std::vector<std::unique_ptr<Private::Connection>>;
+        auto &connections = d_->connections;
+        for (auto it = connections.begin(); it != connections.end();) {
+            if ((*it)->port.backEnd == QLatin1String("JACK")) {
+                deadWithTheirServer->push_back(std::move(*it));
+                it = connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return client;
+}
+
+void RtMidiInput::listJack(std::vector<MidiInPort> &ports)
+{
+    jack_client_t *client = jackClient();
+    if (!client)
+        return;
+    const char **names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+    if (!names)
+        return;
+    for (int i = 0; names[i]; ++i)
+        ports.push_back({QStringLiteral("JACK"), QString::fromUtf8(names[i])});
+    jack_free(names);
+}
+
+bool RtMidiInput::stillConnected(const MidiInPort &port)
+{
+    const auto &connections = d_->connections;
+    if (std::none_of(connections.begin(), connections.end(), [&](const auto &c) { return c->port == port; }))
+        return false;
+    if (port.backEnd == QLatin1String("JACK")) {
+        jack_client_t *client = jackClient();
+        // Looked up again: a restarted server took the connection with it.
+        return client &&
+               std::any_of(connections.begin(), connections.end(), [&](const auto &c) { return c->port == port; }) &&
+               JackPortHeardByUs(client, port.name, d_->clientName);
+    }
+    return AlsaPortHeardByUs(port.name, d_->clientName);
 }
 
 bool RtMidiInput::openPort(const MidiInPort &port)

@@ -2,7 +2,8 @@
 // MIDI input through RtMidi from the ALSA sequencer and from JACK, both read
 // when present, so instruments on plain ALSA, PipeWire and JACK desktops all
 // play. A back end that cannot start (no /dev/snd/seq, no JACK library) lists
-// nothing; a JACK server started later is found at the next listing. Every
+// nothing; a JACK server started later, or started again, is found at the
+// next listing. Every
 // open port gets a connection of its own; what it plays is handed to the
 // thread that created this object through its event loop. Nothing here shows
 // or prints an error: a port that cannot be opened is simply not open.
@@ -11,6 +12,8 @@
 #include "midiin/midiinput.h"
 
 #include <memory>
+
+struct _jack_client;
 
 class RtMidiInput final : public MidiInput
 {
@@ -24,10 +27,14 @@ class RtMidiInput final : public MidiInput
     std::vector<MidiInPort> listPorts() override;
     bool openPort(const MidiInPort &port) override;
     void closePort(const MidiInPort &port) override;
+    bool stillConnected(const MidiInPort &port) override;
     void setEventHandler(EventHandler handler) override;
 
     struct Private;
 
   private:
+    void listJack(std::vector<MidiInPort> &ports);
+    _jack_client *jackClient();
+
     std::unique_ptr<Private> d_;
 };

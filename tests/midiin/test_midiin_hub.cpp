@@ -120,6 +120,46 @@ class MidiInHubTest : public QObject
         QCOMPARE(pressed.count(), 0);
     }
 
+    // Unplugged and plugged back between two polls, under the same name: the
+    // lost connection is closed and the port opened again in the next poll,
+    // its held keys let go; the indicator goes on naming it. A replugged port
+    // that cannot be opened now is tried again after.
+    void keyboardRepluggedBetweenTwoPollsIsOpenedAgain()
+    {
+        FakeMidiInput input;
+        input.plug(kPiano);
+        input.plug(kPads);
+        MidiInHub hub(input);
+        QSignalSpy changes(&hub, &MidiInHub::instrumentsChanged);
+        QSignalSpy released(&hub, &MidiInHub::keyReleased);
+        hub.start();
+        QCOMPARE(changes.count(), 1);
+        input.play(kPiano, 0x90, 60, 90);
+        input.play(kPads, 0x90, 72, 90);
+
+        input.replug(kPiano);
+        hub.poll();
+        QCOMPARE(input.closes, 1);
+        QCOMPARE(hub.openPorts(), (std::vector<MidiInPort>{kPiano, kPads}));
+        QVERIFY(input.stillConnected(kPiano));
+        QCOMPARE(ints(released), QList<int>{60});
+        QCOMPARE(hub.heldNotes(), std::set<int>{72});
+        QCOMPARE(changes.count(), 1);
+
+        QSignalSpy pressed(&hub, &MidiInHub::keyPressed);
+        input.play(kPiano, 0x90, 62, 90);
+        QCOMPARE(ints(pressed), QList<int>{62});
+
+        input.replug(kPads);
+        input.refused.push_back(kPads);
+        hub.poll();
+        QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{kPiano});
+        QCOMPARE(changes.last().at(0).toString(), QStringLiteral("MIDI：Digital Piano"));
+        input.refused.clear();
+        hub.poll();
+        QCOMPARE(hub.openPorts(), (std::vector<MidiInPort>{kPiano, kPads}));
+    }
+
     void portThatCannotBeOpenedIsTriedAgain()
     {
         FakeMidiInput input;

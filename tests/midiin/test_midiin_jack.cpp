@@ -94,6 +94,59 @@ class MidiInJackTest : public QObject
         QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
     }
 
+    // Unplugged and plugged back between two polls: the same name, a new
+    // port. The next poll opens it again and it plays.
+    void keyboardRepluggedBetweenTwoPollsPlaysAgain()
+    {
+        RtMidiInput input(kOwnMidiClientName, {QStringLiteral("JACK")});
+        MidiInHub hub(input);
+        QSignalSpy synth(&hub, &MidiInHub::synthesizerMessage);
+        auto keyboard = std::make_unique<JackKeyboard>();
+        hub.poll();
+        const MidiInPort port{QStringLiteral("JACK"), kInstrumentClient + QStringLiteral(":out")};
+        QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
+        QVERIFY(handshake(*keyboard, [&] { return !synth.isEmpty(); }));
+        QVERIFY(input.stillConnected(port));
+
+        keyboard.reset();
+        keyboard = std::make_unique<JackKeyboard>();
+        QVERIFY(!input.stillConnected(port));
+        hub.poll();
+        QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
+        QVERIFY(input.stillConnected(port));
+        synth.clear();
+        QVERIFY(handshake(*keyboard, [&] { return !synth.isEmpty(); }));
+    }
+
+    // The JACK server ends and starts again: within two polls of its return
+    // the keyboard is open again and plays.
+    void serverRestartedIsFoundAgain()
+    {
+        RtMidiInput input(kOwnMidiClientName, {QStringLiteral("JACK")});
+        MidiInHub hub(input);
+        QSignalSpy synth(&hub, &MidiInHub::synthesizerMessage);
+        QSignalSpy released(&hub, &MidiInHub::keyReleased);
+        auto keyboard = std::make_unique<JackKeyboard>();
+        hub.poll();
+        const MidiInPort port{QStringLiteral("JACK"), kInstrumentClient + QStringLiteral(":out")};
+        QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
+        QVERIFY(handshake(*keyboard, [&] { return !synth.isEmpty(); }));
+
+        keyboard.reset();
+        server_.stop();
+        hub.poll();
+        QVERIFY(hub.openPorts().empty());
+        const QString error = server_.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        keyboard = std::make_unique<JackKeyboard>();
+        hub.poll();
+        if (hub.openPorts().empty())
+            hub.poll();
+        QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
+        synth.clear();
+        QVERIFY(handshake(*keyboard, [&] { return !synth.isEmpty(); }));
+    }
+
   private:
     PrivateJackServer server_;
 };

@@ -23,6 +23,7 @@ struct FakeMidiInput final : MidiInput {
     {
         if (std::find(refused.begin(), refused.end(), port) != refused.end())
             return false;
+        lost.erase(std::remove(lost.begin(), lost.end(), port), lost.end());
         opened.push_back(port);
         return true;
     }
@@ -34,7 +35,17 @@ struct FakeMidiInput final : MidiInput {
             ++closes;
         }
     }
+    bool stillConnected(const MidiInPort &port) override
+    {
+        return std::find(opened.begin(), opened.end(), port) != opened.end() &&
+               std::find(lost.begin(), lost.end(), port) == lost.end();
+    }
     void setEventHandler(EventHandler h) override { handler = std::move(h); }
+
+    // Unplugged and plugged back between two polls: listed as before, but
+    // the open connection no longer hears it until it is opened again.
+    void replug(const MidiInPort &port) { lost.push_back(port); }
+    std::vector<MidiInPort> lost;
 
     void plug(const MidiInPort &port) { offered.push_back(port); }
     void unplug(const MidiInPort &port)
