@@ -12,6 +12,7 @@
 #include "widgets/computerkeylabels.h"
 #include "widgets/fonts.h"
 #include "widgets/keyboard.h"
+#include "widgets/octavedots.h"
 #include "widgets/pianokeyboard.h"
 
 #include <QCloseEvent>
@@ -241,9 +242,20 @@ void ExerciseWindow::labelKeys(const KeySignature &key)
     // The white keys carry their names in the learner's style (letters when
     // names are off in the dialog but "显示键名" asks for them).
     const NameStyle style = reading_.names == NameStyle::None ? NameStyle::Letters : reading_.names;
+    QStringList captions;
+    for (KeyPanel *k : keyboard_->keys())
+        if (k->isWhite()) {
+            k->setCaption(NoteLabel(key.spell(k->midi()), style, key));
+            captions << k->caption();
+        }
+    // Numbered names stand level whatever octave dots they carry.
+    const int dotRoom = MostDotsBelow(captions);
     for (KeyPanel *k : keyboard_->keys())
         if (k->isWhite())
-            k->setCaption(NoteLabel(key.spell(k->midi()), style, key));
+            k->setCaptionDotRoom(dotRoom);
+    // The computer keys' letters stand above the names where they now end.
+    if (env_.computerKeys && env_.showComputerKeys)
+        keyboard_->showComputerKeys(env_.computerKeys);
 }
 
 BevelPanel *ExerciseWindow::key(const QString &keyName) const

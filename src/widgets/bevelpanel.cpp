@@ -1,7 +1,12 @@
 #include "widgets/bevelpanel.h"
 
+#include "widgets/octavedots.h"
+
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 BevelPanel::BevelPanel(QWidget *parent)
     : QFrame(parent), color_(palette().color(QPalette::Button)), fontColor_(palette().color(QPalette::WindowText))
@@ -24,6 +29,30 @@ void BevelPanel::setCaptionAlignment(Qt::Alignment alignment)
         return;
     captionAlignment_ = alignment;
     update();
+}
+
+void BevelPanel::setCaptionDotRoom(int dotsBelow)
+{
+    if (captionDotRoom_ == dotsBelow)
+        return;
+    captionDotRoom_ = dotsBelow;
+    update();
+}
+
+QRect BevelPanel::captionBox() const
+{
+    constexpr int kEdgeMargin = 5;
+    return captionAlignment_ == Qt::AlignCenter ? rect() : rect().adjusted(0, kEdgeMargin, 0, -kEdgeMargin);
+}
+
+qreal BevelPanel::captionTop() const
+{
+    const OctaveDotLayout layout = LayOutOctaveDots(font(), captionBox(), captionAlignment_, caption_, captionDotRoom_);
+    qreal top = layout.lines.empty() ? captionBox().bottom()
+                                     : layout.lines.front().baseline.y() - QFontMetricsF(font()).ascent();
+    for (const QRectF &dot : layout.dots)
+        top = std::min(top, dot.top());
+    return top;
 }
 
 void BevelPanel::setColor(const QColor &c)
@@ -70,9 +99,11 @@ void BevelPanel::paintEvent(QPaintEvent *)
     if (!caption_.isEmpty()) {
         p.setPen(fontColor_);
         p.setFont(font());
-        constexpr int kEdgeMargin = 5;
-        const QRect box = captionAlignment_ == Qt::AlignCenter ? r : r.adjusted(0, kEdgeMargin, 0, -kEdgeMargin);
-        p.drawText(box, int(captionAlignment_), caption_);
+        const QRect box = captionBox();
+        if (HasOctaveDots(caption_) || captionDotRoom_ > 0)
+            DrawWithOctaveDots(p, box, captionAlignment_, caption_, captionDotRoom_);
+        else
+            p.drawText(box, int(captionAlignment_), caption_);
     }
 }
 

@@ -32,6 +32,12 @@ class BevelPanel : public QFrame
     // keeps a few pixels from the edge it is put against.
     Qt::Alignment captionAlignment() const { return captionAlignment_; }
     void setCaptionAlignment(Qt::Alignment alignment);
+    // Room kept under the caption for numbered names' octave dots
+    // (octavedots.h), so that the names of a row of panels stand level.
+    void setCaptionDotRoom(int dotsBelow);
+    // The top of the caption as drawn, octave dots included; what stands
+    // above it (a computer key's letter) keeps clear of it.
+    qreal captionTop() const;
     QColor color() const { return color_; }
     void setColor(const QColor &c);
     QColor fontColor() const { return fontColor_; }
@@ -57,8 +63,11 @@ class BevelPanel : public QFrame
     void mouseMoveEvent(QMouseEvent *event) override;
 
   private:
+    QRect captionBox() const;
+
     QString caption_;
     Qt::Alignment captionAlignment_ = Qt::AlignCenter;
+    int captionDotRoom_ = 0;
     QColor color_;
     QColor fontColor_;
     Bevel bevel_ = Bevel::Raised;

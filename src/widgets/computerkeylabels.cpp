@@ -6,14 +6,14 @@
 
 #include <QLabel>
 
+#include <cmath>
+
 namespace
 {
 
 const QString kLabelName = QStringLiteral("pcKey");
 constexpr int kLabelHeight = 14;
 constexpr int kBottomMargin = 4;
-// On a white key the letter stands just above the key's name at its foot.
-constexpr int kNameRoom = 16;
 
 } // namespace
 
@@ -35,10 +35,12 @@ void ShowComputerKeyLabels(const QList<KeyPanel *> &keyPanels, const ComputerKey
             QPalette palette = label->palette();
             palette.setColor(QPalette::WindowText, key->isWhite() ? kKeyNameShown : kKeyWhite);
             label->setPalette(palette);
-            const int above = key->isWhite() ? kNameRoom : 0;
-            label->setGeometry(0, key->height() - kLabelHeight - kBottomMargin - above, key->width(), kLabelHeight);
             label->show();
         }
+        // On a white key the letter stands just above the key's name at its
+        // foot, clear of the name's octave dots.
+        const int bottom = key->isWhite() ? int(std::floor(key->captionTop())) : key->height() - kBottomMargin;
+        label->setGeometry(0, bottom - kLabelHeight, key->width(), kLabelHeight);
         label->setText(text);
     }
 }

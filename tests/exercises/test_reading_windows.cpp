@@ -14,7 +14,10 @@
 #include "practice/settingsstore.h"
 #include "practice/timesource.h"
 #include "widgets/bevelpanel.h"
+#include "widgets/keyboard.h"
+#include "widgets/octavedots.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -24,6 +27,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -270,6 +274,53 @@ class ReadingWindowsTest : public QObject
         QTest::mouseClick(again->findChild<QPushButton *>("btnCancel"), Qt::LeftButton);
         QCOMPARE(test->reading().staff, StaffChoice::MainWindowClef);
         QCOMPARE(LoadReadingSettings(*store).staff, StaffChoice::MainWindowClef);
+    }
+
+    // Numbered names with octave dots, two octaves below the tonic's down to
+    // two above, stand level along the keyboard; the computer keys' letters
+    // stand above them and their dots, and can be seen.
+    void numberedNamesWithDotsStandLevelUnderTheLetters()
+    {
+        QTest::mouseClick(form->findChild<QCheckBox *>("cbShowKey"), Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QCheckBox *>("cbPcKeys"), Qt::LeftButton);
+        ReadingSettings numbered;
+        numbered.key = KeySignature(2);
+        numbered.names = NameStyle::Numbered;
+        SaveReadingSettings(*store, numbered);
+        auto *w = open<TrainingWindow>("Panel68");
+        QVERIFY(w);
+        QCOMPARE(w->key("D2")->caption(), QStringLiteral("1") + QChar(0x0323) + QChar(0x0323));
+        QCOMPARE(w->key("D6")->caption(), QStringLiteral("1") + QChar(0x0307) + QChar(0x0307));
+
+        QStringList captions;
+        for (KeyPanel *key : w->keys())
+            if (key->isWhite())
+                captions << key->caption();
+        QCOMPARE(MostDotsBelow(captions), 3); // C2, a ninth under D's octave
+        std::optional<qreal> baseline;
+        int lettered = 0;
+        for (KeyPanel *key : w->keys()) {
+            if (!key->isWhite())
+                continue;
+            const QRect box = key->rect().adjusted(0, 5, 0, -5);
+            const OctaveDotLayout layout =
+                LayOutOctaveDots(key->font(), box, key->captionAlignment(), key->caption(), 3);
+            if (!baseline)
+                baseline = layout.lines.front().baseline.y();
+            QCOMPARE(layout.lines.front().baseline.y(), *baseline);
+            for (const QRectF &dot : layout.dots)
+                QVERIFY2(box.contains(dot.toRect()), qPrintable(key->hint()));
+            const QLabel *letter = key->findChild<QLabel *>(QStringLiteral("pcKey"));
+            if (!letter)
+                continue;
+            ++lettered;
+            QVERIFY2(letter->geometry().bottom() < key->captionTop(), qPrintable(key->hint()));
+            // Where the letter is drawn, a person sees the letter, not a black key over it.
+            const QPoint centre = letter->mapTo(w, letter->rect().center());
+            QWidget *seen = w->childAt(centre);
+            QVERIFY2(seen == letter || seen == key, qPrintable(key->hint()));
+        }
+        QVERIFY(lettered >= 15); // two octaves of the computer keys, and more
     }
 
     void alternatingClefIsRedrawnEveryQuestion()
