@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 namespace
@@ -79,6 +80,7 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
 
     connectHandlers();
     connectInput();
+    makeKeyboardReachable();
     // The check's timer runs from the window's creation, so it also fires
     // while a start-up error box is still open.
     if (env_.updateCheck)
@@ -139,6 +141,39 @@ void TForm1::buildLayout()
     buildInputIndicator();
 }
 
+// Everything that acts can be reached without a mouse: Tab goes from the
+// mode buttons through the speaker and the options to the links, each showing
+// its focus; F1..F5 work the mode buttons from anywhere in the window, keys
+// the computer piano never plays. The window's parts carry names a screen
+// reader can say.
+void TForm1::makeKeyboardReachable()
+{
+    for (BevelPanel *b : modes_->buttons()) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::Key_F1 + (b->tag() - 1)), this);
+        shortcut->setObjectName(QStringLiteral("shortcutF%1").arg(b->tag()));
+        connect(shortcut, &QShortcut::activated, b, [b] {
+            b->setFocus(Qt::ShortcutFocusReason);
+            b->activate();
+        });
+    }
+    QList<QWidget *> order;
+    for (BevelPanel *b : modes_->buttons())
+        order << b;
+    for (const char *name :
+         {"Image2", "rbHigh", "rbLow", "rbSingle", "rbMix", "cbHalf", "cbListen", "cbAutoPlay", "cbShowKey", "cbTime",
+          "cbPcKeys", "cbCorrect", "cbLocalSound", "cbYS", "lbHistory", "Label9", "Edit1"})
+        if (auto *w = findChild<QWidget *>(QLatin1String(name)))
+            order << w;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    panWord->setAccessibleName(QStringLiteral("谱表"));
+    st->setAccessibleName(QStringLiteral("状态栏"));
+    lbMidi->setAccessibleName(QStringLiteral("MIDI 设备"));
+    if (auto *speaker = findChild<QWidget *>(QStringLiteral("Image2")))
+        speaker->setAccessibleName(QStringLiteral("播放"));
+}
+
 void TForm1::connectHandlers()
 {
     for (KeyPanel *key : keyboard_->keys()) {
@@ -166,7 +201,7 @@ void TForm1::connectHandlers()
             midiOut_.SendShort(ProgramChangeMessage(listedProgram_));
         updateSpeaker();
     });
-    connect(modes_, &ModeButtons::statusText, st, &QLabel::setText);
+    connect(modes_, &ModeButtons::statusText, this, [this](const QString &text) { showStatus(text); });
 
     connect(options_, &OptionsGroup::listenToggled, this, &TForm1::cbListenClick);
     connect(options_, &OptionsGroup::keyNamesToggled, this, &TForm1::cbShowKeyClick);

@@ -168,6 +168,9 @@ class TForm1 : public QWidget, public KeyTarget
     // sentences in the status line.
     void openHistory(QWidget *parent);
     void showHistoryNotes(const QStringList &notes);
+    // A sentence in the status line, cut with "…" where it does not fit and
+    // said whole in the line's tooltip.
+    void showStatus(const QString &text);
 
     PracticeMode CurrentMode() const;
     const QString &CurrentNote() const;
@@ -186,6 +189,7 @@ class TForm1 : public QWidget, public KeyTarget
   private:
     void buildLayout();
     void connectHandlers();
+    void makeKeyboardReachable();
     void connectDrill();
     void openExercise(PracticeMode mode);
     void updateSpeaker();

@@ -26,9 +26,12 @@ void TForm1::openHistory(QWidget *parent)
 // description for screen readers.
 void TForm1::showHistoryNotes(const QStringList &notes)
 {
-    if (notes.isEmpty())
-        return;
-    const QString text = notes.join(QLatin1Char(' '));
+    if (!notes.isEmpty())
+        showStatus(notes.join(QLatin1Char(' ')));
+}
+
+void TForm1::showStatus(const QString &text)
+{
     const int room = st->contentsRect().width() - 2 * st->margin() - st->indent() - 1;
     const QString shown = st->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0));
     st->setText(shown);

@@ -38,7 +38,7 @@ void TForm1::connectInput()
     midiHub_ = std::make_unique<MidiInHub>(env_.midiIn ? *env_.midiIn : *ownMidiIn_);
     connect(midiHub_.get(), &MidiInHub::synthesizerMessage, this, &TForm1::instrumentController);
     connect(midiHub_.get(), &MidiInHub::instrumentsChanged, this, &TForm1::instrumentsChanged);
-    connect(midiHub_.get(), &MidiInHub::statusText, st, &QLabel::setText);
+    connect(midiHub_.get(), &MidiInHub::statusText, this, [this](const QString &text) { showStatus(text); });
 
     keyFilter_ = new ComputerKeyFilter(this, computerKeys_);
     connect(keyFilter_, &ComputerKeyFilter::rangeMoved, this, &TForm1::showComputerKeyLabels);

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -151,12 +152,22 @@ InfoArea::InfoArea(QWidget *form, const QUrl &downloadPage) : QObject(form), for
     Label9->setCursor(Qt::PointingHandCursor);
     Label9->setToolTip(downloadPage.toDisplayString()); // the whole address, should the label cut it
     Label9->installEventFilter(this);
+    // Tab reaches it and Enter or Space opens the page; it shows its focus
+    // by the highlight, in the size it has.
+    Label9->setFocusPolicy(Qt::StrongFocus);
+    Label9->setAccessibleName(QStringLiteral("最新下载"));
+    Label9->setAccessibleDescription(downloadPage.toDisplayString());
+    Label9->setStyleSheet(QStringLiteral("QLabel:focus { background: palette(highlight); color: "
+                                         "palette(highlighted-text); }"));
 
     // The learning history's link, under the version text: the window's own
     // layout keeps every widget where it was.
     lbHistory = label(form, "lbHistory", QStringLiteral("<a href=\"history\">学习记录</a>"), TahomaFont(11));
     lbHistory->setTextFormat(Qt::RichText);
-    lbHistory->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    lbHistory->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    lbHistory->setFocusPolicy(Qt::StrongFocus);
+    lbHistory->setAccessibleName(QStringLiteral("学习记录"));
+    lbHistory->installEventFilter(this);
     lbHistory->setCursor(Qt::PointingHandCursor);
     lbHistory->move(kHistoryLinkLeft, kHistoryLinkTop);
     lbHistory->adjustSize();
@@ -171,6 +182,7 @@ InfoArea::InfoArea(QWidget *form, const QUrl &downloadPage) : QObject(form), for
     Edit1->setFrame(false);
     Edit1->setFont(TahomaFont(11));
     Edit1->setTextMargins(-2, 0, 0, 0); // text starts where Label7's does
+    Edit1->setAccessibleName(QStringLiteral("联系我们"));
     QPalette editPalette = Edit1->palette();
     editPalette.setColor(QPalette::Base, editPalette.color(QPalette::Button));
     Edit1->setPalette(editPalette);
@@ -193,6 +205,19 @@ void InfoArea::setHistoryLinkShown(bool shown)
 bool InfoArea::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // Enter or Space on a link that has the focus follows it, however the
+    // focus came there.
+    if ((watched == Label9 || watched == lbHistory) && type == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat() && key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+            if (watched == Label9)
+                emit linkClicked();
+            else
+                emit historyClicked();
+            return true;
+        }
+    }
     if (watched == Label9 && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
                               type == QEvent::MouseButtonRelease)) {
         auto *mouse = static_cast<QMouseEvent *>(event);

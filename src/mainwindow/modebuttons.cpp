@@ -40,6 +40,15 @@ ModeButtons::ModeButtons(QWidget *form) : QObject(form), form_(form)
         b->setCaption(QString::fromUtf8(ModeOfButton(d.mode)->caption));
         b->setFont(TahomaFont(11));
         b->setBevel(BevelPanel::Bevel::Raised);
+        // Tab reaches it, Space or Enter works it; F1..F5 start it from
+        // anywhere in the window (the form's shortcuts).
+        b->setKeyboardReachable(true);
+        b->setAccessibleName(b->caption());
+        const QString shortcut = QStringLiteral("F%1").arg(row);
+        const QString hover = ModeHoverText(d.mode);
+        b->setAccessibleDescription(hover.isEmpty()
+                                        ? QStringLiteral("快捷键 ") + shortcut
+                                        : hover + QStringLiteral("（快捷键 ") + shortcut + QStringLiteral("）"));
         buttons_ << b;
     }
 }

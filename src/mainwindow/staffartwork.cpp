@@ -1,7 +1,10 @@
 #include "mainwindow/staffartwork.h"
 
+#include "widgets/bevelpanel.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -129,6 +132,7 @@ void SpeakerNoteIcon::setClickable(bool clickable)
     clickable_ = clickable;
     click_.reset();
     setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
+    setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
     if (clickable)
         setCursor(Qt::PointingHandCursor);
     else
@@ -148,9 +152,34 @@ void SpeakerNoteIcon::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
 }
 
+void SpeakerNoteIcon::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (clickable_ && !event->isAutoRepeat() && event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SpeakerNoteIcon::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void SpeakerNoteIcon::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 void SpeakerNoteIcon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (hasFocus())
+        DrawFocusFrame(p, *this, rect().adjusted(0, 0, -1, -1));
     paintSmooth(p);
     const QColor body(40, 40, 40);
     const QColor note(40, 70, 160);

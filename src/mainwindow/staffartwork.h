@@ -37,8 +37,9 @@ class SpeakerNoteIcon : public QWidget
   public:
     explicit SpeakerNoteIcon(QWidget *parent = nullptr);
 
-    // While clickable the icon shows a hand and reports left clicks; otherwise
-    // the mouse passes through it to the staff.
+    // While clickable the icon shows a hand and reports left clicks, and Tab
+    // reaches it, Space or Enter working it as a click; otherwise the mouse
+    // passes through it to the staff.
     void setClickable(bool clickable);
     bool clickable() const { return clickable_; }
 
@@ -49,6 +50,9 @@ class SpeakerNoteIcon : public QWidget
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
   private:
     bool clickable_ = false;

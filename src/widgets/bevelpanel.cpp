@@ -3,8 +3,10 @@
 #include "widgets/octavedots.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 
@@ -105,8 +107,56 @@ void BevelPanel::paintEvent(QPaintEvent *)
         else
             p.drawText(box, int(captionAlignment_), caption_);
     }
+    if (hasFocus())
+        DrawFocusFrame(p, *this, r.adjusted(3, 3, -3, -3));
 }
 
+void BevelPanel::setKeyboardReachable(bool reachable)
+{
+    setFocusPolicy(reachable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void BevelPanel::activate()
+{
+    emit mouseDown(this, Qt::LeftButton);
+    emit clicked(this);
+    emit mouseUp(this, Qt::LeftButton);
+}
+
+void BevelPanel::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((focusPolicy() & Qt::TabFocus) && !event->isAutoRepeat() && event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        activate();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void BevelPanel::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QFrame::focusInEvent(event);
+}
+
+void BevelPanel::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QFrame::focusOutEvent(event);
+}
+
+void DrawFocusFrame(QPainter &p, const QWidget &widget, const QRect &frame)
+{
+    // Drawn whether the focus came by Tab, a shortcut or a click: the style's
+    // own frame shows only after a Tab.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(widget.palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    p.drawRect(frame.adjusted(0, 0, -1, -1));
+    p.restore();
+}
 void BevelPanel::mousePressEvent(QMouseEvent *event)
 {
     click_.press(event->button());

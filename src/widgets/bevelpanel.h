@@ -16,7 +16,10 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QRect>
 #include <QString>
+
+class QPainter;
 
 class BevelPanel : public QFrame
 {
@@ -49,6 +52,13 @@ class BevelPanel : public QFrame
     QString hint() const { return hint_; }
     void setHint(const QString &h) { hint_ = h; }
 
+    // A panel that acts as a button can be reached by Tab and worked from the
+    // keyboard: Space or Enter reports a press, a click and a release in turn,
+    // as a left click does; a focus frame shows while it has the focus.
+    void setKeyboardReachable(bool reachable);
+    // What Space or Enter does, for a shortcut key too.
+    void activate();
+
   signals:
     void mouseDown(BevelPanel *panel, Qt::MouseButton button);
     void mouseUp(BevelPanel *panel, Qt::MouseButton button);
@@ -61,6 +71,9 @@ class BevelPanel : public QFrame
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
   private:
     QRect captionBox() const;
@@ -75,3 +88,6 @@ class BevelPanel : public QFrame
     QString hint_;
     ClickTracker click_;
 };
+
+// The dotted frame of the widget that has the keyboard focus.
+void DrawFocusFrame(QPainter &p, const QWidget &widget, const QRect &frame);

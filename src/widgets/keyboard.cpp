@@ -59,6 +59,11 @@ KeyPanel::KeyPanel(const KeyDesign &design, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setCaption(design.designCaption);
     setHint(design.hint);
+    // What a screen reader says of it: "C4", "C♯4".
+    QString spoken = KeyNameOfMidi(midi_);
+    if (spoken.startsWith(QLatin1Char('#')))
+        spoken = spoken.mid(1, 1) + QStringLiteral("♯") + spoken.mid(2);
+    setAccessibleName(spoken);
     if (white_) {
         setColor(kKeyWhite);
         setFontColor(kKeyWhite);
