@@ -1,0 +1,107 @@
+#pragma once
+// A line of music to sight-read: two or four bars in a time signature, notes
+// and rests of several values, ties, in a key; and the generator that writes
+// lines that sound like music. Durations count sixteenths: a quarter is 4, a
+// dotted quarter 6, a whole 16.
+//
+// A generated line starts on a note of the tonic chord and ends on the tonic
+// with a long note; it moves mostly by step, never leaps further than the
+// largest interval allowed, and after a leap larger than a third it steps
+// back the other way. Every bar adds up exactly to the time signature, and
+// in each bar the values are grouped by the beat (two eighths fill a beat of
+// 2/4, 3/4 or 4/4, three of them or a quarter and an eighth a beat of 6/8).
+
+#include "practice/randomsource.h"
+#include "practice/readingsettings.h"
+#include "practice/staffnote.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+constexpr int kSixteenth = 1;
+constexpr int kEighth = 2;
+constexpr int kQuarter = 4;
+constexpr int kHalf = 8;
+constexpr int kWhole = 16;
+
+struct TimeSignature {
+    int beats = 4;
+    int unit = 4; // 4: quarters, 8: eighths
+
+    // The bar's length in sixteenths.
+    int barTicks() const { return beats * kWhole / unit; }
+    // The beat as it is counted and conducted: a dotted quarter in 6/8.
+    int beatTicks() const { return compound() ? 3 * kWhole / unit : kWhole / unit; }
+    int countedBeats() const { return barTicks() / beatTicks(); }
+    bool compound() const { return unit == 8 && beats % 3 == 0; }
+    QString text() const { return QStringLiteral("%1/%2").arg(beats).arg(unit); }
+    bool operator==(const TimeSignature &) const = default;
+};
+
+// "拍号": the four the dialog offers.
+const std::vector<TimeSignature> &OfferedTimeSignatures();
+
+// "节奏": which values appear. Dotted values need the value they lengthen.
+struct RhythmChoice {
+    bool whole = true;
+    bool half = true;
+    bool quarter = false;
+    bool eighth = false;
+    bool dotted = false;
+    bool rests = false;
+    bool ties = false;
+    bool operator==(const RhythmChoice &) const = default;
+};
+
+struct SightSettings {
+    TimeSignature time;
+    RhythmChoice rhythm;
+    int largestInterval = 2; // "最大音程": 2 a second .. 8 an octave
+    int tempo = 60;          // "速度": counted beats per minute, 40..160
+    int bars = 4;            // 2 or 4
+    bool operator==(const SightSettings &) const = default;
+};
+
+// "入门" "初级" "中级" "高级".
+enum class SightLevel { Entry, Elementary, Intermediate, Advanced };
+SightSettings SightLevelSettings(SightLevel level);
+
+constexpr int kSlowestTempo = 40;
+constexpr int kFastestTempo = 160;
+
+// One note or rest of the line.
+struct SightEvent {
+    std::optional<StaffNote> note; // none: a rest
+    int start = 0;                 // from the line's start, in sixteenths
+    int ticks = 0;                 // its written value
+    bool tiedToNext = false;       // held on into the next event, which is not struck again
+    bool continuesTie = false;     // the held end of a tie: nothing to play
+
+    bool isRest() const { return !note.has_value(); }
+    bool struck() const { return note && !continuesTie; }
+    bool dotted() const { return ticks == 3 || ticks == 6 || ticks == 12; }
+};
+
+struct SightLine {
+    TimeSignature time;
+    KeySignature key;
+    int bars = 0;
+    std::vector<SightEvent> events;
+
+    int ticks() const { return bars * time.barTicks(); }
+    // The events that ask for a key, in order.
+    std::vector<int> struckEvents() const;
+};
+
+// A line within `range` (white-key steps) in `key`. Falls back to fewer
+// constraints, never to a crash, where the range is too narrow for them.
+SightLine GenerateSightLine(const SightSettings &settings, const NoteRange &range, const KeySignature &key,
+                            RandomSource &random);
+
+// The values the bars of `time` are built from under `rhythm`, longest
+// first, and the rhythms of one bar: lists of values adding up to the bar.
+std::vector<int> AllowedValues(const RhythmChoice &rhythm, const TimeSignature &time);
+std::vector<int> GenerateBarRhythm(const TimeSignature &time, const RhythmChoice &rhythm, RandomSource &random,
+                                   int endingWith = 0);
