@@ -1,0 +1,153 @@
+#include "practice/sightsession.h"
+
+#include <algorithm>
+#include <cmath>
+
+int OnTimeWindowMs(int tempo)
+{
+    const int beat = 60000 / std::clamp(tempo, kSlowestTempo, kFastestTempo);
+    return std::clamp(beat / 8, 40, 100);
+}
+
+Timing JudgeTiming(std::int64_t offsetMs, int windowMs)
+{
+    if (offsetMs < -windowMs)
+        return Timing::Early;
+    if (offsetMs > windowMs)
+        return Timing::Late;
+    return Timing::OnTime;
+}
+
+int NextReadAhead(int span, double accuracy)
+{
+    if (accuracy >= 0.9)
+        return std::min(span + 1, kMostReadAhead);
+    if (accuracy < 0.7)
+        return std::max(span - 1, 0);
+    return std::clamp(span, 0, kMostReadAhead);
+}
+
+SightSession::SightSession(SightLine line, SightMode mode, int tempo, int readAhead, int latencyMs)
+    : line_(std::move(line)), mode_(mode), tempo_(std::clamp(tempo, kSlowestTempo, kFastestTempo)),
+      readAhead_(std::clamp(readAhead, 0, kMostReadAhead)), latencyMs_(std::max(latencyMs, 0))
+{
+    const int window = OnTimeWindowMs(tempo_);
+    for (int i : line_.struckEvents()) {
+        const SightEvent &e = line_.events[std::size_t(i)];
+        SightNote n;
+        n.event = i;
+        n.dueMs = std::llround(e.start * msPerTick());
+        // Held through its tie, a note still sounds as one value.
+        int ticks = e.ticks;
+        for (std::size_t j = std::size_t(i); j + 1 < line_.events.size() && line_.events[j].tiedToNext; ++j)
+            ticks += line_.events[j + 1].ticks;
+        const std::int64_t length = std::llround(std::min(ticks, line_.time.beatTicks()) * msPerTick());
+        n.deadlineMs = n.dueMs + std::max<std::int64_t>(window, length / 2);
+        notes_.push_back(n);
+    }
+}
+
+double SightSession::msPerTick() const
+{
+    return 60000.0 / tempo_ / line_.time.beatTicks();
+}
+
+std::int64_t SightSession::beatMs() const
+{
+    return std::llround(line_.time.beatTicks() * msPerTick());
+}
+
+std::int64_t SightSession::countInMs() const
+{
+    return std::llround(line_.time.barTicks() * msPerTick());
+}
+
+std::int64_t SightSession::lineMs() const
+{
+    return std::llround(line_.ticks() * msPerTick());
+}
+
+void SightSession::moveOn()
+{
+    while (cursor_ < int(notes_.size()) && notes_[std::size_t(cursor_)].decided())
+        ++cursor_;
+}
+
+SightSession::Outcome SightSession::press(int midi, std::int64_t atMs)
+{
+    if (finished())
+        return Outcome::Ignored;
+    if (mode_ == SightMode::Follow)
+        advanceTo(atMs);
+    if (finished())
+        return Outcome::Ignored;
+    SightNote &n = notes_[std::size_t(cursor_)];
+    const bool right = midi == line_.events[std::size_t(n.event)].note->midi();
+    if (mode_ == SightMode::Wait) {
+        if (!right) {
+            ++n.wrongKeys;
+            return Outcome::Wrong;
+        }
+        n.playedMidi = midi;
+        n.right = true;
+        moveOn();
+        return Outcome::Right;
+    }
+    // A key before the note's span belongs to no note.
+    const std::int64_t opens =
+        cursor_ == 0 ? n.dueMs - beatMs() / 2 : (notes_[std::size_t(cursor_ - 1)].dueMs + n.dueMs) / 2;
+    if (atMs - latencyMs_ < opens)
+        return Outcome::Ignored;
+    n.playedMidi = midi;
+    n.right = right;
+    n.offsetMs = atMs - (n.dueMs + latencyMs_);
+    n.timing = JudgeTiming(*n.offsetMs, OnTimeWindowMs(tempo_));
+    moveOn();
+    return right ? Outcome::Right : Outcome::Wrong;
+}
+
+void SightSession::advanceTo(std::int64_t nowMs)
+{
+    if (mode_ != SightMode::Follow)
+        return;
+    while (!finished() && notes_[std::size_t(cursor_)].deadlineMs + latencyMs_ < nowMs) {
+        notes_[std::size_t(cursor_)].missed = true;
+        moveOn();
+    }
+}
+
+bool SightSession::hidden(int note, bool hidePlayed) const
+{
+    if (note < cursor_)
+        return hidePlayed;
+    return note < cursor_ + readAhead_;
+}
+
+double SightSession::readAheadSeconds() const
+{
+    if (notes_.empty() || readAhead_ == 0)
+        return 0.0;
+    const double average = double(line_.ticks()) / double(notes_.size()) * msPerTick();
+    return readAhead_ * average / 1000.0;
+}
+
+SightFigures SightSession::figures() const
+{
+    SightFigures f;
+    for (const SightNote &n : notes_) {
+        ++f.notes;
+        f.right += n.right ? 1 : 0;
+        f.onTime += n.right && n.timing == Timing::OnTime ? 1 : 0;
+        f.wrongKeys += n.wrongKeys;
+    }
+    if (mode_ == SightMode::Wait) // a note answered only after wrong keys was not read right
+        f.right = int(std::count_if(notes_.begin(), notes_.end(),
+                                    [](const SightNote &n) { return n.right && n.wrongKeys == 0; }));
+    return f;
+}
+
+double SightSession::notesPerMinute() const
+{
+    const std::int64_t ms = lineMs();
+    return ms > 0 ? figures().right * 60000.0 / double(ms) : 0.0;
+}

@@ -1,0 +1,105 @@
+#pragma once
+// Playing a sight-reading line, without a window: which note is next, what a
+// key does, and how each note is judged.
+//
+// In "等待模式" the cursor waits on the next note: the right key moves it on,
+// a wrong key is counted and the cursor stays. In "跟拍模式" the line runs in
+// time after a bar counted in: each note takes the first key struck from
+// halfway after the note before it until its deadline, is judged for pitch
+// and for timing against the beat as heard (the click's time plus the
+// output's delay), and is missed when its deadline passes unplayed.
+//
+// Reading ahead ("提前遮住"): with a span of k, each note is hidden from the
+// moment it is k notes ahead of the cursor until it is played.
+
+#include "practice/sightline.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+enum class SightMode { Wait, Follow };
+
+enum class Timing { Early, OnTime, Late };
+
+// "准": within an eighth of the counted beat of the beat, at least 40 ms and
+// at most 100 ms either side.
+int OnTimeWindowMs(int tempo);
+Timing JudgeTiming(std::int64_t offsetMs, int windowMs);
+
+// The reading-ahead span after a line: one note more after a line at least
+// 90 % right, one fewer after one below 70 %, between 0 and 4.
+constexpr int kMostReadAhead = 4;
+int NextReadAhead(int span, double accuracy);
+
+struct SightNote {
+    int event = 0;                 // index into the line's events
+    std::int64_t dueMs = 0;        // from the first beat of the line
+    std::int64_t deadlineMs = 0;   // 跟拍模式: missed when unplayed by then
+    std::optional<int> playedMidi; // the key that answered it
+    bool right = false;
+    bool missed = false;
+    int wrongKeys = 0;                    // 等待模式: wrong keys struck while it waited
+    std::optional<std::int64_t> offsetMs; // 跟拍模式: against the heard beat, + late
+    std::optional<Timing> timing;
+
+    bool decided() const { return right || missed || playedMidi.has_value(); }
+};
+
+struct SightFigures {
+    int notes = 0;
+    int right = 0;
+    int onTime = 0; // 跟拍模式
+    int wrongKeys = 0;
+    double accuracy() const { return notes ? double(right) / notes : 0.0; }
+};
+
+class SightSession
+{
+  public:
+    // `latencyMs`: from a click's sample to the learner's ear (跟拍模式).
+    SightSession(SightLine line, SightMode mode, int tempo, int readAhead = 0, int latencyMs = 0);
+
+    enum class Outcome { Right, Wrong, Ignored };
+    // A key struck at `atMs` from the first beat of the line (跟拍模式; the
+    // count-in is before 0), or any time (等待模式).
+    Outcome press(int midi, std::int64_t atMs = 0);
+    // 跟拍模式: notes whose deadline is before `nowMs` are missed.
+    void advanceTo(std::int64_t nowMs);
+
+    const SightLine &line() const { return line_; }
+    SightMode mode() const { return mode_; }
+    int tempo() const { return tempo_; }
+    const std::vector<SightNote> &notes() const { return notes_; }
+    // The next note to play (index into notes()); notes().size() when done.
+    int cursor() const { return cursor_; }
+    bool finished() const { return cursor_ >= int(notes_.size()); }
+    // Whether the note is hidden now: reading ahead, or already played when
+    // `hidePlayed` ("遮住已弹的音").
+    bool hidden(int note, bool hidePlayed = false) const;
+    int readAhead() const { return readAhead_; }
+    // The span in seconds at this tempo: the values of the `readAhead` notes
+    // from the cursor, on average over the line.
+    double readAheadSeconds() const;
+
+    // Milliseconds of one sixteenth, of the counted beat, and of the bar
+    // counted in before the line.
+    double msPerTick() const;
+    std::int64_t beatMs() const;
+    std::int64_t countInMs() const;
+    std::int64_t lineMs() const;
+    SightFigures figures() const;
+    // Right notes per minute of the line as written at this tempo.
+    double notesPerMinute() const;
+
+  private:
+    void moveOn();
+
+    SightLine line_;
+    SightMode mode_;
+    int tempo_;
+    int readAhead_;
+    int latencyMs_;
+    std::vector<SightNote> notes_;
+    int cursor_ = 0;
+};

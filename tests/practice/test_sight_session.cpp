@@ -1,0 +1,159 @@
+// Playing a sight-reading line: the cursor in 等待模式, the judge in 跟拍模式
+// (rows on both sides of every window edge), the reading-ahead rule and what
+// it hides.
+
+#include "practice/sightsession.h"
+
+#include <QTest>
+
+namespace
+{
+
+// C4 quarter, D4 quarter, a quarter rest, E4 quarter tied over the bar line
+// to an E4 half, G4 half: 4/4, two bars, at the given tempo.
+SightLine fixedLine()
+{
+    SightLine line;
+    line.time = {4, 4};
+    line.bars = 2;
+    const auto note = [](char letter, int octave) { return std::optional<StaffNote>(StaffNote::of(letter, octave)); };
+    line.events = {
+        {note('C', 4), 0, kQuarter},
+        {note('D', 4), 4, kQuarter},
+        {std::nullopt, 8, kQuarter},
+        {note('E', 4), 12, kQuarter, true, false},
+        {note('E', 4), 16, kHalf, false, true},
+        {note('G', 4), 24, kHalf},
+    };
+    return line;
+}
+
+constexpr int kC4 = 60, kD4 = 62, kE4 = 64, kG4 = 67;
+
+} // namespace
+
+class SightSessionTest : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void theOnTimeWindowFollowsTheTempo_data()
+    {
+        QTest::addColumn<int>("tempo");
+        QTest::addColumn<int>("window");
+        QTest::newRow("slower than allowed: 40") << 30 << 100;
+        QTest::newRow("75: an eighth of the beat is 100 ms") << 75 << 100;
+        QTest::newRow("76: just under") << 76 << 98;
+        QTest::newRow("120") << 120 << 62;
+        QTest::newRow("160, the fastest") << 160 << 46;
+        QTest::newRow("faster than allowed: 160") << 200 << 46;
+    }
+    void theOnTimeWindowFollowsTheTempo()
+    {
+        QFETCH(int, tempo);
+        QFETCH(int, window);
+        QCOMPARE(OnTimeWindowMs(tempo), window);
+    }
+
+    void timingIsJudgedAgainstTheWindow_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<Timing>("timing");
+        QTest::newRow("63 ms early") << -63 << Timing::Early;
+        QTest::newRow("62 ms early") << -62 << Timing::OnTime;
+        QTest::newRow("on the beat") << 0 << Timing::OnTime;
+        QTest::newRow("62 ms late") << 62 << Timing::OnTime;
+        QTest::newRow("63 ms late") << 63 << Timing::Late;
+    }
+    void timingIsJudgedAgainstTheWindow()
+    {
+        QFETCH(int, offset);
+        QFETCH(Timing, timing);
+        QCOMPARE(JudgeTiming(offset, 62), timing);
+    }
+
+    void theReadingAheadSpanGrowsAndShrinks_data()
+    {
+        QTest::addColumn<int>("span");
+        QTest::addColumn<double>("accuracy");
+        QTest::addColumn<int>("next");
+        QTest::newRow("below 70 %") << 2 << 0.69 << 1;
+        QTest::newRow("70 %") << 2 << 0.70 << 2;
+        QTest::newRow("below 90 %") << 2 << 0.89 << 2;
+        QTest::newRow("90 %") << 2 << 0.90 << 3;
+        QTest::newRow("at four, all right") << 4 << 1.0 << 4;
+        QTest::newRow("at none, all wrong") << 0 << 0.0 << 0;
+    }
+    void theReadingAheadSpanGrowsAndShrinks()
+    {
+        QFETCH(int, span);
+        QFETCH(double, accuracy);
+        QFETCH(int, next);
+        QCOMPARE(NextReadAhead(span, accuracy), next);
+    }
+
+    // A wrong key is counted and the cursor waits; the tie's end is not asked.
+    void waitModeWaitsForTheRightKey()
+    {
+        SightSession s(fixedLine(), SightMode::Wait, 60);
+        QCOMPARE(s.notes().size(), std::size_t(4));
+        QCOMPARE(s.press(kD4), SightSession::Outcome::Wrong);
+        QCOMPARE(s.cursor(), 0);
+        QCOMPARE(s.press(kC4), SightSession::Outcome::Right);
+        QCOMPARE(s.cursor(), 1);
+        for (int key : {kD4, kE4, kG4})
+            QCOMPARE(s.press(key), SightSession::Outcome::Right);
+        QVERIFY(s.finished());
+        QCOMPARE(s.press(kG4), SightSession::Outcome::Ignored);
+        const SightFigures f = s.figures();
+        QCOMPARE((std::tuple{f.notes, f.right, f.wrongKeys}), (std::tuple{4, 3, 1}));
+    }
+
+    // At 120 a quarter is 500 ms: C4 at 0, D4 at 500, E4 at 1500, G4 at 3000;
+    // the output's 30 ms are in every heard beat.
+    void followModeJudgesEachNoteInTime()
+    {
+        SightSession s(fixedLine(), SightMode::Follow, 120, 0, 30);
+        QCOMPARE(s.countInMs(), 2000);
+        QCOMPARE(
+            (std::vector<std::int64_t>{s.notes()[0].dueMs, s.notes()[1].dueMs, s.notes()[2].dueMs, s.notes()[3].dueMs}),
+            (std::vector<std::int64_t>{0, 500, 1500, 3000}));
+        // Too early for the first note: before half a beat ahead of it.
+        QCOMPARE(s.press(kC4, -221), SightSession::Outcome::Ignored);
+        QCOMPARE(s.press(kC4, 30), SightSession::Outcome::Right);
+        QCOMPARE(*s.notes()[0].offsetMs, 0);
+        QCOMPARE(*s.notes()[0].timing, Timing::OnTime);
+        // D4 100 ms late, and the wrong key.
+        QCOMPARE(s.press(kE4, 630), SightSession::Outcome::Wrong);
+        QCOMPARE(*s.notes()[1].offsetMs, 100);
+        QCOMPARE(*s.notes()[1].timing, Timing::Late);
+        // E4 is held over the bar line: its deadline is half a beat after it.
+        s.advanceTo(1500 + 250 + 30);
+        QVERIFY(!s.notes()[2].missed);
+        s.advanceTo(1500 + 250 + 31);
+        QVERIFY(s.notes()[2].missed);
+        QCOMPARE(s.cursor(), 3);
+        QCOMPARE(s.press(kG4, 2990), SightSession::Outcome::Right);
+        QCOMPARE(*s.notes()[3].offsetMs, -40);
+        QVERIFY(s.finished());
+        const SightFigures f = s.figures();
+        QCOMPARE((std::tuple{f.notes, f.right, f.onTime}), (std::tuple{4, 2, 2}));
+    }
+
+    void readingAheadHidesTheNextNotes()
+    {
+        SightSession s(fixedLine(), SightMode::Wait, 60, 2);
+        QCOMPARE((std::vector<bool>{s.hidden(0), s.hidden(1), s.hidden(2), s.hidden(3)}),
+                 (std::vector<bool>{true, true, false, false}));
+        s.press(kC4);
+        QCOMPARE((std::vector<bool>{s.hidden(0), s.hidden(1), s.hidden(2), s.hidden(3)}),
+                 (std::vector<bool>{false, true, true, false}));
+        QVERIFY(s.hidden(0, true));
+        // Two notes ahead of a line of four notes over eight beats at 60: four seconds.
+        QCOMPARE(s.readAheadSeconds(), 4.0);
+        SightSession none(fixedLine(), SightMode::Wait, 60, 0);
+        QVERIFY(!none.hidden(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(SightSessionTest)
+#include "test_sight_session.moc"
