@@ -210,14 +210,24 @@ double StaffLayout::signatureRight() const
     return staffLeft() + (signatureStart_ + (key_.sharps() + key_.flats()) * kSignatureStep) * space_;
 }
 
+double StaffLayout::lineLeft() const
+{
+    return signatureRight() + (kLineStart + leadIn_) * space_;
+}
+
+double StaffLayout::lineRight() const
+{
+    return staffRight() - kLineEnd * space_;
+}
+
 double StaffLayout::columnX(int column) const
 {
     if (single_)
         return kNoteX;
     // Each column's slot is its share of the room; the heads stand in the
     // middle of their slots.
-    const double left = signatureRight() + kLineStart * space_;
-    const double width = kStaffRight - kLineEnd * space_ - left;
+    const double left = lineLeft();
+    const double width = lineRight() - left;
     const double total = std::accumulate(columns_.begin(), columns_.end(), 0.0,
                                          [](double sum, const StaffColumn &c) { return sum + c.room; });
     double before = 0;

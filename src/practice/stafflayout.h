@@ -60,7 +60,16 @@ class StaffLayout
 
     double space() const { return space_; }
     double staffLeft() const { return grand_ ? 30.0 : 16.0; }
-    double staffRight() const { return kStaffRight; }
+    double staffRight() const { return width_ - (kWidth - kStaffRight); }
+    // A wider staff for a line of several bars; kWidth unless set.
+    void setWidth(double width) { width_ = width; }
+    double width() const { return width_; }
+    // Room kept after the key signature before the first column, in spaces
+    // (a time signature stands there).
+    void setLeadIn(double spaces) { leadIn_ = spaces; }
+    // Where the line's columns begin and end.
+    double lineLeft() const;
+    double lineRight() const;
     // Line 0 is the bottom line, 4 the top one, of the given staff (a single
     // staff has only one, whatever its clef).
     double lineY(Clef staff, int line) const { return yOf(staff, 2 * line); }
@@ -129,6 +138,8 @@ class StaffLayout
     std::vector<StaffColumn> columns_;
     bool single_ = true; // one question at kNoteX
     double space_ = kLargestSpace;
+    double width_ = kWidth;
+    double leadIn_ = 0;
     double signatureStart_ = 3.4; // spaces from the staff's left end to the first sign
     double bottomY_ = 156;        // bottom line of a single staff, or of the grand staff's treble staff
     double bassBottomY_ = 156;    // the grand staff's bass staff
