@@ -2,15 +2,19 @@
 
 #include "widgets/fonts.h"
 #include "widgets/notationglyphs.h"
+#include "widgets/octavedots.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
+#include <cmath>
 
-ExerciseStaff::ExerciseStaff(QWidget *parent) : QWidget(parent)
+ExerciseStaff::ExerciseStaff(QWidget *parent, int width) : QWidget(parent)
 {
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(width, kHeight);
+    layout_.setWidth(width);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -35,6 +39,8 @@ void ExerciseStaff::showQuestion(const Question &question)
 void ExerciseStaff::clearQuestion()
 {
     layout_.clear();
+    line_.reset();
+    notation_.reset();
     update();
 }
 
@@ -42,6 +48,35 @@ void ExerciseStaff::setMessage(const QString &text)
 {
     message_ = text;
     update();
+}
+
+void ExerciseStaff::showLine(const SightLine &line, const Question &context, NameStyle names)
+{
+    layout_.setLeadIn(kTimeSignatureRoom);
+    layout_.setLine(context, SightColumns(line));
+    line_ = line;
+    notation_ = LayOutSightNotation(layout_, line);
+    names_ = names;
+    cursorEvent_.reset();
+    wrongEvents_.clear();
+    hiddenEvents_.clear();
+    update();
+}
+
+void ExerciseStaff::setLineState(std::optional<int> cursorEvent, std::set<int> wrongEvents, std::set<int> hiddenEvents)
+{
+    cursorEvent_ = cursorEvent;
+    wrongEvents_ = std::move(wrongEvents);
+    hiddenEvents_ = std::move(hiddenEvents);
+    update();
+}
+
+bool ExerciseStaff::hiddenColumn(double x) const
+{
+    for (int e : hiddenEvents_)
+        if (std::abs(layout_.columnX(e) - x) < 0.5)
+            return true;
+    return false;
 }
 
 void ExerciseStaff::showMark(bool right)
@@ -103,20 +138,122 @@ void ExerciseStaff::paintEvent(QPaintEvent *)
     for (double x : l.barLineXs())
         p.drawLine(QPointF(x, top), QPointF(x, bottom));
 
-    p.setPen(QPen(Qt::black, std::max(1.4, 0.09 * space)));
-    for (const StaffLayout::LedgerLine &line : l.ledgerLines())
-        p.drawLine(QPointF(line.left, line.y), QPointF(line.right, line.y));
-
-    for (const StaffLayout::DrawnNote &d : l.drawnNotes()) {
-        PaintWholeNote(p, d.head, space);
-        if (d.sign != Sign::None)
-            PaintSign(p, d.sign, d.signCentre, space);
+    if (notation_) {
+        paintLine(p);
+    } else {
+        p.setPen(QPen(Qt::black, std::max(1.4, 0.09 * space)));
+        for (const StaffLayout::LedgerLine &line : l.ledgerLines())
+            p.drawLine(QPointF(line.left, line.y), QPointF(line.right, line.y));
+        for (const StaffLayout::DrawnNote &d : l.drawnNotes()) {
+            p.setBrush(Qt::black);
+            PaintWholeNote(p, d.head, space);
+            if (d.sign != Sign::None)
+                PaintSign(p, d.sign, d.signCentre, space);
+        }
     }
 
     if (l.columns().empty() && !message_.isEmpty())
         paintMessage(p);
     if (mark_)
         PaintMark(p, QPointF(kWidth - 52, kHeight - 44), *mark_);
+}
+
+// A line being sight-read: the cursor's band behind its note, then the time
+// signature, ledger lines, heads with their signs, stems, flags, beams, dots,
+// ties and rests; a note the learner missed is red, a hidden one is not drawn
+// at all (nor its ledger lines or sign); the names under the staff.
+void ExerciseStaff::paintLine(QPainter &p) const
+{
+    const StaffLayout &l = layout_;
+    const SightNotation &n = *notation_;
+    const double space = l.space();
+    const double top = l.lineY(l.staves().front(), 4);
+    const double bottom = l.lineY(l.staves().back(), 0);
+    if (cursorEvent_) {
+        const double x = l.columnX(*cursorEvent_);
+        p.fillRect(QRectF(x - 1.1 * space, top - 2 * space, 2.2 * space, bottom - top + 4 * space),
+                   QColor(255, 236, 160, 170));
+    }
+    p.setPen(Qt::NoPen);
+    for (const SightNotation::TimeFigures &t : n.time) {
+        p.setBrush(Qt::black);
+        PaintTimeFigure(p, t.upper, line_->time.beats, space);
+        PaintTimeFigure(p, t.lower, line_->time.unit, space);
+    }
+    // The double bar at the end.
+    p.setPen(QPen(Qt::black, 1.2));
+    p.drawLine(QPointF(n.finalBarX - 0.7 * space, top), QPointF(n.finalBarX - 0.7 * space, bottom));
+    p.setPen(QPen(Qt::black, 0.45 * space));
+    p.drawLine(QPointF(n.finalBarX - 0.2 * space, top), QPointF(n.finalBarX - 0.2 * space, bottom));
+
+    p.setPen(QPen(Qt::black, std::max(1.4, 0.09 * space)));
+    for (const StaffLayout::LedgerLine &line : l.ledgerLines())
+        if (!hiddenColumn((line.left + line.right) / 2))
+            p.drawLine(QPointF(line.left, line.y), QPointF(line.right, line.y));
+    for (const StaffLayout::DrawnNote &d : l.drawnNotes())
+        if (d.sign != Sign::None && !hiddenEvents_.count(d.column)) {
+            p.setBrush(Qt::black);
+            PaintSign(p, d.sign, d.signCentre, space);
+        }
+
+    const QColor wrong(200, 30, 30);
+    for (const SightGlyph &g : n.glyphs) {
+        if (hiddenEvents_.count(g.event))
+            continue;
+        const QColor ink = wrongEvents_.count(g.event) ? wrong : QColor(Qt::black);
+        p.setBrush(ink);
+        if (g.rest) {
+            PaintRest(p, g.centre, g.ticks, space);
+        } else if (g.head == SightGlyph::Head::Whole) {
+            PaintWholeNote(p, g.centre, space);
+        } else {
+            PaintNoteHead(p, g.centre, space, g.head == SightGlyph::Head::Filled);
+        }
+        if (g.stem) {
+            p.setPen(QPen(ink, std::max(1.2, 0.1 * space)));
+            p.drawLine(g.stemLine);
+            p.setPen(Qt::NoPen);
+            if (g.flags > 0)
+                PaintFlag(p, g.stemLine.p2(), g.stemUp, space);
+        }
+        if (g.dot) {
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(g.dotCentre, 0.2 * space, 0.2 * space);
+        }
+        if (g.tieToNext && g.event + 1 < int(n.glyphs.size())) {
+            const SightGlyph &next = n.glyphs[std::size_t(g.event + 1)];
+            PaintTie(p, g.centre, next.centre, !g.stemUp, space);
+        }
+    }
+    for (const SightBeam &b : n.beams) {
+        bool shown = true;
+        for (int k = b.first; k <= b.last; ++k)
+            shown = shown && !hiddenEvents_.count(n.glyphs[std::size_t(k)].event);
+        if (!shown)
+            continue;
+        const double thick = 0.5 * space * (b.up ? 1 : -1);
+        QPolygonF beam;
+        beam << b.line.p1() << b.line.p2() << b.line.p2() + QPointF(0, thick) << b.line.p1() + QPointF(0, thick);
+        bool red = false;
+        for (int k = b.first; k <= b.last; ++k)
+            red = red || wrongEvents_.count(n.glyphs[std::size_t(k)].event);
+        p.setPen(Qt::NoPen);
+        p.setBrush(red ? wrong : QColor(Qt::black));
+        p.drawPolygon(beam);
+    }
+    if (names_ != NameStyle::None) {
+        const QFont font = TahomaFont(12);
+        p.setFont(font);
+        p.setPen(QColor(110, 110, 110));
+        const double y = bottom + 2.6 * space;
+        for (const SightGlyph &g : n.glyphs) {
+            const SightEvent &e = line_->events[std::size_t(g.event)];
+            if (!e.struck() || hiddenEvents_.count(g.event))
+                continue;
+            const QString name = NoteLabel(e.note->spelling(), names_, line_->key);
+            DrawWithOctaveDots(p, QRectF(g.centre.x() - 20, y, 40, 20), Qt::AlignHCenter | Qt::AlignTop, name);
+        }
+    }
 }
 
 void ExerciseStaff::paintStaff(QPainter &p, Clef clef) const

@@ -4,21 +4,26 @@
 // the red tick or cross that answers, and a card with a message over the
 // empty staff. Tests read positions from layout() without looking at pixels.
 
+#include "notes/notenames.h"
+#include "practice/sightnotation.h"
 #include "practice/stafflayout.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <set>
 
 class ExerciseStaff : public QWidget
 {
     Q_OBJECT
   public:
     static constexpr int kWidth = int(StaffLayout::kWidth);
+    static constexpr int kLineWidth = 900; // a line of four bars
     static constexpr int kHeight = int(StaffLayout::kHeight);
 
-    explicit ExerciseStaff(QWidget *parent = nullptr);
+    // `width`: wider for a line of several bars.
+    explicit ExerciseStaff(QWidget *parent = nullptr, int width = kWidth);
 
     const StaffLayout &layout() const { return layout_; }
 
@@ -37,6 +42,16 @@ class ExerciseStaff : public QWidget
     // ("准备好了就按“开始”").
     void setMessage(const QString &text);
 
+    // A line to sight-read, written in full (notation and note values), with
+    // its names under the notes in `names` unless None.
+    void showLine(const SightLine &line, const Question &context, NameStyle names = NameStyle::None);
+    const std::optional<SightNotation> &notation() const { return notation_; }
+    // The line's state as it is played: the event the cursor is on (none when
+    // done), events marked red for a wrong key, events hidden.
+    void setLineState(std::optional<int> cursorEvent, std::set<int> wrongEvents, std::set<int> hiddenEvents);
+    std::optional<int> cursorEvent() const { return cursorEvent_; }
+    const std::set<int> &hiddenEvents() const { return hiddenEvents_; }
+
     void showMark(bool right);
     void hideMark();
     std::optional<bool> mark() const { return mark_; }
@@ -47,8 +62,16 @@ class ExerciseStaff : public QWidget
   private:
     void paintStaff(class QPainter &p, Clef clef) const;
     void paintMessage(class QPainter &p) const;
+    void paintLine(class QPainter &p) const;
+    bool hiddenColumn(double x) const;
 
     StaffLayout layout_;
     std::optional<bool> mark_;
     QString message_;
+    std::optional<SightLine> line_;
+    std::optional<SightNotation> notation_;
+    NameStyle names_ = NameStyle::None;
+    std::optional<int> cursorEvent_;
+    std::set<int> wrongEvents_;
+    std::set<int> hiddenEvents_;
 };

@@ -1,6 +1,7 @@
 #include "mainwindow/form1.h"
 
 #include "exercises/exercisewindow.h"
+#include "exercises/sightreadingwindow.h"
 #include "history/historyrecorder.h"
 #include "mainwindow/drillcontroller.h"
 #include "mainwindow/infoarea.h"
@@ -96,6 +97,7 @@ TForm1::~TForm1()
     // given still stands. The key filter would act on the hiding that follows
     // and the keys it holds are gone by then.
     qDeleteAll(findChildren<ExerciseWindow *>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<SightReadingWindow *>(Qt::FindDirectChildrenOnly));
     delete keyFilter_;
     midiOut_.CloseMidiOut();
 }
@@ -161,7 +163,7 @@ void TForm1::makeKeyboardReachable()
         order << b;
     for (const char *name :
          {"Image2", "rbHigh", "rbLow", "rbSingle", "rbMix", "cbHalf", "cbListen", "cbAutoPlay", "cbShowKey", "cbTime",
-          "cbPcKeys", "cbCorrect", "cbLocalSound", "cbYS", "lbHistory", "Label9", "Edit1"})
+          "cbPcKeys", "cbCorrect", "cbLocalSound", "cbYS", "lbSightReading", "lbHistory", "Label9", "Edit1"})
         if (auto *w = findChild<QWidget *>(QLatin1String(name)))
             order << w;
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -214,6 +216,7 @@ void TForm1::connectHandlers()
     });
     connect(info_, &InfoArea::linkClicked, this, &TForm1::Label9Click);
     connect(info_, &InfoArea::historyClicked, this, [this] { openHistory(this); });
+    connect(info_, &InfoArea::sightReadingClicked, this, &TForm1::openSightReading);
     connect(panWord, &StaffPanel::speakerClicked, this, &TForm1::Image2Click);
     connectDrill();
 }

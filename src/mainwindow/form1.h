@@ -52,6 +52,7 @@ class DrillController;
 struct ExerciseEnvironment;
 class HistoryRecorder;
 class ExerciseWindow;
+class SightReadingWindow;
 class InfoArea;
 class InputIgnoring;
 class MidiInHub;
@@ -192,6 +193,8 @@ class TForm1 : public QWidget, public KeyTarget
     void makeKeyboardReachable();
     void connectDrill();
     void openExercise(PracticeMode mode);
+    void openSightReading();
+    ExerciseEnvironment exerciseEnvironment(const ModeInfo *mode);
     void updateSpeaker();
     void buildInputIndicator();
     void connectInput();
@@ -225,4 +228,5 @@ class TForm1 : public QWidget, public KeyTarget
     ComputerKeyboard computerKeys_;        // shared with the exercise windows
     ComputerKeyFilter *keyFilter_ = nullptr;
     QPointer<ExerciseWindow> exercise_; // the open training or test window
+    QPointer<SightReadingWindow> sightReading_;
 };

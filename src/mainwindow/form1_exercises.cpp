@@ -7,15 +7,13 @@
 #include "mainwindow/form1.h"
 
 #include "exercises/modewindows.h"
+#include "exercises/sightreadingwindow.h"
 #include "mainwindow/optionsgroup.h"
 #include "midiin/midiinhub.h"
 
-void TForm1::openExercise(PracticeMode button)
+ExerciseEnvironment TForm1::exerciseEnvironment(const ModeInfo *mode)
 {
-    const ModeInfo *mode = ModeOfButton(button);
-    if (!mode)
-        return;
-    const ExerciseEnvironment e{
+    return ExerciseEnvironment{
         .sound = *sounder_,
         .keys = *router_,
         .notes = noteTable_,
@@ -25,8 +23,8 @@ void TForm1::openExercise(PracticeMode button)
         .saveChooser = env_.saveChooser,
         .readingSettings = env_.readingSettings,
         .showKeyNames = options_->keyNamesShown(),
-        .autoPlay = mode->playsQuestion && options_->autoPlay(),
-        .showCorrectKeys = mode->showsRightKeys && options_->revealAfterWrong(),
+        .autoPlay = mode && mode->playsQuestion && options_->autoPlay(),
+        .showCorrectKeys = mode && mode->showsRightKeys && options_->revealAfterWrong(),
         .history = env_.history,
         .openHistory = env_.history && env_.history->figures()
                            ? std::function<void(QWidget *)>([this](QWidget *parent) { openHistory(parent); })
@@ -34,6 +32,14 @@ void TForm1::openExercise(PracticeMode button)
         .computerKeys = &computerKeys_,
         .showComputerKeys = options_->computerKeysShown(),
     };
+}
+
+void TForm1::openExercise(PracticeMode button)
+{
+    const ModeInfo *mode = ModeOfButton(button);
+    if (!mode)
+        return;
+    const ExerciseEnvironment e = exerciseEnvironment(mode);
     const ExerciseSettings settings = options_->exerciseSettings();
     ExerciseWindow *w = CreateModeWindow(*mode, e, settings, this);
     if (!w)
@@ -48,4 +54,15 @@ void TForm1::openExercise(PracticeMode button)
     // The range moved there is the range here too.
     connect(w, &ExerciseWindow::computerRangeMoved, this, &TForm1::showComputerKeyLabels);
     w->open(); // modal over the main window; the main window's keys wait meanwhile
+}
+
+// "视奏练习", from its link: modal over this window like the exercises.
+void TForm1::openSightReading()
+{
+    auto *w = new SightReadingWindow(exerciseEnvironment(nullptr), options_->exerciseSettings(), this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    sightReading_ = w;
+    w->setMidiIndicator(midiHub_->indicatorText());
+    connect(w, &SightReadingWindow::computerRangeMoved, this, &TForm1::showComputerKeyLabels);
+    w->open();
 }

@@ -9,6 +9,7 @@
 #include "mainwindow/form1.h"
 
 #include "exercises/exercisewindow.h"
+#include "exercises/sightreadingwindow.h"
 #include "mainwindow/drillcontroller.h"
 #include "mainwindow/optionsgroup.h"
 #include "midiin/midiinhub.h"
@@ -69,6 +70,8 @@ void TForm1::instrumentsChanged(const QString &indicatorText)
     lbMidi->setText(indicatorText);
     if (exercise_)
         exercise_->setMidiIndicator(indicatorText);
+    if (sightReading_)
+        sightReading_->setMidiIndicator(indicatorText);
 }
 
 void TForm1::showComputerKeyLabels()

@@ -18,6 +18,8 @@ const QColor kShadow(128, 128, 128);
 // Under the version text "* Ver 1.0", inside the information area.
 constexpr int kHistoryLinkLeft = 178;
 constexpr int kHistoryLinkTop = 46;
+// "视奏练习" stands over it, under the version text, in the room the logo leaves.
+constexpr int kSightLinkTop = 28;
 
 // An etched line along the top edge of its frame.
 class TopLineBevel final : public QWidget
@@ -174,6 +176,17 @@ InfoArea::InfoArea(QWidget *form, const QUrl &downloadPage) : QObject(form), for
     lbHistory->hide();
     connect(lbHistory, &QLabel::linkActivated, this, &InfoArea::historyClicked);
 
+    lbSightReading = label(form, "lbSightReading", QStringLiteral("<a href=\"sight\">视奏练习</a>"), TahomaFont(11));
+    lbSightReading->setTextFormat(Qt::RichText);
+    lbSightReading->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    lbSightReading->setFocusPolicy(Qt::StrongFocus);
+    lbSightReading->setAccessibleName(QStringLiteral("视奏练习"));
+    lbSightReading->setCursor(Qt::PointingHandCursor);
+    lbSightReading->move(kHistoryLinkLeft, kSightLinkTop);
+    lbSightReading->adjustSize();
+    lbSightReading->installEventFilter(this);
+    connect(lbSightReading, &QLabel::linkActivated, this, &InfoArea::sightReadingClicked);
+
     // Selectable, copyable contact line over Label7, looking like plain text.
     Edit1 = new QLineEdit(form);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -207,14 +220,16 @@ bool InfoArea::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     // Enter or Space on a link that has the focus follows it, however the
     // focus came there.
-    if ((watched == Label9 || watched == lbHistory) && type == QEvent::KeyPress) {
+    if ((watched == Label9 || watched == lbHistory || watched == lbSightReading) && type == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (!key->isAutoRepeat() && key->modifiers() == Qt::NoModifier &&
             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
             if (watched == Label9)
                 emit linkClicked();
-            else
+            else if (watched == lbHistory)
                 emit historyClicked();
+            else
+                emit sightReadingClicked();
             return true;
         }
     }

@@ -34,6 +34,7 @@ class InfoArea : public QObject
   signals:
     void linkClicked();
     void historyClicked();
+    void sightReadingClicked();
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,5 +47,6 @@ class InfoArea : public QObject
     QLabel *Label9 = nullptr;
     QLineEdit *Edit1 = nullptr;
     QLabel *lbHistory = nullptr;
+    QLabel *lbSightReading = nullptr;
     ClickTracker linkClick_;
 };

@@ -1,4 +1,7 @@
 #include "widgets/notationglyphs.h"
+#include <QFont>
+#include <QFontMetricsF>
+#include <cmath>
 
 #include "practice/stafflayout.h"
 
@@ -125,10 +128,11 @@ void PaintBrace(QPainter &p, double x, double top, double bottom)
 void PaintWholeNote(QPainter &p, QPointF centre, double space)
 {
     p.save();
+    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
     p.translate(centre);
     p.scale(space / kLargestSpace, space / kLargestSpace);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
+    p.setBrush(ink);
     p.drawEllipse(QPointF(0, 0), 12.0, 8.2);
     p.rotate(-35);
     p.setBrush(Qt::white);
@@ -150,5 +154,105 @@ void PaintMark(QPainter &p, QPointF c, bool right)
         p.drawLine(c + QPointF(-16, -16), c + QPointF(16, 16));
         p.drawLine(c + QPointF(16, -16), c + QPointF(-16, 16));
     }
+    p.restore();
+}
+
+void PaintNoteHead(QPainter &p, QPointF centre, double space, bool filled)
+{
+    p.save();
+    p.translate(centre);
+    p.rotate(-22);
+    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawEllipse(QPointF(0, 0), 0.62 * space, 0.43 * space);
+    if (!filled) {
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(0, 0), 0.44 * space, 0.2 * space);
+    }
+    p.restore();
+}
+
+void PaintFlag(QPainter &p, QPointF end, bool stemUp, double space)
+{
+    p.save();
+    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
+    const double d = stemUp ? 1.0 : -1.0;
+    QPainterPath flag(end);
+    flag.cubicTo(end + QPointF(0.2 * space, d * 0.9 * space), end + QPointF(1.3 * space, d * 1.2 * space),
+                 end + QPointF(0.8 * space, d * 2.6 * space));
+    flag.cubicTo(end + QPointF(1.0 * space, d * 1.6 * space), end + QPointF(0.4 * space, d * 1.3 * space),
+                 end + QPointF(0, d * 1.1 * space));
+    flag.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPath(flag);
+    p.restore();
+}
+
+void PaintRest(QPainter &p, QPointF c, int ticks, double space)
+{
+    p.save();
+    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
+    p.setBrush(ink);
+    p.setPen(Qt::NoPen);
+    const int value = (ticks == 3 || ticks == 6 || ticks == 12) ? ticks * 2 / 3 : ticks;
+    if (value >= 16) {
+        p.drawRect(QRectF(c.x() - 0.6 * space, c.y() - space / 4, 1.2 * space, space / 2));
+    } else if (value >= 8) {
+        p.drawRect(QRectF(c.x() - 0.6 * space, c.y() - space / 4, 1.2 * space, space / 2));
+    } else if (value >= 4) {
+        // The quarter rest: a zigzag down and a hook at its foot.
+        QPainterPath z;
+        z.moveTo(c + QPointF(-0.35 * space, -1.5 * space));
+        z.lineTo(c + QPointF(0.35 * space, -0.6 * space));
+        z.lineTo(c + QPointF(-0.15 * space, 0.1 * space));
+        z.lineTo(c + QPointF(0.4 * space, 0.8 * space));
+        z.quadTo(c + QPointF(-0.5 * space, 0.6 * space), c + QPointF(0.05 * space, 1.5 * space));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, 0.22 * space, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(z);
+    } else {
+        // The eighth rest: a dot and a stroke down to the left.
+        p.drawEllipse(c + QPointF(-0.25 * space, -0.45 * space), 0.22 * space, 0.22 * space);
+        p.setPen(QPen(ink, 0.14 * space, Qt::SolidLine, Qt::RoundCap));
+        QPainterPath stroke(c + QPointF(-0.25 * space, -0.3 * space));
+        stroke.quadTo(c + QPointF(0.2 * space, -0.25 * space), c + QPointF(0.45 * space, -0.6 * space));
+        stroke.lineTo(c + QPointF(-0.05 * space, 1.0 * space));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(stroke);
+    }
+    p.restore();
+}
+
+void PaintTimeFigure(QPainter &p, QPointF centre, int figure, double space)
+{
+    p.save();
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setBold(true);
+    font.setPixelSize(int(std::lround(2.6 * space)));
+    p.setFont(font);
+    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
+    p.setPen(ink);
+    const QString text = QString::number(figure);
+    const QRectF ink2 = QFontMetricsF(font).tightBoundingRect(text);
+    p.drawText(centre - ink2.center(), text);
+    p.restore();
+}
+
+void PaintTie(QPainter &p, QPointF from, QPointF to, bool above, double space)
+{
+    p.save();
+    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
+    const double d = above ? -1.0 : 1.0;
+    const QPointF a = from + QPointF(0.5 * space, d * 0.6 * space);
+    const QPointF b = to + QPointF(-0.5 * space, d * 0.6 * space);
+    const QPointF mid((a.x() + b.x()) / 2, a.y() + d * 0.9 * space);
+    QPainterPath tie(a);
+    tie.quadTo(mid, b);
+    tie.quadTo(mid + QPointF(0, -d * 0.25 * space), a);
+    p.setPen(QPen(ink, 0.8));
+    p.setBrush(ink);
+    p.drawPath(tie);
     p.restore();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The music glyphs the exercise staves paint, drawn with paths at any line
 // spacing `space`: clefs, sharps, flats and naturals, the grand staff's
-// brace, a whole note's head, and the red tick or cross that answers.
+// brace, note heads, flags, rests, ties, time signature figures, and the red
+// tick or cross that answers.
 
 #include "notes/keysignature.h"
 #include "practice/staffnote.h"
@@ -16,7 +17,22 @@ void PaintClef(QPainter &p, Clef clef, QPointF origin, double space);
 void PaintSign(QPainter &p, Sign sign, QPointF centre, double space);
 // A brace from `top` to `bottom` whose right end is at `x`.
 void PaintBrace(QPainter &p, double x, double top, double bottom);
-// A whole note's head centred on `centre`: a tilted black oval with a lighter opening.
+// A whole note's head centred on `centre`: a tilted oval in the painter's
+// brush colour (black without one) with a lighter opening.
 void PaintWholeNote(QPainter &p, QPointF centre, double space);
 // The red tick (right) or cross (wrong) centred on `centre`.
 void PaintMark(QPainter &p, QPointF centre, bool right);
+
+// The heads of shorter values, in the painter's brush colour: a tilted oval,
+// open (a half note) or filled.
+void PaintNoteHead(QPainter &p, QPointF centre, double space, bool filled);
+// A flag on the stem ending at `stemEnd`, to its right, down from an up stem
+// and up from a down one.
+void PaintFlag(QPainter &p, QPointF stemEnd, bool stemUp, double space);
+// A rest of `ticks` sixteenths (dotted values as their undotted rest) whose
+// middle is `centre`: the whole rest hangs from it, the half rest sits on it.
+void PaintRest(QPainter &p, QPointF centre, int ticks, double space);
+// A figure of a time signature ("4", "6") centred on `centre`, two spaces high.
+void PaintTimeFigure(QPainter &p, QPointF centre, int figure, double space);
+// A tie from one head to the next, above or below them.
+void PaintTie(QPainter &p, QPointF from, QPointF to, bool above, double space);
