@@ -32,6 +32,35 @@ const KeyboardLook kExerciseKeys{.mark = KeyboardLook::Mark::Right, .greyPressed
 
 } // namespace
 
+WindowKeys BuildWindowKeys(QWidget *window, QWidget *page, QPoint at, const ExerciseEnvironment &env,
+                           std::function<void()> rangeMoved)
+{
+    WindowKeys keys;
+    PianoKeyboard *keyboard = keys.keyboard = new PianoKeyboard(page, at, kExerciseKeys);
+    keyboard->nameWhiteKeys();
+    keyboard->setNamesShown(env.showKeyNames);
+    for (KeyPanel *k : keyboard->keys()) {
+        QObject::connect(k, &BevelPanel::mouseDown, keyboard, &PianoKeyboard::press);
+        QObject::connect(k, &BevelPanel::mouseUp, keyboard, &PianoKeyboard::release);
+    }
+    env.keys.listenTo(*keyboard);
+    if (env.computerKeys) {
+        keys.filter = new ComputerKeyFilter(window, *env.computerKeys);
+        env.keys.listenTo(*keys.filter);
+        ComputerKeyboard *computer = env.computerKeys;
+        const bool shown = env.showComputerKeys;
+        QObject::connect(keys.filter, &ComputerKeyFilter::rangeMoved, window,
+                         [keyboard, computer, shown, rangeMoved = std::move(rangeMoved)] {
+                             keyboard->showComputerKeys(shown ? computer : nullptr);
+                             if (rangeMoved)
+                                 rangeMoved();
+                         });
+        if (shown)
+            keyboard->showComputerKeys(computer);
+    }
+    return keys;
+}
+
 ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, const ModeInfo &mode, const ExerciseSettings &settings,
                                const QString &finishCaption, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -79,14 +108,10 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, const ModeInfo &m
     settingsButton_->setAutoDefault(false);
     connect(settingsButton_, &QPushButton::clicked, this, &ExerciseWindow::readingSettingsClicked);
 
-    keyboard_ = new PianoKeyboard(exercisePage_, QPoint(8, 250), kExerciseKeys);
-    keyboard_->nameWhiteKeys();
-    keyboard_->setNamesShown(env_.showKeyNames);
-    for (KeyPanel *k : keyboard_->keys()) {
-        connect(k, &BevelPanel::mouseDown, keyboard_, &PianoKeyboard::press);
-        connect(k, &BevelPanel::mouseUp, keyboard_, &PianoKeyboard::release);
-    }
-    env_.keys.listenTo(*keyboard_);
+    const WindowKeys keys =
+        BuildWindowKeys(this, exercisePage_, QPoint(8, 250), env_, [this] { emit computerRangeMoved(); });
+    keyboard_ = keys.keyboard;
+    keyFilter_ = keys.filter;
 
     // Under the figures and left of "练习设置…", where neither exercise shows
     // anything; it must not reach over the button, or the button's middle
@@ -97,16 +122,6 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, const ModeInfo &m
     lbMidi_->setFont(TahomaFont(11));
     setMidiIndicator(MidiIndicatorText({}));
 
-    if (env_.computerKeys) {
-        keyFilter_ = new ComputerKeyFilter(this, *env_.computerKeys);
-        env_.keys.listenTo(*keyFilter_);
-        connect(keyFilter_, &ComputerKeyFilter::rangeMoved, this, [this] {
-            keyboard_->showComputerKeys(env_.showComputerKeys ? env_.computerKeys : nullptr);
-            emit computerRangeMoved();
-        });
-        if (env_.showComputerKeys)
-            keyboard_->showComputerKeys(env_.computerKeys);
-    }
     // The window has the keys while it is there.
     env_.keys.pushTarget(*this);
 

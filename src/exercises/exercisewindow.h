@@ -65,6 +65,16 @@ struct ExerciseEnvironment {
     bool showComputerKeys = false;            // "显示电脑键位"
 };
 
+// The keyboard of an exercise window at `at` on `page`, its clicks handed
+// to the main window's router, and the window's computer keys (a filter the
+// window deletes; null without them), whose range moving calls `rangeMoved`.
+struct WindowKeys {
+    PianoKeyboard *keyboard = nullptr;
+    ComputerKeyFilter *filter = nullptr;
+};
+WindowKeys BuildWindowKeys(QWidget *window, QWidget *page, QPoint at, const ExerciseEnvironment &env,
+                           std::function<void()> rangeMoved);
+
 class ExerciseWindow : public QDialog, public KeyTarget
 {
     Q_OBJECT

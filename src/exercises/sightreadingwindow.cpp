@@ -20,8 +20,6 @@
 namespace
 {
 
-const KeyboardLook kSightKeys{.mark = KeyboardLook::Mark::Right, .greyPressedBlackKeys = true, .namesAtFoot = true};
-
 const QString kLevelKey = QStringLiteral("sight/level");
 const QString kReadAheadKey = QStringLiteral("sight/readAhead");
 const QString kReadAheadRunKey = QStringLiteral("sight/readAheadRun");
@@ -99,24 +97,10 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     lbMidi_->setFont(TahomaFont(10));
     setMidiIndicator(MidiIndicatorText({}));
 
-    keyboard_ = new PianoKeyboard(this, QPoint(8, kHeight - 8 - 153), kSightKeys);
-    keyboard_->nameWhiteKeys();
-    keyboard_->setNamesShown(env_.showKeyNames);
-    for (KeyPanel *k : keyboard_->keys()) {
-        connect(k, &BevelPanel::mouseDown, keyboard_, &PianoKeyboard::press);
-        connect(k, &BevelPanel::mouseUp, keyboard_, &PianoKeyboard::release);
-    }
-    env_.keys.listenTo(*keyboard_);
-    if (env_.computerKeys) {
-        keyFilter_ = new ComputerKeyFilter(this, *env_.computerKeys);
-        env_.keys.listenTo(*keyFilter_);
-        connect(keyFilter_, &ComputerKeyFilter::rangeMoved, this, [this] {
-            keyboard_->showComputerKeys(env_.showComputerKeys ? env_.computerKeys : nullptr);
-            emit computerRangeMoved();
-        });
-        if (env_.showComputerKeys)
-            keyboard_->showComputerKeys(env_.computerKeys);
-    }
+    const WindowKeys keys =
+        BuildWindowKeys(this, this, QPoint(8, kHeight - 8 - 153), env_, [this] { emit computerRangeMoved(); });
+    keyboard_ = keys.keyboard;
+    keyFilter_ = keys.filter;
 
     // The choices of the last run.
     SettingsStore &store = env_.readingSettings;
