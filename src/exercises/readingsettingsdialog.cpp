@@ -3,12 +3,16 @@
 #include "exercises/reportcard.h"
 #include "widgets/fonts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QSpinBox>
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 namespace
 {
@@ -112,9 +116,9 @@ void RangeKeyboard::paintEvent(QPaintEvent *)
     }
 }
 
-ReadingSettingsDialog::ReadingSettingsDialog(const ExerciseSettings &run, QWidget *parent)
+ReadingSettingsDialog::ReadingSettingsDialog(const ExerciseSettings &run, QWidget *parent, const SightSettings *sight)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      run_(run), chosen_(run.reading)
+      run_(run), chosen_(run.reading), sight_(sight ? *sight : SightSettings{})
 {
     setObjectName(QStringLiteral("ReadingSettingsDialog"));
     setWindowTitle(QStringLiteral("练习设置"));
@@ -166,6 +170,46 @@ ReadingSettingsDialog::ReadingSettingsDialog(const ExerciseSettings &run, QWidge
         cbNames_->addItem(NameStyleTitle(style));
     grid->addWidget(cbNames_, row++, 1, Qt::AlignLeft);
 
+    if (sight) {
+        addRow("lbRowTime", QStringLiteral("拍号"));
+        cbTime_ = named(new QComboBox(this), "cbTimeSignature");
+        for (const TimeSignature &t : OfferedTimeSignatures())
+            cbTime_->addItem(t.text());
+        cbTime_->setCurrentText(sight_.time.text());
+        grid->addWidget(cbTime_, row++, 1, Qt::AlignLeft);
+
+        addRow("lbRowRhythm", QStringLiteral("节奏"));
+        auto *values = new QHBoxLayout;
+        const std::pair<const char *, bool RhythmChoice::*> kinds[] = {
+            {"全音符", &RhythmChoice::whole},     {"二分音符", &RhythmChoice::half},
+            {"四分音符", &RhythmChoice::quarter}, {"八分音符", &RhythmChoice::eighth},
+            {"附点", &RhythmChoice::dotted},      {"休止符", &RhythmChoice::rests},
+            {"连音线", &RhythmChoice::ties}};
+        int n = 0;
+        for (const auto &[caption, flag] : kinds) {
+            auto *box = new QCheckBox(QString::fromUtf8(caption), this);
+            box->setObjectName(QStringLiteral("cbRhythm%1").arg(n++));
+            box->setChecked(sight_.rhythm.*flag);
+            values->addWidget(box);
+            rhythm_ << box;
+        }
+        grid->addLayout(values, row++, 1);
+
+        addRow("lbRowInterval", QStringLiteral("最大音程"));
+        cbInterval_ = named(new QComboBox(this), "cbLargestInterval");
+        for (int interval = 2; interval <= 8; ++interval)
+            cbInterval_->addItem(IntervalName(interval), interval);
+        cbInterval_->setCurrentIndex(std::clamp(sight_.largestInterval, 2, 8) - 2);
+        grid->addWidget(cbInterval_, row++, 1, Qt::AlignLeft);
+
+        addRow("lbRowTempo", QStringLiteral("速度"));
+        sbTempo_ = named(new QSpinBox(this), "sbTempo");
+        sbTempo_->setRange(kSlowestTempo, kFastestTempo);
+        sbTempo_->setSuffix(QStringLiteral(" 拍/分"));
+        sbTempo_->setValue(sight_.tempo);
+        grid->addWidget(sbTempo_, row++, 1, Qt::AlignLeft);
+    }
+
     ExerciseSettings mainWindow = run;
     mainWindow.reading.staff = StaffChoice::MainWindowClef;
     auto *mainOptions = named(
@@ -207,6 +251,24 @@ ReadingSettingsDialog::ReadingSettingsDialog(const ExerciseSettings &run, QWidge
     connect(cbNames_, &QComboBox::currentIndexChanged, this, [this](int index) { chosen_.names = NameStyle(index); });
     showRange();
     setFixedSize(sizeHint());
+}
+
+SightSettings ReadingSettingsDialog::chosenSight() const
+{
+    SightSettings s = sight_;
+    if (!cbTime_)
+        return s;
+    s.time = OfferedTimeSignatures()[std::size_t(std::max(0, cbTime_->currentIndex()))];
+    bool RhythmChoice::*const flags[] = {&RhythmChoice::whole,  &RhythmChoice::half,   &RhythmChoice::quarter,
+                                         &RhythmChoice::eighth, &RhythmChoice::dotted, &RhythmChoice::rests,
+                                         &RhythmChoice::ties};
+    for (int i = 0; i < rhythm_.size(); ++i)
+        s.rhythm.*flags[i] = rhythm_[i]->isChecked();
+    if (!(s.rhythm.whole || s.rhythm.half || s.rhythm.quarter || s.rhythm.eighth))
+        s.rhythm.quarter = true; // a bar needs a value to be filled with
+    s.largestInterval = cbInterval_->currentData().toInt();
+    s.tempo = sbTempo_->value();
+    return s;
 }
 
 void ReadingSettingsDialog::rangePresetChosen(int index)

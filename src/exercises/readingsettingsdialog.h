@@ -7,14 +7,17 @@
 // chosen() when the dialog is accepted.
 
 #include "practice/exercise.h"
+#include "practice/sightline.h"
 
 #include <QDialog>
 #include <QWidget>
 
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QSpinBox;
 
 // The keyboard's 36 white keys, C2..C7, painted small. Two clicks choose the
 // lowest and highest note; the keys between them are shaded.
@@ -49,10 +52,14 @@ class ReadingSettingsDialog : public QDialog
 {
     Q_OBJECT
   public:
-    // `run` holds the main window's options and the learner's last choices.
-    ReadingSettingsDialog(const ExerciseSettings &run, QWidget *parent = nullptr);
+    // `run` holds the main window's options and the learner's last choices;
+    // `sight`, from the sight-reading window, adds its rows "拍号", "节奏",
+    // "最大音程" and "速度".
+    ReadingSettingsDialog(const ExerciseSettings &run, QWidget *parent = nullptr, const SightSettings *sight = nullptr);
 
     ReadingSettings chosen() const { return chosen_; }
+    // The sight-reading rows as chosen; at least one note value.
+    SightSettings chosenSight() const;
 
   private:
     void rangePresetChosen(int index);
@@ -67,4 +74,9 @@ class ReadingSettingsDialog : public QDialog
     QComboBox *cbKey_ = nullptr;
     QComboBox *cbStaff_ = nullptr;
     QComboBox *cbNames_ = nullptr;
+    SightSettings sight_;
+    QComboBox *cbTime_ = nullptr;
+    QList<QCheckBox *> rhythm_;
+    QComboBox *cbInterval_ = nullptr;
+    QSpinBox *sbTempo_ = nullptr;
 };

@@ -20,7 +20,6 @@
 namespace
 {
 
-const QString kLevelKey = QStringLiteral("sight/level");
 const QString kReadAheadKey = QStringLiteral("sight/readAhead");
 const QString kReadAheadRunKey = QStringLiteral("sight/readAheadRun");
 const QString kHidePlayedKey = QStringLiteral("sight/hidePlayed");
@@ -105,13 +104,17 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     // The choices of the last run.
     SettingsStore &store = env_.readingSettings;
     bool ok = false;
-    const int level = store.value(kLevelKey).toInt(&ok);
-    level_->setCurrentIndex(ok && level >= 0 && level < 4 ? level : 0);
+    level_->setCurrentIndex(int(LoadSightLevel(store)));
+    sight_ = LoadSightSettings(store);
     const int ahead = store.value(kReadAheadKey).toInt(&ok);
     readAhead_->setValue(ok ? ahead : 0);
     readAheadRun_->setChecked(store.value(kReadAheadRunKey) == QLatin1String("1"));
     hidePlayed_->setChecked(store.value(kHidePlayedKey) == QLatin1String("1"));
-    connect(level_, &QComboBox::currentIndexChanged, this, &SightReadingWindow::settingsChanged);
+    // A level chosen sets all of its settings; "练习设置" changes them one by one.
+    connect(level_, &QComboBox::currentIndexChanged, this, [this](int level) {
+        sight_ = SightLevelSettings(SightLevel(level));
+        settingsChanged();
+    });
     connect(readAhead_, &QSpinBox::valueChanged, this, &SightReadingWindow::settingsChanged);
     connect(readAheadRun_, &QCheckBox::toggled, this, &SightReadingWindow::settingsChanged);
     connect(hidePlayed_, &QCheckBox::toggled, this, [this] {
@@ -160,7 +163,7 @@ int SightReadingWindow::readAhead() const
 void SightReadingWindow::settingsChanged()
 {
     SettingsStore &store = env_.readingSettings;
-    store.setValue(kLevelKey, QString::number(level_->currentIndex()));
+    SaveSightSettings(store, SightLevel(level_->currentIndex()), sight_);
     store.setValue(kReadAheadKey, QString::number(readAhead_->value()));
     store.setValue(kReadAheadRunKey, readAheadRun_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     store.setValue(kHidePlayedKey, hidePlayed_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
@@ -185,11 +188,13 @@ Question SightReadingWindow::context() const
 
 void SightReadingWindow::readingSettingsClicked()
 {
-    auto *dialog = new ReadingSettingsDialog(run(), this);
+    auto *dialog = new ReadingSettingsDialog(run(), this, &sight_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         reading_ = dialog->chosen();
         SaveReadingSettings(env_.readingSettings, reading_);
+        sight_ = dialog->chosenSight();
+        settingsChanged();
         nextClef_ = settings_.clef;
         staff_->prepare(run());
         if (session_)
@@ -208,9 +213,8 @@ void SightReadingWindow::newLine()
 {
     const Question where = context();
     NoteRange range = where.grandStaff ? RangeOnGrandStaff(reading_) : RangeOnStaff(reading_, where.clef).range;
-    const SightSettings sight = SightLevelSettings(SightLevel(level_->currentIndex()));
-    const SightLine line = GenerateSightLine(sight, range, where.key, env_.random);
-    session_ = std::make_unique<SightSession>(line, SightMode::Wait, sight.tempo, readAhead_->value());
+    const SightLine line = GenerateSightLine(sight_, range, where.key, env_.random);
+    session_ = std::make_unique<SightSession>(line, SightMode::Wait, sight_.tempo, readAhead_->value());
     wrongEvents_.clear();
     staff_->setMessage(QString());
     staff_->showLine(line, where, reading_.names);

@@ -3,8 +3,8 @@
 // staff above the shared keyboard. A line stays until it is played through;
 // then its figures are shown and the next line takes its place. The level
 // ("入门" … "高级") sets the time signature, the values, the largest
-// interval and the tempo; range, key, staff and names come from "练习设置",
-// kept as the other exercises keep them.
+// interval and the tempo, which "练习设置" can change one by one; range, key,
+// staff and names come from there too, kept as the other exercises keep them.
 //
 // This window plays "等待模式": the cursor waits on the next note, the right
 // key moves it on, a wrong key turns the note red and is counted. "提前遮住"
@@ -42,6 +42,8 @@ class SightReadingWindow : public QDialog, public KeyTarget
     int linesPlayed() const { return linesPlayed_; }
     int readAhead() const;
     const ReadingSettings &reading() const { return reading_; }
+    // The level's preset as "练习设置" last changed it.
+    const SightSettings &sightSettings() const { return sight_; }
 
     // "开始": the first line, at the level chosen.
     void startClicked();
@@ -69,6 +71,7 @@ class SightReadingWindow : public QDialog, public KeyTarget
     ExerciseEnvironment env_;
     ExerciseSettings settings_;
     ReadingSettings reading_;
+    SightSettings sight_;
     QPointer<KeyRouter> router_;
     ExerciseStaff *staff_ = nullptr;
     PianoKeyboard *keyboard_ = nullptr;

@@ -5,13 +5,17 @@
 
 #include "clicktargets.h"
 #include "exercises/exercisestaff.h"
+#include "exercises/readingsettingsdialog.h"
 #include "exercises/sightreadingwindow.h"
+#include "exercises/trainingwindow.h"
 #include "formfixture.h"
 #include "widgets/keyboard.h"
 #include "widgets/pianokeyboard.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -85,6 +89,46 @@ class SightWindowTest : public QObject
         // The next line, from its start.
         QCOMPARE(w->session()->cursor(), 0);
         QVERIFY(!w->session()->finished());
+    }
+
+    // "练习设置" from this window has the rows of sight-reading; what is
+    // chosen there writes the next lines and is kept; a level chosen again
+    // sets its own. The training's dialog has none of these rows.
+    void theDialogSetsTheLinesAndIsKept()
+    {
+        SightReadingWindow *w = openByLink();
+        QVERIFY(w);
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnReadingSettings")));
+        auto *dialog = w->findChild<ReadingSettingsDialog *>();
+        QVERIFY(dialog);
+        for (const char *row : {"lbRowTime", "lbRowRhythm", "lbRowInterval", "lbRowTempo"})
+            QVERIFY2(dialog->findChild<QLabel *>(QLatin1String(row)), row);
+        dialog->findChild<QComboBox *>(QStringLiteral("cbTimeSignature"))->setCurrentText(QStringLiteral("6/8"));
+        for (int i = 2; i <= 4; ++i) // quarters, eighths and dots: what 6/8 needs
+            dialog->findChild<QCheckBox *>(QStringLiteral("cbRhythm%1").arg(i))->setChecked(true);
+        dialog->findChild<QSpinBox *>(QStringLiteral("sbTempo"))->setValue(100);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QCOMPARE(w->session()->line().time, (TimeSignature{6, 8}));
+        QCOMPARE(w->session()->tempo(), 100);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        SightReadingWindow *again = openByLink();
+        QVERIFY(again);
+        QCOMPARE(again->sightSettings().time, (TimeSignature{6, 8}));
+        QCOMPARE(again->sightSettings().tempo, 100);
+        again->findChild<QComboBox *>(QStringLiteral("cbSightLevel"))->setCurrentIndex(int(SightLevel::Elementary));
+        QCOMPARE(again->sightSettings(), SightLevelSettings(SightLevel::Elementary));
+        again->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        ClickAsAPerson(ModeButton(*form, 2));
+        auto *training = form->findChild<TrainingWindow *>();
+        QVERIFY(training);
+        training->readingSettingsClicked();
+        QVERIFY(training->readingSettingsDialog());
+        QVERIFY(!training->readingSettingsDialog()->findChild<QLabel *>(QStringLiteral("lbRowTime")));
     }
 
     // "提前读谱": a line all right hides one note more on the next.
