@@ -4,10 +4,8 @@
 #include "exercises/readingsettingsdialog.h"
 #include "midiin/midiinmapping.h"
 #include "practice/settingsstore.h"
-#include "widgets/bevelpanel.h"
 #include "widgets/computerkeyfilter.h"
 #include "widgets/fonts.h"
-#include "widgets/keyboard.h"
 #include "widgets/pianokeyboard.h"
 
 #include <QCheckBox>

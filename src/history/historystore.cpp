@@ -36,6 +36,20 @@ const char kSentenceCaughtUp[] = "学习记录已可写入，等待的答题都�
 const char kSentenceLastRun[] = "上次关闭时未能写入的 %1 道答题已记入学习记录。";
 const char kSentenceLastRunUnreadable[] = "上次未写入的答题无法读取，已改名为 %1 保留。";
 
+// What stands where the side file goes: nothing, a side file (read into
+// `out`), something that cannot be opened as a file now, or a file that is
+// not a whole side file.
+enum class SideFile { Absent, Read, Unusable, Unreadable };
+SideFile ReadSideFile(const QString &file, WaitingAnswers &out)
+{
+    if (!QFileInfo::exists(file))
+        return SideFile::Absent;
+    QFile f(file);
+    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
+        return SideFile::Unusable;
+    return f.size() <= kMaxWaitingFileBytes && DecodeWaiting(f.readAll(), out) ? SideFile::Read : SideFile::Unreadable;
+}
+
 } // namespace
 
 HistoryStore::HistoryStore(const QString &path, const WallClock &clock)
@@ -171,13 +185,11 @@ void HistoryStore::finishSession(SessionHandle session, const Report *testReport
 void HistoryStore::takeWaitingFile()
 {
     const QString file = WaitingFileBeside(path());
-    QFile f(file);
-    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
-        return;
     WaitingAnswers w;
-    const bool read = f.size() <= kMaxWaitingFileBytes && DecodeWaiting(f.readAll(), w);
-    f.close();
-    if (!read) {
+    const SideFile found = ReadSideFile(file, w);
+    if (found == SideFile::Absent || found == SideFile::Unusable)
+        return;
+    if (found == SideFile::Unreadable) {
         const QString aside =
             file + QStringLiteral(".bad-") + clock_.now().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
         if (QFile::rename(file, aside))
@@ -201,12 +213,9 @@ bool HistoryStore::keepWaiting()
 {
     const QString file = WaitingFileBeside(path());
     WaitingAnswers w;
-    if (QFileInfo::exists(file)) {
-        QFile f(file);
-        if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly) || f.size() > kMaxWaitingFileBytes ||
-            !DecodeWaiting(f.readAll(), w))
-            return false; // never overwrite what another run kept
-    }
+    const SideFile found = ReadSideFile(file, w);
+    if (found != SideFile::Absent && found != SideFile::Read)
+        return false; // never overwrite what another run kept
     std::vector<int> index(sessions_.size(), -1);
     for (const Pending &p : pending_) {
         int &i = index[std::size_t(p.session)];

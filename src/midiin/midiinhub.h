@@ -3,9 +3,10 @@
 // seconds after it opens every instrument port not yet open, so a keyboard
 // plugged in later plays without a restart, closes the ports that went away
 // without a word, and opens again those whose connection was lost under the
-// same name (a keyboard replugged between two looks, a JACK server restarted). It turns what the instruments play into
-// key presses and releases, messages for the synthesizer and status texts; the window decides what a press does, as it
-// does for a click.
+// same name (a keyboard replugged between two looks, a JACK server
+// restarted). It turns what the instruments play into key presses and
+// releases, messages for the synthesizer and status texts; the window decides
+// what a press does, as it does for a click.
 
 #include "midiin/midiinmapping.h"
 #include "midiin/midiinports.h"

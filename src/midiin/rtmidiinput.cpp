@@ -154,21 +154,42 @@ bool JackPortHeardByUs(jack_client_t *client, const QString &portName, const QSt
     return ours;
 }
 
+// A sequencer handle for questions only, opened on first use and kept; null
+// where the sequencer cannot be opened.
+class AlsaQuery
+{
+  public:
+    ~AlsaQuery()
+    {
+        if (seq_)
+            snd_seq_close(seq_);
+    }
+    snd_seq_t *seq()
+    {
+        if (!tried_) {
+            tried_ = true;
+            const QuietWhileConnecting quiet;
+            if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0)
+                seq_ = nullptr;
+        }
+        return seq_;
+    }
+
+  private:
+    snd_seq_t *seq_ = nullptr;
+    bool tried_ = false;
+};
+
 // Whether one of our sequencer clients is subscribed to the ALSA port RtMidi
 // names "client name:port name 24:0". True when that cannot be looked up:
 // the connection is then kept as it is.
-bool AlsaPortHeardByUs(const QString &portName, const QString &clientName)
+bool AlsaPortHeardByUs(AlsaQuery &alsa, const QString &portName, const QString &clientName)
 {
     static const QRegularExpression address(QStringLiteral(" (\\d+):(\\d+)$"));
     const QRegularExpressionMatch m = address.match(portName);
-    if (!m.hasMatch())
+    snd_seq_t *seq = m.hasMatch() ? alsa.seq() : nullptr;
+    if (!seq)
         return true;
-    snd_seq_t *seq = nullptr;
-    {
-        const QuietWhileConnecting quiet;
-        if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0)
-            return true;
-    }
     snd_seq_addr_t root{};
     root.client = static_cast<unsigned char>(m.captured(1).toInt());
     root.port = static_cast<unsigned char>(m.captured(2).toInt());
@@ -190,7 +211,6 @@ bool AlsaPortHeardByUs(const QString &portName, const QString &clientName)
     }
     snd_seq_client_info_free(info);
     snd_seq_query_subscribe_free(query);
-    snd_seq_close(seq);
     return ours;
 }
 
@@ -213,6 +233,7 @@ struct RtMidiInput::Private {
     QString clientName;
     std::vector<std::unique_ptr<BackEnd>> backEnds;
     std::unique_ptr<JackWatch> jack;
+    AlsaQuery alsa;
     std::vector<std::unique_ptr<Connection>> connections;
     EventHandler handler;
     // Lives on the creating thread: messages played are queued to it.
@@ -346,17 +367,15 @@ void RtMidiInput::listJack(std::vector<MidiInPort> &ports)
 
 bool RtMidiInput::stillConnected(const MidiInPort &port)
 {
+    // The watch first: a restarted JACK server took its connections with it.
+    const bool jack = port.backEnd == QLatin1String("JACK");
+    jack_client_t *client = jack ? jackClient() : nullptr;
     const auto &connections = d_->connections;
     if (std::none_of(connections.begin(), connections.end(), [&](const auto &c) { return c->port == port; }))
         return false;
-    if (port.backEnd == QLatin1String("JACK")) {
-        jack_client_t *client = jackClient();
-        // Looked up again: a restarted server took the connection with it.
-        return client &&
-               std::any_of(connections.begin(), connections.end(), [&](const auto &c) { return c->port == port; }) &&
-               JackPortHeardByUs(client, port.name, d_->clientName);
-    }
-    return AlsaPortHeardByUs(port.name, d_->clientName);
+    if (jack)
+        return client && JackPortHeardByUs(client, port.name, d_->clientName);
+    return AlsaPortHeardByUs(d_->alsa, port.name, d_->clientName);
 }
 
 bool RtMidiInput::openPort(const MidiInPort &port)

@@ -3,9 +3,8 @@
 // when present, so instruments on plain ALSA, PipeWire and JACK desktops all
 // play. A back end that cannot start (no /dev/snd/seq, no JACK library) lists
 // nothing; a JACK server started later, or started again, is found at the
-// next listing. Every
-// open port gets a connection of its own; what it plays is handed to the
-// thread that created this object through its event loop. Nothing here shows
+// next listing. Every open port gets a connection of its own; what it plays
+// is handed to the thread that created this object through its event loop. Nothing here shows
 // or prints an error: a port that cannot be opened is simply not open.
 
 #include "midiin/midiinports.h"

@@ -65,10 +65,14 @@ class SightWindowTest : public QObject
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("视奏练习"));
         QVERIFY(!w->session());
+        // Every control under the staff takes a click at its middle, before
+        // the start and with a line on the staff.
+        QCOMPARE(ControlsCovered(w), QStringList());
         w->findChild<QComboBox *>(QStringLiteral("cbSightLevel"))->setCurrentIndex(int(SightLevel::Intermediate));
         ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
         QVERIFY(w->session());
         QVERIFY(w->staff()->notation());
+        QCOMPARE(ControlsCovered(w), QStringList());
         const int notes = int(w->session()->notes().size());
         QVERIFY(notes >= 4);
         QCOMPARE(w->staff()->cursorEvent(), std::optional<int>(w->session()->notes()[0].event));
