@@ -35,8 +35,10 @@ void KeyRouter::listenTo(ComputerKeyFilter &filter)
 
 void KeyRouter::listenTo(MidiInHub &hub, std::function<bool()> soundsItself)
 {
-    connect(&hub, &MidiInHub::keyPressed, this, [this, soundsItself](int note, int velocity) {
-        strike(note, InstrumentStrike(velocity, soundsItself && soundsItself()));
+    connect(&hub, &MidiInHub::keyPressed, this, [this, soundsItself](int note, int velocity, qint64 arrivedUs) {
+        KeyStrike s = InstrumentStrike(velocity, soundsItself && soundsItself());
+        s.atUs = arrivedUs;
+        strike(note, s);
     });
     connect(&hub, &MidiInHub::keyReleased, this, &KeyRouter::release);
 }

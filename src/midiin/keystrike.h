@@ -11,11 +11,14 @@
 #include "notes/midimessage.h"
 #include "practice/answersource.h"
 
+#include <cstdint>
+
 struct KeyStrike {
     AnswerSource source = AnswerSource::Mouse;
     int velocity = kDefaultVelocity;
     bool sounded = true;        // the program sends the Note On
     bool endsOnRelease = false; // the Note Off follows the release at once, without the minimum ring
+    std::int64_t atUs = 0;      // when it arrived (steady clock); 0: when it is handled
 };
 
 struct ProgramSound {

@@ -125,7 +125,7 @@ void MidiInHub::onEvent(const MidiInEvent &event)
     switch (decision.action) {
     case MidiInAction::PressKey:
         held_[keyOf(event.port)].insert(decision.note);
-        emit keyPressed(decision.note, decision.velocity);
+        emit keyPressed(decision.note, decision.velocity, event.arrivedUs);
         break;
     case MidiInAction::ReleaseKey: {
         auto &held = held_[keyOf(event.port)];

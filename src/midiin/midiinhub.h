@@ -45,8 +45,9 @@ class MidiInHub : public QObject
     std::set<int> heldNotes() const;
 
   signals:
-    // A key of the keyboard struck on an instrument, velocity 1..127.
-    void keyPressed(int note, int velocity);
+    // A key of the keyboard struck on an instrument, velocity 1..127, that
+    // arrived at `arrivedUs` on the steady clock (0: not known).
+    void keyPressed(int note, int velocity, qint64 arrivedUs);
     // Let go on the last instrument that held it, or its instrument went away.
     void keyReleased(int note);
     // A controller, pitch bend or pressure, already on channel 1.

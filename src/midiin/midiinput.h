@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct MidiInPort {
 struct MidiInEvent {
     MidiInPort port;
     ShortMessage message; // channel messages only; system messages never arrive
+    // When it arrived, on the steady clock in microseconds (SteadyNowUs):
+    // taken on the back end's thread, before the message waits for the window.
+    std::int64_t arrivedUs = 0;
 };
 
 class MidiInput

@@ -1,5 +1,7 @@
 #include "midiin/rtmidiinput.h"
 
+#include "practice/timesource.h"
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -242,11 +244,12 @@ struct RtMidiInput::Private {
     static void played(double, std::vector<unsigned char> *bytes, void *userData)
     {
         const auto *connection = static_cast<const Connection *>(userData);
+        const std::int64_t arrived = SteadyNowUs();
         const ShortMessage message = toShortMessage(*bytes);
         if (message.status == 0)
             return;
         Private *owner = connection->owner;
-        MidiInEvent event{connection->port, message};
+        MidiInEvent event{connection->port, message, arrived};
         QMetaObject::invokeMethod(
             &owner->receiver,
             [owner, event] {

@@ -2,8 +2,13 @@
 
 #include <chrono>
 
-std::int64_t SteadyTimeSource::nowMs() const
+std::int64_t SteadyNowUs()
 {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t SteadyTimeSource::nowMs() const
+{
+    return SteadyNowUs() / 1000;
 }

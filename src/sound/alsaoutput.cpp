@@ -99,6 +99,13 @@ void AlsaOutput::run()
                 return;
         }
         block.resize(std::size_t(periodFrames_) * 2);
+        if (source_.keepsTime()) {
+            // What the device still holds is played before this block.
+            snd_pcm_sframes_t queued = 0;
+            if (snd_pcm_delay(pcm_, &queued) < 0 || queued < 0)
+                queued = 0;
+            source_.heardIn(std::int64_t(queued) * 1000000 / kOutputRate);
+        }
         source_.render(block.data(), periodFrames_);
         const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, block.data(), snd_pcm_uframes_t(periodFrames_));
         if (written == -EPIPE) {

@@ -20,6 +20,12 @@ class AudioSource
     virtual void render(float *stereo, int frames) = 0;
     // Voices still sounding (a note's release included, the reverb not).
     virtual int activeVoices() = 0;
+    // Whether something placed at exact frames (the metronome's clicks) is
+    // to come: the stream then never drops queued sound for a new note, and
+    // tells heardIn() before each block how far the listener is behind.
+    virtual bool keepsTime() { return false; }
+    // Microseconds from now until the block rendered next reaches the listener.
+    virtual void heardIn(std::int64_t us) { (void)us; }
 };
 
 // What a running output has done so far, for the benchmark and the tests.

@@ -10,7 +10,9 @@
 #include <fluidsynth.h>
 
 #include <array>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -59,14 +61,58 @@ class FluidSynthPort::Source final : public AudioSource
     void render(float *stereo, int frames) override
     {
         drain();
-        fluid_synth_write_float(synth_, frames, stereo, 0, 2, stereo, 1, 2);
+        adoptClicks();
+        if (!clicks_) {
+            write(stereo, frames);
+            rendered_ += frames;
+            return;
+        }
+        // The block is rendered in pieces, each click starting on its frame.
+        int done = 0;
+        for (int beat : clicks_->clicksIn(rendered_, frames)) {
+            const int at = int(clicks_->frameOf(beat) - rendered_);
+            write(stereo + 2 * done, at - done);
+            done = at;
+            if (beat == 0) {
+                heardUs_.store(nowUs() + heardInUs_ + std::int64_t(at) * 1000000 / kOutputRate,
+                               std::memory_order_relaxed);
+                heardId_.store(clicksId_, std::memory_order_release);
+            }
+            click(beat);
+        }
+        write(stereo + 2 * done, frames - done);
+        rendered_ += frames;
+        if (rendered_ >= clicks_->endFrame())
+            endClicks();
     }
-    // Voices sounding or about to start from the queue.
+    // Voices sounding or about to start from the queue; clicks to come count
+    // as one, so the stream does not sleep between them.
     int activeVoices() override
     {
         const int queued = int(head_.load(std::memory_order_seq_cst) - tail_.load(std::memory_order_seq_cst));
-        return fluid_synth_get_active_voice_count(synth_) + queued;
+        return fluid_synth_get_active_voice_count(synth_) + queued + (keepsTime() ? 1 : 0);
     }
+    bool keepsTime() override { return clicking_.load(std::memory_order_acquire); }
+    void heardIn(std::int64_t us) override { heardInUs_ = us; }
+
+    // Window's thread: the clicks of `plan` replace any still to come; an
+    // empty plan only stops them. Returns the number the first click's time
+    // will be published under.
+    unsigned setClicks(const ClickPlan &plan)
+    {
+        const unsigned id = ++lastId_;
+        auto *pending = new Pending{plan, id};
+        clicking_.store(plan.beats > 0, std::memory_order_release);
+        delete pending_.exchange(pending, std::memory_order_acq_rel);
+        return id;
+    }
+    std::optional<std::int64_t> heardUs(unsigned id) const
+    {
+        if (heardId_.load(std::memory_order_acquire) != id)
+            return std::nullopt;
+        return heardUs_.load(std::memory_order_relaxed);
+    }
+    ~Source() override { delete pending_.exchange(nullptr); }
 
     // With no output rendering: what is still queued is applied now, so it
     // does not all sound at once when an output runs again.
@@ -106,6 +152,70 @@ class FluidSynthPort::Source final : public AudioSource
     }
 
   private:
+    struct Pending {
+        ClickPlan plan;
+        unsigned id = 0;
+    };
+
+    static std::int64_t nowUs()
+    {
+        using namespace std::chrono;
+        return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+
+    void write(float *stereo, int frames)
+    {
+        if (frames > 0)
+            fluid_synth_write_float(synth_, frames, stereo, 0, 2, stereo, 1, 2);
+    }
+
+    // Render thread: takes the plan the window handed over, if any; its
+    // first click lies its lead after the frames already rendered.
+    void adoptClicks()
+    {
+        std::unique_ptr<Pending> pending(pending_.exchange(nullptr, std::memory_order_acq_rel));
+        if (!pending)
+            return;
+        silenceClick();
+        clicks_.reset();
+        clicksId_ = pending->id;
+        const ClickPlan &plan = pending->plan;
+        if (plan.beats <= 0 || plan.beatMs <= 0.0) {
+            if (!pending_.load(std::memory_order_acquire))
+                clicking_.store(false, std::memory_order_release);
+            return;
+        }
+        // The synthesizer renders in blocks from its first frame on, as
+        // rendered_ counts, and starts a note at the next block's start.
+        const int grid = fluid_synth_get_internal_bufsize(synth_);
+        const std::int64_t lead = rendered_ + std::int64_t(plan.leadMs) * kOutputRate / 1000;
+        clicks_ = ClickFrames{(lead + grid - 1) / grid * grid, plan.beatMs * kOutputRate / 1000.0, plan.beats, grid};
+        clicking_.store(true, std::memory_order_release);
+        accentEvery_ = std::max(1, plan.accentEvery);
+    }
+
+    void click(int beat)
+    {
+        silenceClick();
+        const bool accent = beat % accentEvery_ == 0;
+        ringing_ = accent ? kAccentClickNote : kClickNote;
+        fluid_synth_noteon(synth_, kClickChannel, ringing_, accent ? kAccentClickVelocity : kClickVelocity);
+    }
+
+    void silenceClick()
+    {
+        if (ringing_)
+            fluid_synth_noteoff(synth_, kClickChannel, std::exchange(ringing_, 0));
+    }
+
+    void endClicks()
+    {
+        silenceClick();
+        clicks_.reset();
+        if (!pending_.load(std::memory_order_acquire))
+            clicking_.store(false, std::memory_order_release);
+    }
+
     void drain()
     {
         unsigned tail = tail_.load(std::memory_order_relaxed);
@@ -126,6 +236,20 @@ class FluidSynthPort::Source final : public AudioSource
     std::array<Queued, kQueueSize> queue_{};
     std::atomic<unsigned> head_{0}; // written by the window's thread
     std::atomic<unsigned> tail_{0}; // written by whoever renders
+
+    // The metronome. The window hands a plan over through `pending_`; the
+    // render thread owns the rest and publishes when the first click is heard.
+    std::atomic<Pending *> pending_{nullptr};
+    std::atomic<bool> clicking_{false};
+    unsigned lastId_ = 0; // window's thread
+    std::atomic<unsigned> heardId_{0};
+    std::atomic<std::int64_t> heardUs_{0};
+    std::optional<ClickFrames> clicks_;
+    unsigned clicksId_ = 0;
+    int accentEvery_ = 1;
+    int ringing_ = 0;
+    std::int64_t rendered_ = 0;
+    std::int64_t heardInUs_ = 0;
 };
 
 void FluidSynthPort::SettingsDeleter::operator()(fluid_settings_t *s) const
@@ -375,6 +499,7 @@ void FluidSynthPort::close()
     }
     receiver_.reset();
     source_.reset();
+    drumsLoaded_ = false;
     synth_.reset();
     settings_.reset();
     loaded_.clear();
@@ -395,7 +520,44 @@ OutputFigures FluidSynthPort::outputFigures() const
 
 bool FluidSynthPort::render(float *left, float *right, int frames)
 {
-    if (!synth_ || mode_ != Output::Offline)
+    if (!synth_ || mode_ != Output::Offline || frames < 0)
         return false;
-    return fluid_synth_write_float(synth_.get(), frames, left, 0, 1, right, 0, 1) == FLUID_OK;
+    // Through the same source an output pulls from, the metronome included.
+    std::vector<float> stereo(std::size_t(frames) * 2);
+    source_->render(stereo.data(), frames);
+    for (int i = 0; i < frames; ++i) {
+        left[i] = stereo[std::size_t(2 * i)];
+        right[i] = stereo[std::size_t(2 * i + 1)];
+    }
+    return true;
+}
+
+bool FluidSynthPort::start(const ClickPlan &plan)
+{
+    if (!synth_)
+        return false;
+    if (!drumsLoaded_) {
+        // The drum kit is read from the SoundFont on first use, here on the
+        // window's thread rather than in the middle of a rendered block.
+        fluid_synth_program_change(synth_.get(), kClickChannel, 0);
+        drumsLoaded_ = true;
+    }
+    clicksId_ = source_->setClicks(plan);
+    std::lock_guard lock(outputMutex_);
+    if (output_) {
+        output_->wake();
+        return !output_->figures().failed;
+    }
+    return mode_ == Output::Offline;
+}
+
+void FluidSynthPort::stop()
+{
+    if (source_)
+        clicksId_ = source_->setClicks({});
+}
+
+std::optional<std::int64_t> FluidSynthPort::firstClickHeardUs() const
+{
+    return source_ ? source_->heardUs(clicksId_) : std::nullopt;
 }

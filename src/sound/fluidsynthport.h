@@ -27,6 +27,7 @@
 // render(): the tests listen to the real synthesizer that way.
 
 #include "sound/audiooutput.h"
+#include "sound/metronome.h"
 #include "sound/midioutport.h"
 
 #include <QObject>
@@ -56,7 +57,7 @@ struct AudioSettings {
     double tailSeconds = kReverbTailSeconds;
 };
 
-class FluidSynthPort final : public MidiOutPort
+class FluidSynthPort final : public MidiOutPort, public Metronome
 {
   public:
     enum class Output { AudioDevice, Offline };
@@ -83,6 +84,12 @@ class FluidSynthPort final : public MidiOutPort
     // Offline mode: renders `frames` stereo frames at kSampleRate. Returns false
     // when the synthesizer is not open.
     bool render(float *left, float *right, int frames);
+
+    // The metronome, rendered with the notes. Offline, the clicks come with
+    // render() and the first one's time is that of its render() call.
+    bool start(const ClickPlan &plan) override;
+    void stop() override;
+    std::optional<std::int64_t> firstClickHeardUs() const override;
 
     // The SoundFont that was loaded, empty before.
     const QString &soundFontPath() const { return loaded_; }
@@ -122,6 +129,8 @@ class FluidSynthPort final : public MidiOutPort
     std::unique_ptr<_fluid_hashtable_t, SettingsDeleter> settings_;
     std::unique_ptr<_fluid_synth_t, SynthDeleter> synth_;
     std::unique_ptr<Source> source_;
+    unsigned clicksId_ = 0;
+    bool drumsLoaded_ = false;
 
     // The output is made on the starter thread and handed over under the mutex.
     mutable std::mutex outputMutex_;

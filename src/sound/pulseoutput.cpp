@@ -16,7 +16,7 @@ pa_buffer_attr bufferFor(int frames)
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
     attr.tlength = std::uint32_t(frames * kFrameBytes);
-    attr.prebuf = std::uint32_t(-1);
+    attr.prebuf = 0;
     attr.minreq = std::uint32_t(frames * kFrameBytes / 4);
     attr.fragsize = std::uint32_t(-1);
     return attr;
@@ -140,7 +140,8 @@ bool PulseOutput::connect(const QString &server, std::chrono::milliseconds limit
         pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
         const pa_buffer_attr attr = bufferFor(steps_.startFrames);
         // Asleep from the start: the first note wakes it.
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+        const auto flags =
+            pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING);
         ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0 &&
              waitUntil(&PulseOutput::streamSettled, end) && pa_stream_get_state(stream_) == PA_STREAM_READY;
     }
@@ -181,6 +182,8 @@ void PulseOutput::fill(std::size_t bytes, bool replace)
         if (pa_stream_begin_write(stream_, &data, &n) < 0 || !data || n < kFrameBytes)
             return;
         const int frames = int(n / kFrameBytes);
+        if (source_.keepsTime())
+            tellDelay(frames);
         source_.render(static_cast<float *>(data), frames);
         quiet_.afterRender(static_cast<const float *>(data), frames);
         framesSinceAudible_ = quiet_.framesSinceAudible();
@@ -204,6 +207,24 @@ void PulseOutput::fill(std::size_t bytes, bool replace)
     std::lock_guard lock(figuresMutex_);
     figures_.corked = true;
     ++figures_.corks;
+}
+
+// The delay before a frame written now is heard: what the server still holds
+// ahead of it and the sink's own latency, interpolated from the last timing
+// answer, which is asked again every tenth of a second while time is kept.
+void PulseOutput::tellDelay(int frames)
+{
+    framesSinceTiming_ += frames;
+    if (framesSinceTiming_ >= kOutputRate / 10) {
+        framesSinceTiming_ = 0;
+        forget(pa_stream_update_timing_info(stream_, &PulseOutput::onTiming, this));
+    }
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &latency, &negative) == 0)
+        source_.heardIn(negative ? 0 : std::int64_t(latency));
+    else // no timing answer yet: a full buffer is the best guess
+        source_.heardIn(std::int64_t(targetNow_.load()) * 1000000 / kOutputRate);
 }
 
 void PulseOutput::onWrite(pa_stream *, size_t bytes, void *self)
@@ -265,13 +286,15 @@ void PulseOutput::wake()
     // While the stream plays something audible, a note costs the window's
     // thread nothing: it is rendered behind what is queued, and the lock the
     // render thread works under is not taken.
-    if (!loop_ || (!corkedNow_ && !MayReplaceQueued(framesSinceAudible_, targetNow_)))
+    // Nothing queued is dropped while clicks are placed in time: that would
+    // move every click after it.
+    if (!loop_ || (!corkedNow_ && (source_.keepsTime() || !MayReplaceQueued(framesSinceAudible_, targetNow_))))
         return;
     pa_threaded_mainloop_lock(loop_);
     const bool asleep = corkedNow_;
     // Looked at again under the lock: the render thread may have started the
     // note in the meantime, and then it is queued already.
-    const bool replace = asleep || MayReplaceQueued(quiet_.framesSinceAudible(), targetNow_);
+    const bool replace = asleep || (!source_.keepsTime() && MayReplaceQueued(quiet_.framesSinceAudible(), targetNow_));
     if (replace && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
         // What is queued has faded out of hearing (or is the tail's end left
         // when the stream slept): the new note takes its place and is the

@@ -58,6 +58,7 @@ class PulseOutput final : public AudioOutput
     bool streamSettled() const;
     void fill(std::size_t bytes, bool replace = false);
     void applyTarget();
+    void tellDelay(int frames);
     void teardown();
 
     AudioSource &source_;
@@ -73,6 +74,7 @@ class PulseOutput final : public AudioOutput
     // Copies for wake()'s look without the lock.
     std::atomic<long long> framesSinceAudible_{0};
     std::atomic<int> targetNow_{0};
+    int framesSinceTiming_ = 1 << 30; // under the loop's lock
 
     // Read by figures() from any thread.
     mutable std::mutex figuresMutex_;
