@@ -14,6 +14,7 @@
 #include "practice/randomsource.h"
 #include "practice/settingsstore.h"
 #include "practice/timesource.h"
+#include "sound/metronome.h"
 
 #ifdef Q_OS_WIN
 #include "midiin/midiinput.h"
@@ -71,9 +72,11 @@ int main(int argc, char *argv[])
 #ifdef Q_OS_WIN
     WinMmPort midi;
     NoMidiInput midiIn;
+    Metronome *metronome = nullptr; // the system's MIDI output cannot place clicks in time
 #else
     RtMidiInput midiIn;
     FluidSynthPort midi(SoundFontCandidates(QStringLiteral(QUORVANE_SOUNDFONT)));
+    Metronome *metronome = &midi;
 #endif
     QtDialogs dialogs;
     DesktopOpener opener;
@@ -104,7 +107,8 @@ int main(int argc, char *argv[])
                  .downloadPage = QUrl(QStringLiteral(QUORVANE_DOWNLOAD_URL)),
                  .updateCheck = QUORVANE_UPDATE_CHECK != 0,
                  .history = &recorder,
-                 .midiIn = &midiIn});
+                 .midiIn = &midiIn,
+                 .metronome = metronome});
     // The drill's reveal ignores input to the main window only.
     input.setScope(&form);
     form.show();

@@ -51,6 +51,7 @@ class ExerciseStaff : public QWidget
     void setLineState(std::optional<int> cursorEvent, std::set<int> wrongEvents, std::set<int> hiddenEvents);
     std::optional<int> cursorEvent() const { return cursorEvent_; }
     const std::set<int> &hiddenEvents() const { return hiddenEvents_; }
+    const std::set<int> &wrongEvents() const { return wrongEvents_; }
 
     void showMark(bool right);
     void hideMark();

@@ -350,8 +350,8 @@ void ExerciseWindow::apply(ExerciseSession::Event event)
             // Kept under the staff the question was written on (its lowest
             // note's on the grand staff).
             const Question &q = session_->last()->question;
-            env_.history->recordAnswer(historySession_,
-                                       {*session_->last(), q.staffOf(q.notes.front()), lastAnswerSource_});
+            env_.history->recordAnswer(
+                historySession_, {*session_->last(), q.staffOf(q.notes.front()), lastAnswerSource_, std::nullopt});
         }
         staff_->showMark(session_->last()->right);
         answered(*session_->last());

@@ -29,6 +29,7 @@ class BevelPanel;
 class ComputerKeyboard;
 class ComputerKeyFilter;
 class KeyPanel;
+class Metronome;
 class TimeSource;
 class Dialogs;
 class ExerciseStaff;
@@ -63,6 +64,7 @@ struct ExerciseEnvironment {
     std::function<void(QWidget *parent)> openHistory;
     ComputerKeyboard *computerKeys = nullptr; // shared with the main window; null: not played from the computer
     bool showComputerKeys = false;            // "显示电脑键位"
+    Metronome *metronome = nullptr;           // "跟拍模式"'s clicks; null: the beat is not heard
 };
 
 // The keyboard of an exercise window at `at` on `page`, its clicks handed

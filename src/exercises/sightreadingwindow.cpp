@@ -4,6 +4,8 @@
 #include "exercises/readingsettingsdialog.h"
 #include "midiin/midiinmapping.h"
 #include "practice/settingsstore.h"
+#include "practice/timesource.h"
+#include "sound/metronome.h"
 #include "widgets/computerkeyfilter.h"
 #include "widgets/fonts.h"
 #include "widgets/pianokeyboard.h"
@@ -14,6 +16,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace
 {
@@ -21,6 +26,7 @@ namespace
 const QString kReadAheadKey = QStringLiteral("sight/readAhead");
 const QString kReadAheadRunKey = QStringLiteral("sight/readAheadRun");
 const QString kHidePlayedKey = QStringLiteral("sight/hidePlayed");
+const QString kModeKey = QStringLiteral("sight/mode");
 
 const char *const kLevelNames[] = {"入门", "初级", "中级", "高级"};
 
@@ -47,8 +53,9 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     staff_->setObjectName(QStringLiteral("sightStaff"));
     staff_->move(8, 8);
 
-    // The row under the staff: the level and the reading-ahead options on the
-    // left, the line's figures in the middle, the buttons on the right.
+    // The row under the staff: the level, the way to play and the
+    // reading-ahead options on the left, the buttons on the right; the
+    // figures of the last line under it.
     constexpr int kRow = 246;
     caption(QStringLiteral("级别"), this, QRect(8, kRow + 6, 34, 20));
     level_ = new QComboBox(this);
@@ -57,27 +64,40 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     for (const char *name : kLevelNames)
         level_->addItem(QString::fromUtf8(name));
     level_->setAccessibleName(QStringLiteral("级别"));
-    caption(QStringLiteral("提前遮住"), this, QRect(132, kRow + 6, 60, 20));
+    mode_ = new QComboBox(this);
+    mode_->setObjectName(QStringLiteral("cbSightMode"));
+    mode_->setGeometry(128, kRow + 2, 96, 28);
+    mode_->addItem(QStringLiteral("等待模式"));
+    mode_->addItem(QStringLiteral("跟拍模式"));
+    mode_->setAccessibleName(QStringLiteral("练习方式"));
+    mode_->setToolTip(QStringLiteral("等待模式：光标等你按对再往后走\n跟拍模式：节拍器先数一小节，然后按拍子走"));
+    caption(QStringLiteral("提前遮住"), this, QRect(234, kRow + 6, 60, 20));
     readAhead_ = new QSpinBox(this);
     readAhead_->setObjectName(QStringLiteral("sbReadAhead"));
-    readAhead_->setGeometry(192, kRow + 2, 48, 28);
+    readAhead_->setGeometry(294, kRow + 2, 52, 28);
     readAhead_->setRange(0, kMostReadAhead);
     readAhead_->setSuffix(QStringLiteral(" 个"));
     readAhead_->setAccessibleName(QStringLiteral("提前遮住"));
     readAheadRun_ = new QCheckBox(QStringLiteral("提前读谱"), this);
     readAheadRun_->setObjectName(QStringLiteral("cbReadAheadRun"));
-    readAheadRun_->setGeometry(250, kRow + 4, 86, 24);
+    readAheadRun_->setGeometry(356, kRow + 4, 86, 24);
     hidePlayed_ = new QCheckBox(QStringLiteral("遮住已弹的音"), this);
     hidePlayed_->setObjectName(QStringLiteral("cbHidePlayed"));
-    hidePlayed_->setGeometry(250, kRow + 26, 110, 20);
-    hidePlayed_->setFont(TahomaFont(11));
+    hidePlayed_->setGeometry(446, kRow + 4, 110, 24);
 
     result_ = new QLabel(this);
     result_->setObjectName(QStringLiteral("lbSightResult"));
-    result_->setGeometry(370, kRow, 230, 46);
+    result_->setGeometry(8, kRow + 38, 620, 56);
+    result_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     result_->setWordWrap(true);
     result_->setFont(TahomaFont(11));
 
+    stop_ = new QPushButton(QStringLiteral("结束"), this);
+    stop_->setObjectName(QStringLiteral("btnStop"));
+    stop_->setGeometry(566, kRow, 62, 32);
+    stop_->setAutoDefault(false);
+    stop_->setEnabled(false);
+    connect(stop_, &QPushButton::clicked, this, &SightReadingWindow::stopClicked);
     start_ = new QPushButton(QStringLiteral("开始"), this);
     start_->setObjectName(QStringLiteral("btnStart"));
     start_->setGeometry(kWidth - 8 - 130, kRow, 130, 32);
@@ -90,9 +110,15 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     connect(settingsButton_, &QPushButton::clicked, this, &SightReadingWindow::readingSettingsClicked);
     lbMidi_ = new QLabel(this);
     lbMidi_->setObjectName(QStringLiteral("lbMidi"));
-    lbMidi_->setGeometry(settingsButton_->x(), kRow + 34, kWidth - 8 - settingsButton_->x(), 14);
+    lbMidi_->setGeometry(settingsButton_->x(), kRow + 38, kWidth - 8 - settingsButton_->x(), 16);
     lbMidi_->setFont(TahomaFont(10));
     setMidiIndicator(MidiIndicatorText({}));
+
+    follow_ = new QTimer(this);
+    follow_->setObjectName(QStringLiteral("tmSightFollow"));
+    follow_->setTimerType(Qt::PreciseTimer);
+    follow_->setInterval(10);
+    connect(follow_, &QTimer::timeout, this, &SightReadingWindow::followTick);
 
     const WindowKeys keys =
         BuildWindowKeys(this, this, QPoint(8, kHeight - 8 - 153), env_, [this] { emit computerRangeMoved(); });
@@ -108,6 +134,13 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     readAhead_->setValue(ok ? ahead : 0);
     readAheadRun_->setChecked(store.value(kReadAheadRunKey) == QLatin1String("1"));
     hidePlayed_->setChecked(store.value(kHidePlayedKey) == QLatin1String("1"));
+    mode_->setCurrentIndex(store.value(kModeKey) == QLatin1String("follow") ? 1 : 0);
+    // Another way to play starts the line again in it.
+    connect(mode_, &QComboBox::currentIndexChanged, this, [this] {
+        settingsChanged();
+        if (session_)
+            newLine();
+    });
     // A level chosen sets all of its settings; "练习设置" changes them one by one.
     connect(level_, &QComboBox::currentIndexChanged, this, [this](int level) {
         sight_ = SightLevelSettings(SightLevel(level));
@@ -129,6 +162,7 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
 
 SightReadingWindow::~SightReadingWindow()
 {
+    endRun();
     if (router_)
         router_->removeTarget(*this);
     delete keyFilter_;
@@ -143,6 +177,10 @@ void SightReadingWindow::showEvent(QShowEvent *event)
 
 void SightReadingWindow::hideEvent(QHideEvent *event)
 {
+    // Closed in the middle of a line: the clicks stop with the window.
+    follow_->stop();
+    if (env_.metronome && session_ && session_->mode() == SightMode::Follow)
+        env_.metronome->stop();
     if (router_)
         router_->removeTarget(*this);
     QDialog::hideEvent(event);
@@ -165,6 +203,12 @@ void SightReadingWindow::settingsChanged()
     store.setValue(kReadAheadKey, QString::number(readAhead_->value()));
     store.setValue(kReadAheadRunKey, readAheadRun_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     store.setValue(kHidePlayedKey, hidePlayed_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    store.setValue(kModeKey, mode() == SightMode::Follow ? QStringLiteral("follow") : QStringLiteral("wait"));
+}
+
+SightMode SightReadingWindow::mode() const
+{
+    return mode_->currentIndex() == 1 ? SightMode::Follow : SightMode::Wait;
 }
 
 ExerciseSettings SightReadingWindow::run() const
@@ -204,19 +248,99 @@ void SightReadingWindow::readingSettingsClicked()
 void SightReadingWindow::startClicked()
 {
     start_->setText(QStringLiteral("换一行"));
+    stop_->setEnabled(true);
+    if (!historySession_ && env_.history)
+        historySession_ = env_.history->beginSession(HistoryMode::SightReading, run());
     newLine();
+}
+
+void SightReadingWindow::stopClicked()
+{
+    const QString summary = summaryText();
+    endRun();
+    start_->setText(QStringLiteral("开始"));
+    stop_->setEnabled(false);
+    result_->setText(summary);
+    staff_->prepare(run());
+    staff_->setMessage(summary);
+}
+
+// What was played of the line on the staff is kept; the clicks stop; the
+// history's session ends.
+void SightReadingWindow::endRun()
+{
+    follow_->stop();
+    if (session_ && session_->mode() == SightMode::Follow && env_.metronome)
+        env_.metronome->stop();
+    if (session_)
+        recordLine();
+    session_.reset();
+    if (historySession_ && env_.history)
+        env_.history->finishSession(*historySession_);
+    historySession_.reset();
+    run_ = SightRunSummary();
 }
 
 void SightReadingWindow::newLine()
 {
+    follow_->stop();
+    if (session_)
+        recordLine(); // a line left unfinished: what was played of it counts
     const Question where = context();
     NoteRange range = where.grandStaff ? RangeOnGrandStaff(reading_) : RangeOnStaff(reading_, where.clef).range;
     const SightLine line = GenerateSightLine(sight_, range, where.key, env_.random);
-    session_ = std::make_unique<SightSession>(line, SightMode::Wait, sight_.tempo, readAhead_->value());
+    session_ = std::make_unique<SightSession>(line, mode(), sight_.tempo, readAhead_->value());
+    recordedNotes_ = 0;
+    sources_.clear();
     wrongEvents_.clear();
     staff_->setMessage(QString());
     staff_->showLine(line, where, reading_.names);
+    firstClickUs_.reset();
+    clicksHeard_ = false;
+    lineShownUs_ = env_.clock.nowUs();
+    if (session_->mode() == SightMode::Follow) {
+        // One bar counted in, then the line's beats.
+        const TimeSignature time = line.time;
+        const ClickPlan plan{double(session_->beatMs()), time.countedBeats() + line.ticks() / time.beatTicks(),
+                             time.countedBeats(), kLeadMs};
+        clicksHeard_ = env_.metronome && env_.metronome->start(plan);
+        if (!clicksHeard_) // no sound output: the beat is kept, not heard
+            firstClickUs_ = lineShownUs_ + std::int64_t(kLeadMs) * 1000;
+        follow_->start();
+    }
     showState();
+}
+
+std::optional<std::int64_t> SightReadingWindow::lineStartUs() const
+{
+    if (!session_ || !firstClickUs_)
+        return std::nullopt;
+    return *firstClickUs_ + session_->countInMs() * 1000;
+}
+
+std::optional<std::int64_t> SightReadingWindow::lineNowMs() const
+{
+    const std::optional<std::int64_t> start = lineStartUs();
+    if (!start)
+        return std::nullopt;
+    const std::int64_t us = env_.clock.nowUs() - *start;
+    return us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+}
+
+void SightReadingWindow::followTick()
+{
+    if (!session_ || session_->mode() != SightMode::Follow)
+        return;
+    if (!firstClickUs_ && env_.metronome)
+        firstClickUs_ = env_.metronome->firstClickHeardUs();
+    const std::optional<std::int64_t> now = lineNowMs();
+    if (!now)
+        return;
+    session_->advanceTo(*now);
+    showState();
+    // The line ends with its last beat, after its last note was decided.
+    if (session_->finished() && *now >= session_->lineMs())
+        lineDone();
 }
 
 void SightReadingWindow::showState()
@@ -224,42 +348,179 @@ void SightReadingWindow::showState()
     if (!session_)
         return;
     std::set<int> hidden;
-    for (int i = 0; i < int(session_->notes().size()); ++i)
+    const auto &notes = session_->notes();
+    for (int i = 0; i < int(notes.size()); ++i) {
         if (session_->hidden(i, hidePlayed_->isChecked()))
-            hidden.insert(session_->notes()[std::size_t(i)].event);
+            hidden.insert(notes[std::size_t(i)].event);
+        if (notes[std::size_t(i)].missed || (notes[std::size_t(i)].decided() && !notes[std::size_t(i)].right))
+            wrongEvents_.insert(notes[std::size_t(i)].event);
+    }
     std::optional<int> cursor;
-    if (!session_->finished())
-        cursor = session_->notes()[std::size_t(session_->cursor())].event;
+    if (session_->mode() == SightMode::Follow) {
+        // The cursor keeps the beat: on the note due now, the first during
+        // the count-in, none once the line's last note is past.
+        const std::optional<std::int64_t> now = lineNowMs();
+        int at = 0;
+        for (int i = 0; i < int(notes.size()); ++i)
+            if (now && notes[std::size_t(i)].dueMs <= *now)
+                at = i;
+        if (!session_->finished())
+            cursor = notes[std::size_t(at)].event;
+    } else if (!session_->finished()) {
+        cursor = notes[std::size_t(session_->cursor())].event;
+    }
     staff_->setLineState(cursor, wrongEvents_, hidden);
 }
 
-void SightReadingWindow::keyStruck(int midi, const KeyStrike &)
+void SightReadingWindow::keyStruck(int midi, const KeyStrike &strike)
 {
     if (!session_ || session_->finished())
         return;
-    const int event = session_->notes()[std::size_t(session_->cursor())].event;
-    if (session_->press(midi) == SightSession::Outcome::Wrong)
+    if (session_->mode() == SightMode::Follow) {
+        const std::optional<std::int64_t> start = lineStartUs();
+        if (!start)
+            return; // the count-in has not begun yet
+        const std::int64_t at = strike.atUs > 0 ? strike.atUs : env_.clock.nowUs();
+        const std::int64_t us = at - *start;
+        const std::int64_t atMs = us >= 0 ? (us + 500) / 1000 : -((-us + 500) / 1000);
+        session_->advanceTo(atMs);
+        const int note = session_->cursor();
+        if (session_->press(midi, atMs) != SightSession::Outcome::Ignored)
+            sources_[note] = strike.source;
+        showState();
+        return; // the line ends on its last beat (followTick)
+    }
+    const int note = session_->cursor();
+    const int event = session_->notes()[std::size_t(note)].event;
+    sources_[note] = strike.source;
+    if (session_->press(midi, (env_.clock.nowUs() - lineShownUs_) / 1000) == SightSession::Outcome::Wrong)
         wrongEvents_.insert(event);
     showState();
     if (session_->finished())
         lineDone();
 }
 
+// Every note of the line decided so far goes to the learning history, once.
+void SightReadingWindow::recordLine()
+{
+    if (!session_ || !env_.history || !historySession_)
+        return;
+    const Question where = context();
+    const auto &notes = session_->notes();
+    for (int i = recordedNotes_; i < int(notes.size()); ++i) {
+        const SightNote &n = notes[std::size_t(i)];
+        if (!n.decided() || (session_->mode() == SightMode::Wait && !n.playedMidi))
+            break;
+        const SightEvent &e = session_->line().events[std::size_t(n.event)];
+        AnswerRecord a;
+        QuestionResult &r = a.result;
+        r.question.notes = {*e.note};
+        r.question.clef = where.clef;
+        r.question.grandStaff = where.grandStaff;
+        r.question.key = session_->line().key;
+        // Its time: from the note before it until its key came.
+        const std::int64_t since =
+            i == 0 ? (session_->mode() == SightMode::Follow ? -session_->beatMs() : 0)
+                   : (session_->mode() == SightMode::Follow ? notes[std::size_t(i - 1)].dueMs
+                                                            : notes[std::size_t(i - 1)].answeredAtMs);
+        r.responseMs = std::max<std::int64_t>(0, (n.missed ? n.deadlineMs : n.answeredAtMs) - since);
+        for (int wrong : n.wrongMidis)
+            r.struck.push_back({wrong, r.responseMs});
+        if (n.playedMidi)
+            r.struck.push_back({*n.playedMidi, r.responseMs});
+        r.right = session_->readRight(i);
+        r.timedOut = n.missed;
+        a.clef = r.question.staffOf(*e.note);
+        const auto source = sources_.find(i);
+        a.source = source != sources_.end() ? source->second : AnswerSource::Mouse;
+        SightAnswer sight;
+        sight.tempo = session_->tempo();
+        sight.readAhead = session_->readAhead();
+        sight.followed = session_->mode() == SightMode::Follow;
+        if (n.offsetMs)
+            sight.offsetMs = int(std::clamp<std::int64_t>(*n.offsetMs, -60000, 60000));
+        sight.onTime = n.right && n.timing == Timing::OnTime;
+        a.sight = sight;
+        env_.history->recordAnswer(*historySession_, a);
+        recordedNotes_ = i + 1;
+    }
+}
+
+QString SightReadingWindow::lineText() const
+{
+    const SightFigures f = session_->figures();
+    QString text;
+    if (session_->mode() == SightMode::Follow) {
+        int early = 0, late = 0, missed = 0;
+        for (const SightNote &n : session_->notes()) {
+            missed += n.missed ? 1 : 0;
+            early += n.right && n.timing == Timing::Early ? 1 : 0;
+            late += n.right && n.timing == Timing::Late ? 1 : 0;
+        }
+        text = QStringLiteral("上一行：%1/%2 个音弹对（%3%），其中准 %4 个、早 %5 个、晚 %6 个；漏弹 %7 个")
+                   .arg(f.right)
+                   .arg(f.notes)
+                   .arg(qRound(f.accuracy() * 100))
+                   .arg(f.onTime)
+                   .arg(early)
+                   .arg(late)
+                   .arg(missed);
+        text += QStringLiteral("\n速度 每分钟 %1 拍，每分钟弹对 %2 个音")
+                    .arg(session_->tempo())
+                    .arg(qRound(session_->notesPerMinute()));
+    } else {
+        text = QStringLiteral("上一行：%1/%2 个音一次弹对（%3%），错键 %4 次")
+                   .arg(f.right)
+                   .arg(f.notes)
+                   .arg(qRound(f.accuracy() * 100))
+                   .arg(f.wrongKeys);
+    }
+    const int span = session_->readAhead();
+    if (span > 0)
+        text += QStringLiteral("\n提前读谱 %1 个音，约 %2 秒").arg(span).arg(session_->readAheadSeconds(), 0, 'f', 1);
+    return text;
+}
+
+QString SightReadingWindow::summaryText() const
+{
+    SightRunSummary all = run_;
+    if (session_ && (session_->finished() || session_->cursor() > 0))
+        all.add(*session_);
+    if (all.notes() == 0)
+        return QStringLiteral("这次还没有弹完一个音。");
+    QString text = QStringLiteral("本次共 %1 行、%2 个音，弹对 %3 个（%4%）")
+                       .arg(all.lines())
+                       .arg(all.notes())
+                       .arg(all.right())
+                       .arg(qRound(100.0 * all.right() / all.notes()));
+    if (mode() == SightMode::Follow)
+        text += QStringLiteral("，准 %1 个").arg(all.onTime());
+    const auto list = [](const std::vector<SightRunSummary::Count> &counts) {
+        QStringList parts;
+        for (const auto &c : counts)
+            parts << QStringLiteral("%1（错 %2/%3）").arg(c.what).arg(c.missed).arg(c.played);
+        return parts.join(QStringLiteral("、"));
+    };
+    const auto notes = all.mostMissedNotes(3);
+    const auto places = all.mostMissedPlaces(3);
+    if (notes.empty())
+        return text + QStringLiteral("\n没有错过的音，很好！");
+    text += QStringLiteral("\n最常错的音：") + list(notes);
+    text += QStringLiteral("\n最常错的位置：") + list(places);
+    return text;
+}
+
 // The line's figures stay in view while the next line takes its place.
 void SightReadingWindow::lineDone()
 {
     ++linesPlayed_;
-    const SightFigures f = session_->figures();
-    QString text = QStringLiteral("上一行：%1/%2 个音一次弹对（%3%），错键 %4 次")
-                       .arg(f.right)
-                       .arg(f.notes)
-                       .arg(qRound(f.accuracy() * 100))
-                       .arg(f.wrongKeys);
-    const int span = readAhead_->value();
-    if (span > 0)
-        text += QStringLiteral("\n提前读谱 %1 个音，约 %2 秒").arg(span).arg(session_->readAheadSeconds(), 0, 'f', 1);
+    follow_->stop();
+    recordLine();
+    run_.add(*session_);
+    QString text = lineText();
+    const int span = session_->readAhead();
     if (readAheadRun_->isChecked()) {
-        const int next = NextReadAhead(span, f.accuracy());
+        const int next = NextReadAhead(span, session_->figures().accuracy());
         if (next != span) {
             readAhead_->setValue(next);
             text += next > span ? QStringLiteral("，下一行多遮一个") : QStringLiteral("，下一行少遮一个");
@@ -268,5 +529,6 @@ void SightReadingWindow::lineDone()
     result_->setText(text);
     if (reading_.staff == StaffChoice::Alternating)
         nextClef_ = nextClef_ == Clef::Treble ? Clef::Bass : Clef::Treble;
+    session_.reset(); // recorded already
     newLine();
 }

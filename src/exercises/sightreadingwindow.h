@@ -6,18 +6,25 @@
 // interval and the tempo, which "练习设置" can change one by one; range, key,
 // staff and names come from there too, kept as the other exercises keep them.
 //
-// This window plays "等待模式": the cursor waits on the next note, the right
-// key moves it on, a wrong key turns the note red and is counted. "提前遮住"
-// hides each note as many notes before the cursor reaches it; "提前读谱" lets
-// that span grow after a line played at least 90 % right and shrink after
-// one below 70 %; "遮住已弹的音" hides what was played.
+// "等待模式": the cursor waits on the next note, the right key moves it on,
+// a wrong key turns the note red and is counted. "跟拍模式": the metronome
+// counts a bar in and keeps the beat, the cursor moves in time, and each note
+// is judged for pitch and for timing against the click as heard; keys count
+// from when they arrived, not from when the window got to them.
+// "提前遮住" hides each note as many notes before the cursor reaches it;
+// "提前读谱" lets that span grow after a line played at least 90 % right and
+// shrink after one below 70 %; "遮住已弹的音" hides what was played. "结束"
+// ends the run with a summary of the notes and places missed most; every note
+// played is kept in the learning history.
 
 #include "exercises/exercisewindow.h"
+#include "history/historyrecorder.h"
 #include "practice/sightsession.h"
 
 #include <QDialog>
 #include <QPointer>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,13 +32,16 @@
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
+class QTimer;
 
 class SightReadingWindow : public QDialog, public KeyTarget
 {
     Q_OBJECT
   public:
     static constexpr int kWidth = 916;
-    static constexpr int kHeight = 470;
+    static constexpr int kHeight = 510;
+    // From "开始" to the first click, at least: the output's buffer settles.
+    static constexpr int kLeadMs = 300;
 
     SightReadingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent = nullptr);
     ~SightReadingWindow() override;
@@ -47,7 +57,16 @@ class SightReadingWindow : public QDialog, public KeyTarget
 
     // "开始": the first line, at the level chosen.
     void startClicked();
+    // "结束": the run's summary; the next "开始" begins a new run.
+    void stopClicked();
     void readingSettingsClicked();
+    SightMode mode() const;
+    // 跟拍模式: the time on the line's clock (ms from its first beat, the
+    // count-in before 0); empty until the first click has been placed.
+    std::optional<std::int64_t> lineNowMs() const;
+    // 跟拍模式: moves the line on to now; the timer "tmSightFollow" calls it.
+    void followTick();
+    const SightRunSummary &runSummary() const { return run_; }
 
     PianoKeyboard &keyboard() override { return *keyboard_; }
     void keyStruck(int midi, const KeyStrike &strike) override;
@@ -63,6 +82,11 @@ class SightReadingWindow : public QDialog, public KeyTarget
   private:
     void newLine();
     void lineDone();
+    void recordLine();
+    void endRun();
+    std::optional<std::int64_t> lineStartUs() const;
+    QString lineText() const;
+    QString summaryText() const;
     void showState();
     void settingsChanged();
     ExerciseSettings run() const;
@@ -77,6 +101,9 @@ class SightReadingWindow : public QDialog, public KeyTarget
     PianoKeyboard *keyboard_ = nullptr;
     ComputerKeyFilter *keyFilter_ = nullptr;
     QComboBox *level_ = nullptr;
+    QComboBox *mode_ = nullptr;
+    QPushButton *stop_ = nullptr;
+    QTimer *follow_ = nullptr;
     QSpinBox *readAhead_ = nullptr;
     QCheckBox *readAheadRun_ = nullptr;
     QCheckBox *hidePlayed_ = nullptr;
@@ -86,6 +113,15 @@ class SightReadingWindow : public QDialog, public KeyTarget
     QPushButton *settingsButton_ = nullptr;
     std::unique_ptr<SightSession> session_;
     std::set<int> wrongEvents_;
+    SightRunSummary run_;
+    int recordedNotes_ = 0; // notes of the line already in the history
+    std::optional<HistoryRecorder::SessionHandle> historySession_;
+    // 跟拍模式: when the first click reaches the listener, and whether the
+    // metronome sounds (else the beat is kept from the window's clock).
+    std::optional<std::int64_t> firstClickUs_;
+    bool clicksHeard_ = false;
+    std::map<int, AnswerSource> sources_; // how each note's key was given
+    std::int64_t lineShownUs_ = 0;
     int linesPlayed_ = 0;
     Clef nextClef_ = Clef::Treble; // the clefs in turn, line by line
 };

@@ -22,6 +22,8 @@ class HistoryFigures
 
     // Days count in local time and end today; a day without answers has no entry.
     virtual std::vector<DayFigures> days(int count) = 0;
+    // The days with notes read in lines ("视奏") among the last `count`, oldest first.
+    virtual std::vector<SightDay> sightDays(int count) = 0;
     // Today as the history's clock has it.
     virtual QDate today() const = 0;
     // MIDI note -> notes asked on that key.

@@ -87,6 +87,33 @@ std::vector<DayFigures> HistoryQueries::days(int count)
     return out;
 }
 
+std::vector<SightDay> HistoryQueries::sightDays(int count)
+{
+    std::vector<SightDay> out;
+    if (count <= 0 || !connection_.ready())
+        return out;
+    const QDate today = clock_.now().date();
+    QSqlQuery q(connection_.database());
+    q.prepare(QStringLiteral("SELECT day, count(*), sum(correct), sum(followed), sum(CASE WHEN followed THEN on_time "
+                             "ELSE 0 END), avg(tempo), avg(read_ahead) FROM answers "
+                             "WHERE mode = ? AND tempo IS NOT NULL AND day BETWEEN ? AND ? GROUP BY day ORDER BY day"));
+    BindAll(q, {int(HistoryMode::SightReading), JulianDay(today.addDays(-(count - 1))), JulianDay(today)});
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        SightDay d;
+        d.day = QDate::fromJulianDay(q.value(0).toInt());
+        d.notes = q.value(1).toInt();
+        d.right = q.value(2).toInt();
+        d.timed = q.value(3).toInt();
+        d.onTime = q.value(4).toInt();
+        d.tempo = q.value(5).toDouble();
+        d.readAhead = q.value(6).toDouble();
+        out.push_back(d);
+    }
+    return out;
+}
+
 std::map<int, Tally> HistoryQueries::keys(HistoryPeriod period)
 {
     std::map<int, Tally> out;

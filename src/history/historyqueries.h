@@ -20,6 +20,7 @@ class HistoryQueries final : public HistoryFigures
     HistoryQueries(HistoryConnection &connection, const WallClock &clock, std::function<void()> cleared = {});
 
     std::vector<DayFigures> days(int count) override;
+    std::vector<SightDay> sightDays(int count) override;
     QDate today() const override;
     std::map<int, Tally> keys(HistoryPeriod period) override;
     std::vector<NoteFigures> weakestNotes(HistoryPeriod period, int count = 10) override;

@@ -23,10 +23,37 @@ QString ClefName(Clef clef);
 // One answer as the history keeps it: the decided question with the keys
 // pressed, the clef it was written in and how the keys were played. The time
 // comes from the store's clock when it is recorded.
+// A note of a sight-reading line ("视奏"): the tempo and reading-ahead span
+// it was played at, and in 跟拍模式 how far from its beat it came (+ late;
+// none when it was missed) and whether that was "准".
+struct SightAnswer {
+    int tempo = 0;
+    int readAhead = 0;
+    bool followed = false; // 跟拍模式
+    std::optional<int> offsetMs;
+    bool onTime = false;
+    bool operator==(const SightAnswer &) const = default;
+};
+
 struct AnswerRecord {
     QuestionResult result;
     Clef clef = Clef::Treble;
     AnswerSource source = AnswerSource::Mouse;
+    std::optional<SightAnswer> sight; // a note read in a line
+};
+
+// The figures of "视奏" on one day.
+struct SightDay {
+    QDate day;
+    int notes = 0;
+    int right = 0;
+    int timed = 0;          // notes played in 跟拍模式
+    int onTime = 0;         // of those, "准"
+    double tempo = 0.0;     // on average over the notes
+    double readAhead = 0.0; // on average over the notes
+
+    double accuracy() const { return notes ? double(right) / notes : 0.0; }
+    double onTimeShare() const { return timed ? double(onTime) / timed : 0.0; }
 };
 
 // One day's figures. Practice time counts each session from its start to its

@@ -84,6 +84,15 @@ const char *const kFourthSchema[] = {
     "ALTER TABLE answers ADD COLUMN key_fifths INTEGER",
 };
 
+// Version 5: the notes read in lines ("视奏"): the tempo and reading-ahead
+// span they were played at, and in 跟拍模式 the offset from the beat (+ late)
+// and whether it was "准"; NULL for every other answer.
+const char *const kFifthSchema[] = {
+    "ALTER TABLE answers ADD COLUMN tempo INTEGER",    "ALTER TABLE answers ADD COLUMN read_ahead INTEGER",
+    "ALTER TABLE answers ADD COLUMN followed INTEGER", "ALTER TABLE answers ADD COLUMN offset_ms INTEGER",
+    "ALTER TABLE answers ADD COLUMN on_time INTEGER",
+};
+
 bool exec(QSqlDatabase &db, const QString &sql, QSqlError &error)
 {
     QSqlQuery q(db);
@@ -243,6 +252,9 @@ bool UpgradeSchema(QSqlDatabase &db, int version, QSqlError &error)
         return false;
     if (version < 4 &&
         !inTransaction(db, error, [&] { return execAll(db, kFourthSchema, error) && setVersion(db, 4, error); }))
+        return false;
+    if (version < 5 &&
+        !inTransaction(db, error, [&] { return execAll(db, kFifthSchema, error) && setVersion(db, 5, error); }))
         return false;
     return true;
 }

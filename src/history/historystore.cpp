@@ -356,13 +356,19 @@ bool HistoryStore::writeAnswer(Session &s, const Pending &op, QSqlError &error)
     QSqlQuery q(connection_.database());
     q.prepare(
         QStringLiteral("INSERT INTO answers (session_id, at, day, mode, clef, spelling, notes, note_count, "
-                       "pressed, correct, timed_out, response_ms, limit_ms, source, mistake, grand_staff, key_fifths) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                       "pressed, correct, timed_out, response_ms, limit_ms, source, mistake, grand_staff, key_fifths, "
+                       "tempo, read_ahead, followed, offset_ms, on_time) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const std::optional<Mistake> mistake = MistakeOf(r);
     BindAll(q, {qint64(s.id), at, day, int(s.mode), int(a.clef), r.question.name(), MidiList(r.question.keys()),
                 int(r.question.notes.size()), MidiList(r.pressed()), int(r.right), int(r.timedOut),
                 qint64(r.responseMs), r.limitMs, int(a.source), mistake ? QVariant(int(*mistake)) : QVariant(),
                 int(r.question.grandStaff), r.question.key.fifths()});
+    const std::optional<SightAnswer> &sight = a.sight;
+    BindAll(q, {sight ? QVariant(sight->tempo) : QVariant(), sight ? QVariant(sight->readAhead) : QVariant(),
+                sight ? QVariant(int(sight->followed)) : QVariant(),
+                sight && sight->offsetMs ? QVariant(*sight->offsetMs) : QVariant(),
+                sight && sight->followed ? QVariant(int(sight->onTime)) : QVariant()});
     if (!RunHistoryQuery(q, error))
         return false;
     QSqlQuery last(connection_.database());

@@ -116,7 +116,7 @@ bool SessionOf(const QJsonValue &v, StoreSession &s)
     std::int64_t id = 0;
     const QJsonValue chords = o.value(QStringLiteral("chords")), halfTones = o.value(QStringLiteral("halfTones")),
                      finished = o.value(QStringLiteral("finished"));
-    if (!IntIn(o.value(QStringLiteral("mode")), int(HistoryMode::Drill), int(HistoryMode::Test), mode) ||
+    if (!IntIn(o.value(QStringLiteral("mode")), int(HistoryMode::Drill), int(HistoryMode::SightReading), mode) ||
         !IntIn(o.value(QStringLiteral("clef")), int(Clef::Treble), int(Clef::Bass), clef) || !chords.isBool() ||
         !halfTones.isBool() || !finished.isBool() ||
         !IntIn(o.value(QStringLiteral("testSeconds")), 0, 24 * 3600, s.settings.testSeconds) ||
@@ -160,6 +160,15 @@ QJsonObject AnswerObject(const AnswerRecord &a)
                   {QStringLiteral("limitMs"), r.limitMs},
                   {QStringLiteral("clef"), int(a.clef)},
                   {QStringLiteral("source"), int(a.source)}};
+    if (a.sight) {
+        QJsonObject sight{{QStringLiteral("tempo"), a.sight->tempo},
+                          {QStringLiteral("readAhead"), a.sight->readAhead},
+                          {QStringLiteral("followed"), a.sight->followed},
+                          {QStringLiteral("onTime"), a.sight->onTime}};
+        if (a.sight->offsetMs)
+            sight.insert(QStringLiteral("offsetMs"), *a.sight->offsetMs);
+        o.insert(QStringLiteral("sight"), sight);
+    }
     if (r.mistake)
         o.insert(QStringLiteral("mistake"), QJsonObject{{QStringLiteral("kind"), int(r.mistake->kind)},
                                                         {QStringLiteral("asked"), NoteArray(r.mistake->asked)},
@@ -210,6 +219,23 @@ bool AnswerOf(const QJsonValue &v, AnswerRecord &a)
     r.responseMs = responseMs;
     a.clef = Clef(clef);
     a.source = AnswerSource(source);
+    const QJsonValue sight = o.value(QStringLiteral("sight"));
+    if (!sight.isUndefined()) {
+        const QJsonObject so = sight.toObject();
+        SightAnswer s;
+        const QJsonValue followed = so.value(QStringLiteral("followed")), onTime = so.value(QStringLiteral("onTime")),
+                         offset = so.value(QStringLiteral("offsetMs"));
+        int offsetMs = 0;
+        if (!sight.isObject() || !IntIn(so.value(QStringLiteral("tempo")), 1, 1000, s.tempo) ||
+            !IntIn(so.value(QStringLiteral("readAhead")), 0, 100, s.readAhead) || !followed.isBool() ||
+            !onTime.isBool() || (!offset.isUndefined() && !IntIn(offset, -60000, 60000, offsetMs)))
+            return false;
+        s.followed = followed.toBool();
+        s.onTime = onTime.toBool();
+        if (!offset.isUndefined())
+            s.offsetMs = offsetMs;
+        a.sight = s;
+    }
     const QJsonValue mistake = o.value(QStringLiteral("mistake"));
     if (mistake.isUndefined())
         return true;

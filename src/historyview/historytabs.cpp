@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -79,12 +80,21 @@ QString duration(qint64 ms)
 // The day charts: one value per day over the last 30 days, ending today (or
 // on the last day with answers, should the clock have gone back), drawn as a
 // line through the days with answers or as a bar for every day.
-class DayChart
+int answersOf(const DayFigures &d)
+{
+    return d.answers;
+}
+int answersOf(const SightDay &d)
+{
+    return d.notes;
+}
+
+template <class Day> class DayChart
 {
   public:
-    using Value = double (*)(const DayFigures &);
+    using Value = double (*)(const Day &);
 
-    DayChart(const std::vector<DayFigures> &days, const QDate &today)
+    DayChart(const std::vector<Day> &days, const QDate &today)
         : days_(days), last_(days.empty() ? today : std::max(today, days.back().day))
     {
     }
@@ -97,8 +107,8 @@ class DayChart
         auto *dots = new QScatterSeries;
         dots->setMarkerSize(7);
         double highest = 0;
-        for (const DayFigures &d : days_) {
-            if (d.answers == 0)
+        for (const Day &d : days_) {
+            if (answersOf(d) == 0)
                 continue;
             const double x = double(QDateTime(d.day, QTime(12, 0)).toMSecsSinceEpoch());
             line->append(x, value(d));
@@ -125,7 +135,7 @@ class DayChart
         double highest = 0;
         for (int i = kChartDays - 1; i >= 0; --i) {
             const QDate day = last_.addDays(-i);
-            const auto it = std::find_if(days_.begin(), days_.end(), [&](const DayFigures &d) { return d.day == day; });
+            const auto it = std::find_if(days_.begin(), days_.end(), [&](const Day &d) { return d.day == day; });
             const double v = it == days_.end() ? 0.0 : value(*it);
             *set << v;
             highest = std::max(highest, v);
@@ -173,7 +183,7 @@ class DayChart
         delete old;
     }
 
-    const std::vector<DayFigures> &days_;
+    const std::vector<Day> &days_;
     QDate last_;
 };
 
@@ -189,7 +199,7 @@ ProgressTab::ProgressTab() : accuracy_(chartView("chAccuracy")), speed_(chartVie
 void ProgressTab::refresh(HistoryFigures &figures, HistoryPeriod)
 {
     const std::vector<DayFigures> days = figures.days(kChartDays);
-    const DayChart chart(days, figures.today());
+    const DayChart<DayFigures> chart(days, figures.today());
     chart.drawLine(
         accuracy_, QStringLiteral("每日正确率（近 30 天）"), [](const DayFigures &d) { return d.accuracy() * 100; },
         100, QStringLiteral("%"));
@@ -297,8 +307,35 @@ PracticeTab::PracticeTab() : chart_(chartView("chPractice"))
 void PracticeTab::refresh(HistoryFigures &figures, HistoryPeriod)
 {
     const std::vector<DayFigures> days = figures.days(kChartDays);
-    DayChart(days, figures.today())
+    DayChart<DayFigures>(days, figures.today())
         .drawBars(
             chart_, QStringLiteral("每日练习时间（近 30 天，分钟）"),
             [](const DayFigures &d) { return double(d.practiceMs) / 60000.0; }, QStringLiteral("分钟"));
+}
+
+SightTab::SightTab()
+    : accuracy_(chartView("chSightAccuracy")), onTime_(chartView("chSightOnTime")), tempo_(chartView("chSightTempo")),
+      span_(chartView("chSightSpan"))
+{
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(accuracy_, 0, 0);
+    layout->addWidget(onTime_, 0, 1);
+    layout->addWidget(tempo_, 1, 0);
+    layout->addWidget(span_, 1, 1);
+}
+
+void SightTab::refresh(HistoryFigures &figures, HistoryPeriod)
+{
+    const std::vector<SightDay> days = figures.sightDays(kChartDays);
+    const DayChart<SightDay> chart(days, figures.today());
+    chart.drawLine(
+        accuracy_, QStringLiteral("视奏正确率"), [](const SightDay &d) { return d.accuracy() * 100; }, 100,
+        QStringLiteral("%"));
+    chart.drawLine(
+        onTime_, QStringLiteral("跟拍“准”的比例"), [](const SightDay &d) { return d.onTimeShare() * 100; }, 100,
+        QStringLiteral("%"));
+    chart.drawLine(
+        tempo_, QStringLiteral("速度"), [](const SightDay &d) { return d.tempo; }, 0, QStringLiteral("拍/分钟"));
+    chart.drawLine(
+        span_, QStringLiteral("提前读谱"), [](const SightDay &d) { return d.readAhead; }, 0, QStringLiteral("个音"));
 }

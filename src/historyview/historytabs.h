@@ -41,6 +41,23 @@ class ProgressTab final : public HistoryTab
     QChartView *speed_;
 };
 
+// "视奏" over the last 30 days: accuracy, the share of notes "准" in
+// 跟拍模式, the tempo and the reading-ahead span.
+class SightTab final : public HistoryTab
+{
+    Q_OBJECT
+  public:
+    SightTab();
+    QString title() const override { return QStringLiteral("视奏"); }
+    void refresh(HistoryFigures &figures, HistoryPeriod period) override;
+
+  private:
+    QChartView *accuracy_;
+    QChartView *onTime_;
+    QChartView *tempo_;
+    QChartView *span_;
+};
+
 // The keyboard coloured by accuracy.
 class KeysTab final : public HistoryTab
 {

@@ -57,6 +57,7 @@ class InfoArea;
 class InputIgnoring;
 class MidiInHub;
 class MidiInput;
+class Metronome;
 class MidiOutPort;
 class ModeButtons;
 class NoteSounder;
@@ -90,6 +91,9 @@ struct FormEnvironment {
     // to it).
     HistoryRecorder *history = nullptr;
     MidiInput *midiIn = nullptr; // instruments played into the program; null: none
+    // The clicks of "跟拍模式", in the sound output; null: the beat is kept
+    // without being heard.
+    Metronome *metronome = nullptr;
 };
 
 class TForm1 : public QWidget, public KeyTarget

@@ -31,6 +31,7 @@ ExerciseEnvironment TForm1::exerciseEnvironment(const ModeInfo *mode)
                            : std::function<void(QWidget *)>(),
         .computerKeys = &computerKeys_,
         .showComputerKeys = options_->computerKeysShown(),
+        .metronome = env_.metronome,
     };
 }
 

@@ -61,6 +61,14 @@ const std::vector<ModeInfo> kModes = {
      .window = ModeWindow::Test,
      .makeSession = makeSession<TestSession>,
      .hoverText = "对整体水平进行完整测试，有综合评估和成绩单"},
+    // Reached by its link, not by a mode button; its lines are not questions.
+    {.button = PracticeMode::None,
+     .caption = "视奏练习",
+     .history = HistoryMode::SightReading,
+     .historyName = "视奏",
+     .window = ModeWindow::SightReading,
+     .makeSession = nullptr,
+     .hoverText = ""},
     {.button = PracticeMode::HelpHeld,
      .caption = "5. 使用帮助",
      .history = std::nullopt,
@@ -79,6 +87,8 @@ const std::vector<ModeInfo> &PracticeModes()
 
 const ModeInfo *ModeOfButton(PracticeMode mode)
 {
+    if (mode == PracticeMode::None)
+        return nullptr;
     const auto it = std::find_if(kModes.begin(), kModes.end(), [mode](const ModeInfo &m) { return m.button == mode; });
     return it == kModes.end() ? nullptr : &*it;
 }

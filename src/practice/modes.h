@@ -24,10 +24,10 @@ enum class PracticeMode {
 
 // How the learning history files a session's answers. Stored as these
 // numbers; never renumber.
-enum class HistoryMode { Drill = 1, ListeningDrill = 2, Training = 3, Test = 4 };
+enum class HistoryMode { Drill = 1, ListeningDrill = 2, Training = 3, Test = 4, SightReading = 5 };
 
 // Where a mode runs: on the main window itself, or in a window of its own.
-enum class ModeWindow { Main, Training, Test };
+enum class ModeWindow { Main, Training, Test, SightReading };
 
 // A session of a mode run in a window of its own; the weights are the
 // training's start, left aside by modes that draw evenly.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 int OnTimeWindowMs(int tempo)
 {
@@ -86,8 +87,10 @@ SightSession::Outcome SightSession::press(int midi, std::int64_t atMs)
     if (mode_ == SightMode::Wait) {
         if (!right) {
             ++n.wrongKeys;
+            n.wrongMidis.push_back(midi);
             return Outcome::Wrong;
         }
+        n.answeredAtMs = atMs;
         n.playedMidi = midi;
         n.right = true;
         moveOn();
@@ -99,6 +102,7 @@ SightSession::Outcome SightSession::press(int midi, std::int64_t atMs)
     if (atMs - latencyMs_ < opens)
         return Outcome::Ignored;
     n.playedMidi = midi;
+    n.answeredAtMs = atMs;
     n.right = right;
     n.offsetMs = atMs - (n.dueMs + latencyMs_);
     n.timing = JudgeTiming(*n.offsetMs, OnTimeWindowMs(tempo_));
@@ -150,4 +154,70 @@ double SightSession::notesPerMinute() const
 {
     const std::int64_t ms = lineMs();
     return ms > 0 ? figures().right * 60000.0 / double(ms) : 0.0;
+}
+
+bool SightSession::readRight(int note) const
+{
+    const SightNote &n = notes_[std::size_t(note)];
+    return n.right && (mode_ == SightMode::Follow || n.wrongKeys == 0);
+}
+
+QString PlaceInBar(const TimeSignature &time, int start)
+{
+    const int inBar = start % time.barTicks();
+    const int beat = inBar / time.beatTicks() + 1;
+    const int within = inBar % time.beatTicks();
+    if (within == 0)
+        return QStringLiteral("第%1拍").arg(beat);
+    if (!time.compound() && time.beatTicks() == 4 && within == 2)
+        return QStringLiteral("第%1拍后半").arg(beat);
+    if (time.compound() && within % 2 == 0)
+        return QStringLiteral("第%1拍第%2个八分音符").arg(beat).arg(within / 2 + 1);
+    return QStringLiteral("第%1拍第%2个十六分音符").arg(beat).arg(within + 1);
+}
+
+SightRunSummary::Count &SightRunSummary::entry(std::vector<Count> &all, const QString &what)
+{
+    const auto it = std::find_if(all.begin(), all.end(), [&](const Count &c) { return c.what == what; });
+    if (it != all.end())
+        return *it;
+    all.push_back({what, 0, 0});
+    return all.back();
+}
+
+void SightRunSummary::add(const SightSession &line)
+{
+    ++lines_;
+    const SightFigures f = line.figures();
+    notes_ += f.notes;
+    right_ += f.right;
+    onTime_ += f.onTime;
+    for (int i = 0; i < int(line.notes().size()); ++i) {
+        const SightEvent &e = line.line().events[std::size_t(line.notes()[std::size_t(i)].event)];
+        const bool missed = !line.readRight(i);
+        for (Count *c : {&entry(byNote_, e.note->name()), &entry(byPlace_, PlaceInBar(line.line().time, e.start))}) {
+            ++c->played;
+            c->missed += missed ? 1 : 0;
+        }
+    }
+}
+
+std::vector<SightRunSummary::Count> SightRunSummary::top(const std::vector<Count> &all, int count)
+{
+    std::vector<Count> missed;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(missed), [](const Count &c) { return c.missed > 0; });
+    std::stable_sort(missed.begin(), missed.end(), [](const Count &a, const Count &b) { return a.missed > b.missed; });
+    if (int(missed.size()) > count)
+        missed.resize(std::size_t(std::max(count, 0)));
+    return missed;
+}
+
+std::vector<SightRunSummary::Count> SightRunSummary::mostMissedNotes(int count) const
+{
+    return top(byNote_, count);
+}
+
+std::vector<SightRunSummary::Count> SightRunSummary::mostMissedPlaces(int count) const
+{
+    return top(byPlace_, count);
 }

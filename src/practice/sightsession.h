@@ -20,6 +20,8 @@
 
 enum class SightMode { Wait, Follow };
 
+class SightSession;
+
 enum class Timing { Early, OnTime, Late };
 
 // "准": within an eighth of the counted beat of the beat, at least 40 ms and
@@ -40,6 +42,8 @@ struct SightNote {
     bool right = false;
     bool missed = false;
     int wrongKeys = 0;                    // 等待模式: wrong keys struck while it waited
+    std::vector<int> wrongMidis;          // 等待模式: those keys, in order
+    std::int64_t answeredAtMs = 0;        // when its key came, on the caller's clock
     std::optional<std::int64_t> offsetMs; // 跟拍模式: against the heard beat, + late
     std::optional<Timing> timing;
 
@@ -52,6 +56,43 @@ struct SightFigures {
     int onTime = 0; // 跟拍模式
     int wrongKeys = 0;
     double accuracy() const { return notes ? double(right) / notes : 0.0; }
+};
+
+// Where a note stands in its bar, as a learner counts: "第2拍", "第2拍后半",
+// "第1拍第3个八分音符" (6/8), "第3拍第2个十六分音符".
+QString PlaceInBar(const TimeSignature &time, int start);
+
+// A run of lines: the notes and the places in the bar missed most often
+// (not played right, missed, or found only after wrong keys).
+class SightRunSummary
+{
+  public:
+    struct Count {
+        QString what; // "F♯4", "第2拍后半"
+        int missed = 0;
+        int played = 0;
+    };
+
+    void add(const SightSession &line);
+    int lines() const { return lines_; }
+    int notes() const { return notes_; }
+    int right() const { return right_; }
+    int onTime() const { return onTime_; }
+    // Most missed first, at most `count`, only those missed at least once;
+    // equal counts keep the order in which they were first played.
+    std::vector<Count> mostMissedNotes(int count) const;
+    std::vector<Count> mostMissedPlaces(int count) const;
+
+  private:
+    static std::vector<Count> top(const std::vector<Count> &all, int count);
+    static Count &entry(std::vector<Count> &all, const QString &what);
+
+    int lines_ = 0;
+    int notes_ = 0;
+    int right_ = 0;
+    int onTime_ = 0;
+    std::vector<Count> byNote_;
+    std::vector<Count> byPlace_;
 };
 
 class SightSession
@@ -89,6 +130,9 @@ class SightSession
     std::int64_t countInMs() const;
     std::int64_t lineMs() const;
     SightFigures figures() const;
+    // Whether the note counts as read right: the right key, in 等待模式
+    // without a wrong key before it.
+    bool readRight(int note) const;
     // Right notes per minute of the line as written at this tempo.
     double notesPerMinute() const;
 

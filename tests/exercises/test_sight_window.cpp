@@ -8,6 +8,7 @@
 #include "exercises/readingsettingsdialog.h"
 #include "exercises/sightreadingwindow.h"
 #include "exercises/trainingwindow.h"
+#include "fakes.h"
 #include "formfixture.h"
 #include "widgets/keyboard.h"
 #include "widgets/pianokeyboard.h"
@@ -136,6 +137,117 @@ class SightWindowTest : public QObject
     }
 
     // "提前读谱": a line all right hides one note more on the next.
+    // 跟拍模式 with the metronome's first click heard at a time the test sets:
+    // a bar is counted in, keys are judged against the beat as heard (on
+    // time, late by the offset, a note let pass is missed), the line ends on
+    // its last beat with its figures, every note goes to the history with
+    // its offset, and "结束" gives the run's summary.
+    void followModeJudgesAgainstTheHeardBeat()
+    {
+        FakeMetronome metronome;
+        RecordingHistory history;
+        fx->env.metronome = &metronome;
+        fx->env.history = &history;
+        form = std::make_unique<TForm1>(fx->env);
+        form->show();
+        SightReadingWindow *w = openByLink();
+        QVERIFY(w);
+        w->findChild<QComboBox *>(QStringLiteral("cbSightMode"))->setCurrentIndex(1);
+        QCOMPARE(w->mode(), SightMode::Follow);
+        QCOMPARE(ControlsCovered(w), QStringList());
+        fx->clock.set(10000);
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+        QCOMPARE(int(metronome.started.size()), 1);
+        const SightSession *s = w->session();
+        const ClickPlan plan = metronome.started.front();
+        QCOMPARE(plan.beatMs, double(s->beatMs()));
+        QCOMPARE(plan.accentEvery, s->line().time.countedBeats());
+        QCOMPARE(plan.beats, s->line().time.countedBeats() + s->line().ticks() / s->line().time.beatTicks());
+        // Before the first click is placed, keys count for nothing.
+        QVERIFY(!w->lineNowMs());
+        strike(w, due(w));
+        QVERIFY(!w->session()->notes()[0].decided());
+
+        // The first click is heard at 10.4 s; the line starts a bar later.
+        metronome.heardUs = 10400 * 1000LL;
+        const std::int64_t lineStartMs = 10400 + s->countInMs();
+        auto at = [&](int note, int offsetMs) {
+            fx->clock.set(lineStartMs + w->session()->notes()[std::size_t(note)].dueMs + offsetMs);
+            w->followTick();
+        };
+        at(0, -5);
+        strike(w, due(w));
+        const int window = OnTimeWindowMs(s->tempo());
+        at(1, window + 1); // just outside the window
+        strike(w, due(w));
+        // The third note is let pass; by its deadline it is missed.
+        const auto &notes = w->session()->notes();
+        fx->clock.set(lineStartMs + notes[2].deadlineMs + 1);
+        w->followTick();
+        QVERIFY(notes[2].missed);
+        QCOMPARE(notes[0].timing, std::optional<Timing>(Timing::OnTime));
+        QCOMPARE(notes[0].offsetMs, std::optional<std::int64_t>(-5));
+        QCOMPARE(notes[1].timing, std::optional<Timing>(Timing::Late));
+        QCOMPARE(notes[1].offsetMs, std::optional<std::int64_t>(window + 1));
+        QVERIFY(w->staff()->wrongEvents().count(notes[2].event));
+        const int count = int(notes.size());
+        // The rest on their beats; the line ends on its last beat.
+        for (int i = 3; i < count; ++i) {
+            at(i, 0);
+            strike(w, due(w));
+        }
+        QCOMPARE(w->linesPlayed(), 0);
+        fx->clock.set(lineStartMs + w->session()->lineMs());
+        w->followTick();
+        QCOMPARE(w->linesPlayed(), 1);
+        const QString result = w->findChild<QLabel *>(QStringLiteral("lbSightResult"))->text();
+        QVERIFY2(result.contains(QStringLiteral("%1/%2 个音弹对").arg(count - 1).arg(count)), qPrintable(result));
+        QVERIFY2(result.contains(QStringLiteral("准 %1 个、早 0 个、晚 1 个；漏弹 1 个").arg(count - 2)),
+                 qPrintable(result));
+        // The next line counts in again.
+        QCOMPARE(int(metronome.started.size()), 2);
+
+        // In the history: mode 视奏, each note with its tempo and offset.
+        QCOMPARE(history.sessions.size(), 1);
+        QCOMPARE(history.sessions.front().mode, HistoryMode::SightReading);
+        QCOMPARE(int(history.answers.size()), count);
+        const AnswerRecord &late = history.answers[1].answer;
+        QVERIFY(late.sight && late.sight->followed);
+        QCOMPARE(late.sight->offsetMs, std::optional<int>(window + 1));
+        QVERIFY(late.result.right && !late.sight->onTime);
+        const AnswerRecord &missed = history.answers[2].answer;
+        QVERIFY(missed.result.timedOut && !missed.result.right && !missed.sight->offsetMs);
+        QCOMPARE(history.answers[0].answer.source, AnswerSource::Mouse);
+
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStop")));
+        QVERIFY(!w->session());
+        QCOMPARE(int(history.finished.size()), 1);
+        const QString summary = w->findChild<QLabel *>(QStringLiteral("lbSightResult"))->text();
+        QVERIFY2(summary.contains(QStringLiteral("本次共 1 行")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("最常错的音：")), qPrintable(summary));
+        QVERIFY2(summary.contains(missed.result.question.notes.front().name()), qPrintable(summary));
+        QVERIFY(metronome.stops >= 1);
+    }
+
+    // Without a sound output the beat is kept from the window's clock: the
+    // line still runs in time.
+    void followModeWithoutSound()
+    {
+        FakeMetronome metronome;
+        metronome.sounds = false;
+        fx->env.metronome = &metronome;
+        form = std::make_unique<TForm1>(fx->env);
+        form->show();
+        SightReadingWindow *w = openByLink();
+        w->findChild<QComboBox *>(QStringLiteral("cbSightMode"))->setCurrentIndex(1);
+        fx->clock.set(5000);
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+        QCOMPARE(w->lineNowMs(), std::optional<std::int64_t>(-SightReadingWindow::kLeadMs - w->session()->countInMs()));
+        fx->clock.set(5000 + SightReadingWindow::kLeadMs + w->session()->countInMs());
+        strike(w, due(w));
+        QCOMPARE(w->session()->notes()[0].offsetMs, std::optional<std::int64_t>(0));
+    }
+
     void readingAheadGrowsAfterAGoodLineAndIsKept()
     {
         SightReadingWindow *w = openByLink();

@@ -527,7 +527,14 @@ class HistoryStoreTest : public QObject
         a.result.question.key = KeySignature(-3);
         a.result.struck = {{46, 800}, {61, 2100}};
         a.result.mistake = Finding{.kind = Mistake::StepSlip, .asked = StaffNote::of('D', 4), .answeredMidi = 61};
-        w.ops = {{1, a, TestNoon().addSecs(5)}, {1, std::nullopt, TestNoon().addSecs(6)}};
+        AnswerRecord read = Answer(QStringLiteral("E4"), {64}, true, 400);
+        read.sight = SightAnswer{.tempo = 96, .readAhead = 3, .followed = true, .offsetMs = -37, .onTime = true};
+        AnswerRecord missed = Answer(QStringLiteral("F4"), {}, false, 700);
+        missed.sight = SightAnswer{.tempo = 60, .readAhead = 0, .followed = true, .offsetMs = {}, .onTime = false};
+        w.ops = {{1, a, TestNoon().addSecs(5)},
+                 {1, std::nullopt, TestNoon().addSecs(6)},
+                 {0, read, TestNoon().addSecs(7)},
+                 {0, missed, TestNoon().addSecs(8)}};
 
         WaitingAnswers back;
         QVERIFY(DecodeWaiting(EncodeWaiting(w), back));
@@ -543,8 +550,11 @@ class HistoryStoreTest : public QObject
                  (std::tuple{9, 7, card.accuracy, 31.5, std::int64_t(1400), std::int64_t(700), std::int64_t(120000),
                              Grade::Good}));
         QVERIFY(!back.sessions[0].report);
-        QCOMPARE(back.ops.size(), std::size_t(2));
-        QCOMPARE(back.answers(), 1);
+        QCOMPARE(back.ops.size(), std::size_t(4));
+        QCOMPARE(back.answers(), 3);
+        QVERIFY(!back.ops[0].answer->sight);
+        QCOMPARE(back.ops[2].answer->sight, read.sight);
+        QCOMPARE(back.ops[3].answer->sight, missed.sight);
         QVERIFY(!back.ops[1].answer);
         QCOMPARE(back.ops[1].at, TestNoon().addSecs(6));
         const AnswerRecord &b = *back.ops[0].answer;
@@ -558,6 +568,51 @@ class HistoryStoreTest : public QObject
         QVERIFY(b.result.mistake);
         QCOMPARE((std::tuple{b.result.mistake->kind, b.result.mistake->asked, b.result.mistake->answeredMidi}),
                  (std::tuple{Mistake::StepSlip, StaffNote::of('D', 4), 61}));
+    }
+
+    // Notes read in lines are kept with their tempo, span and offset, and
+    // "视奏" gives them by day: accuracy, the share "准" of those played in
+    // time (等待模式's notes have no timing), the mean tempo and span. Other
+    // answers of the same day are not among them.
+    void sightReadingByDay()
+    {
+        StoreOnDisk d;
+        HistoryStore &store = *d.store;
+        store.open();
+        const auto sight = [](const QString &note, bool right, bool followed, std::optional<int> offset, bool onTime,
+                              int tempo, int span) {
+            AnswerRecord a = Answer(note, right ? std::set<int>{60} : std::set<int>{}, right, 500);
+            a.sight = SightAnswer{
+                .tempo = tempo, .readAhead = span, .followed = followed, .offsetMs = offset, .onTime = onTime};
+            return a;
+        };
+        d.clock.set(TestNoon().addDays(-1));
+        auto session = store.beginSession(HistoryMode::SightReading, ExerciseSettings{});
+        store.recordAnswer(session, sight(QStringLiteral("C4"), true, false, {}, false, 60, 0));
+        store.recordAnswer(session, sight(QStringLiteral("C4"), false, false, {}, false, 60, 2));
+        store.finishSession(session);
+        d.clock.set(TestNoon());
+        session = store.beginSession(HistoryMode::SightReading, ExerciseSettings{});
+        store.recordAnswer(session, sight(QStringLiteral("C4"), true, true, 10, true, 100, 1));
+        store.recordAnswer(session, sight(QStringLiteral("C4"), true, true, 120, false, 100, 1));
+        store.recordAnswer(session, sight(QStringLiteral("C4"), false, true, {}, false, 120, 4));
+        store.finishSession(session);
+        const auto drill = store.beginSession(HistoryMode::Drill, ExerciseSettings{});
+        store.recordAnswer(drill, Answer(QStringLiteral("C4"), {60}, true, 900));
+        store.close(2000);
+
+        HistoryStore &again = d.reopen();
+        const std::vector<SightDay> days = again.figures()->sightDays(30);
+        QCOMPARE(days.size(), std::size_t(2));
+        QCOMPARE((std::tuple{days[0].day, days[0].notes, days[0].right, days[0].timed, days[0].onTime}),
+                 (std::tuple{TestNoon().date().addDays(-1), 2, 1, 0, 0}));
+        QCOMPARE((std::tuple{days[0].tempo, days[0].readAhead, days[0].onTimeShare()}), (std::tuple{60.0, 1.0, 0.0}));
+        QCOMPARE((std::tuple{days[1].day, days[1].notes, days[1].right, days[1].timed, days[1].onTime}),
+                 (std::tuple{TestNoon().date(), 3, 2, 3, 1}));
+        QCOMPARE(days[1].readAhead, 2.0);
+        QCOMPARE(qRound(days[1].tempo * 3), 320);
+        // Yesterday is out of a one-day look.
+        QCOMPARE(again.figures()->sightDays(1).size(), std::size_t(1));
     }
 
     // The side file names the session's row; when that row is gone by the

@@ -38,8 +38,10 @@ struct FakeFigures final : HistoryFigures {
     QList<HistoryPeriod> asked; // the period of each period query
     bool empty = false;
     ReadingFigures reading;
+    std::vector<SightDay> sight;
 
     std::vector<DayFigures> days(int) override { return {}; }
+    std::vector<SightDay> sightDays(int) override { return sight; }
     QDate today() const override { return QDate(2026, 3, 10); }
     std::map<int, Tally> keys(HistoryPeriod period) override
     {

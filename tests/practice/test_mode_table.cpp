@@ -20,6 +20,7 @@ class ModeTableTest : public QObject
         QTest::newRow("listening practice") << HistoryMode::ListeningDrill << QStringLiteral("听音练习");
         QTest::newRow("training") << HistoryMode::Training << QStringLiteral("强化训练");
         QTest::newRow("the test") << HistoryMode::Test << QStringLiteral("综合测试");
+        QTest::newRow("sight-reading") << HistoryMode::SightReading << QStringLiteral("视奏");
     }
     void everyHistoryModeHasOneRow()
     {

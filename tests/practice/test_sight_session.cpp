@@ -153,6 +153,59 @@ class SightSessionTest : public QObject
         SightSession none(fixedLine(), SightMode::Wait, 60, 0);
         QVERIFY(!none.hidden(0));
     }
+
+    void placesInTheBar_data()
+    {
+        QTest::addColumn<int>("beats");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("4/4 downbeat") << 4 << 4 << 0 << QStringLiteral("第1拍");
+        QTest::newRow("4/4 second half of 2") << 4 << 4 << 6 << QStringLiteral("第2拍后半");
+        QTest::newRow("4/4 a sixteenth after 3") << 4 << 4 << 9 << QStringLiteral("第3拍第2个十六分音符");
+        QTest::newRow("4/4 next bar") << 4 << 4 << 20 << QStringLiteral("第2拍");
+        QTest::newRow("3/4 third beat") << 3 << 4 << 8 << QStringLiteral("第3拍");
+        QTest::newRow("6/8 second beat") << 6 << 8 << 6 << QStringLiteral("第2拍");
+        QTest::newRow("6/8 third eighth") << 6 << 8 << 4 << QStringLiteral("第1拍第3个八分音符");
+    }
+    void placesInTheBar()
+    {
+        QFETCH(int, beats);
+        QFETCH(int, unit);
+        QFETCH(int, start);
+        QFETCH(QString, place);
+        QCOMPARE(PlaceInBar(TimeSignature{beats, unit}, start), place);
+    }
+
+    // A run's summary: the notes and places missed most, the most first;
+    // a note found only after a wrong key in 等待模式 counts as missed.
+    void theRunSummaryFindsWhatWasMissedMost()
+    {
+        SightRunSummary run;
+        SightSession first(fixedLine(), SightMode::Wait, 60);
+        first.press(kC4);
+        first.press(kC4); // wrong for D4
+        first.press(kD4);
+        first.press(kE4);
+        first.press(kG4);
+        run.add(first);
+        SightSession second(fixedLine(), SightMode::Follow, 60);
+        second.press(kC4, 0);
+        second.press(kE4, 1000);  // wrong for D4
+        second.advanceTo(100000); // E4 and G4 let pass
+        run.add(second);
+        QCOMPARE((std::tuple{run.lines(), run.notes(), run.right()}), (std::tuple{2, 8, 4}));
+        const auto notes = run.mostMissedNotes(2);
+        QCOMPARE(notes.size(), std::size_t(2));
+        QCOMPARE((std::tuple{notes[0].what, notes[0].missed, notes[0].played}),
+                 (std::tuple{StaffNote::of('D', 4).name(), 2, 2}));
+        QCOMPARE(notes[1].what, StaffNote::of('E', 4).name()); // missed once, met before G4
+        const auto places = run.mostMissedPlaces(5);
+        QCOMPARE(places.front().what, QStringLiteral("第2拍"));
+        QCOMPARE(places.front().missed, 2);
+        QCOMPARE(places.size(), std::size_t(3)); // 第2拍, 第4拍 (E4), 第3拍 (G4)
+        QVERIFY(SightRunSummary().mostMissedNotes(3).empty());
+    }
 };
 
 QTEST_GUILESS_MAIN(SightSessionTest)

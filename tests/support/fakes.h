@@ -6,6 +6,7 @@
 #include "history/historyrecorder.h"
 #include "practice/randomsource.h"
 #include "practice/timesource.h"
+#include "sound/metronome.h"
 #include "sound/midioutport.h"
 
 #include <QList>
@@ -38,6 +39,23 @@ struct RecordingMidiOut final : MidiOutPort {
 
 // Keeps what the practice code tells the learning history; hands out the
 // weights and sentences a test sets.
+// A metronome whose first click is heard when the test says.
+struct FakeMetronome final : Metronome {
+    std::vector<ClickPlan> started;
+    int stops = 0;
+    bool sounds = true;
+    std::optional<std::int64_t> heardUs;
+
+    bool start(const ClickPlan &plan) override
+    {
+        started.push_back(plan);
+        heardUs.reset();
+        return sounds;
+    }
+    void stop() override { ++stops; }
+    std::optional<std::int64_t> firstClickHeardUs() const override { return heardUs; }
+};
+
 struct RecordingHistory final : HistoryRecorder {
     struct Begun {
         HistoryMode mode;

@@ -56,7 +56,8 @@ struct FormFixture {
                 .downloadPage = env.downloadPage,
                 .updateCheck = env.updateCheck,
                 .history = env.history,
-                .midiIn = env.midiIn};
+                .midiIn = env.midiIn,
+                .metronome = env.metronome};
     }
 };
 
