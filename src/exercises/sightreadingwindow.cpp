@@ -336,7 +336,9 @@ void SightReadingWindow::followTick()
     const std::optional<std::int64_t> now = lineNowMs();
     if (!now)
         return;
-    session_->advanceTo(*now);
+    // A key that arrived in time may still wait behind work the window was
+    // busy with; a note counts as missed only once that much more has passed.
+    session_->advanceTo(*now - kLateKeyGraceMs);
     showState();
     // The line ends with its last beat, after its last note was decided.
     if (session_->finished() && *now >= session_->lineMs())

@@ -42,6 +42,9 @@ class SightReadingWindow : public QDialog, public KeyTarget
     static constexpr int kHeight = 510;
     // From "开始" to the first click, at least: the output's buffer settles.
     static constexpr int kLeadMs = 300;
+    // How long after its deadline a note waits for a key that arrived in
+    // time but has not been handled yet.
+    static constexpr int kLateKeyGraceMs = 100;
 
     SightReadingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent = nullptr);
     ~SightReadingWindow() override;

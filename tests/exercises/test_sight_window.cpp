@@ -25,6 +25,10 @@
 class SightWindowTest : public QObject
 {
     Q_OBJECT
+    // Outlive the window, which stops the clicks and ends the history's
+    // session as it goes.
+    FakeMetronome metronome;
+    RecordingHistory history;
     std::unique_ptr<FormFixture> fx;
     std::unique_ptr<TForm1> form;
 
@@ -49,6 +53,8 @@ class SightWindowTest : public QObject
   private slots:
     void init()
     {
+        metronome = FakeMetronome();
+        history = RecordingHistory();
         fx = std::make_unique<FormFixture>();
         form = std::make_unique<TForm1>(fx->env);
         form->show();
@@ -144,8 +150,6 @@ class SightWindowTest : public QObject
     // its offset, and "结束" gives the run's summary.
     void followModeJudgesAgainstTheHeardBeat()
     {
-        FakeMetronome metronome;
-        RecordingHistory history;
         fx->env.metronome = &metronome;
         fx->env.history = &history;
         form = std::make_unique<TForm1>(fx->env);
@@ -182,7 +186,11 @@ class SightWindowTest : public QObject
         strike(w, due(w));
         // The third note is let pass; by its deadline it is missed.
         const auto &notes = w->session()->notes();
-        fx->clock.set(lineStartMs + notes[2].deadlineMs + 1);
+        // Not at its deadline: a key may still be on its way.
+        fx->clock.set(lineStartMs + notes[2].deadlineMs + SightReadingWindow::kLateKeyGraceMs);
+        w->followTick();
+        QVERIFY(!notes[2].missed);
+        fx->clock.set(lineStartMs + notes[2].deadlineMs + SightReadingWindow::kLateKeyGraceMs + 1);
         w->followTick();
         QVERIFY(notes[2].missed);
         QCOMPARE(notes[0].timing, std::optional<Timing>(Timing::OnTime));
@@ -233,7 +241,6 @@ class SightWindowTest : public QObject
     // line still runs in time.
     void followModeWithoutSound()
     {
-        FakeMetronome metronome;
         metronome.sounds = false;
         fx->env.metronome = &metronome;
         form = std::make_unique<TForm1>(fx->env);

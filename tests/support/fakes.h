@@ -37,8 +37,6 @@ struct RecordingMidiOut final : MidiOutPort {
     void setLateFailureHandler(std::function<void(int)> handler) override { lateFailure = std::move(handler); }
 };
 
-// Keeps what the practice code tells the learning history; hands out the
-// weights and sentences a test sets.
 // A metronome whose first click is heard when the test says.
 struct FakeMetronome final : Metronome {
     std::vector<ClickPlan> started;
@@ -56,6 +54,8 @@ struct FakeMetronome final : Metronome {
     std::optional<std::int64_t> firstClickHeardUs() const override { return heardUs; }
 };
 
+// Keeps what the practice code tells the learning history; hands out the
+// weights and sentences a test sets.
 struct RecordingHistory final : HistoryRecorder {
     struct Begun {
         HistoryMode mode;
