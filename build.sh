@@ -76,10 +76,11 @@ case "${1:-run}" in
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-tsan -L threads --output-on-failure -j "$(nproc)"
     ;;
   bench)
-    need_packages "${BUILD_PACKAGES[@]}" pulseaudio
+    need_packages "${BUILD_PACKAGES[@]}" pulseaudio jackd2
     build build
     ./build/bench/quorvane_bench
     ./build/bench/quorvane_history_bench
+    ./build/quorvane_sight_bench
     ;;
   *)
     echo "usage: $0 [run|test|bench]" >&2

@@ -21,6 +21,11 @@ ExerciseStaff::ExerciseStaff(QWidget *parent, int width) : QWidget(parent)
 void ExerciseStaff::prepare(const ExerciseSettings &settings)
 {
     layout_.prepare(settings);
+    // A run begins on an empty staff: a line left from the last run goes.
+    notation_.reset();
+    cursorEvent_.reset();
+    wrongEvents_.clear();
+    hiddenEvents_.clear();
     update();
 }
 

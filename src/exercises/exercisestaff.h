@@ -28,7 +28,7 @@ class ExerciseStaff : public QWidget
     const StaffLayout &layout() const { return layout_; }
 
     // Lays the staff out for a run: which staff, which key, and room for
-    // every note the settings can ask.
+    // every note the settings can ask. Any line shown goes.
     void prepare(const ExerciseSettings &settings);
     // Before the first question: the clef of a single staff.
     void setClef(Clef clef);

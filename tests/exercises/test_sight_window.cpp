@@ -229,6 +229,7 @@ class SightWindowTest : public QObject
 
         ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStop")));
         QVERIFY(!w->session());
+        QVERIFY(!w->staff()->notation()); // the summary stands on an empty staff
         QCOMPARE(int(history.finished.size()), 1);
         const QString summary = w->findChild<QLabel *>(QStringLiteral("lbSightResult"))->text();
         QVERIFY2(summary.contains(QStringLiteral("本次共 1 行")), qPrintable(summary));

@@ -1,0 +1,350 @@
+// The figures of "视奏练习": the metronome's clicks recorded from a private
+// PulseAudio null sink over 60 s at 120 BPM (quiet and under two busy
+// loops), a key struck to the cursor's move on screen, a JACK player
+// striking a line on the heard beat and 60 ms late, and drawing a line.
+
+#include "clicktargets.h"
+#include "exercises/exercisestaff.h"
+#include "exercises/sightreadingwindow.h"
+#include "formfixture.h"
+#include "jackserver.h"
+#include "midiin/rtmidiinput.h"
+#include "practice/readingsettings.h"
+#include "practice/sightline.h"
+#include "pulseprobe.h"
+#include "sound/fluidsynthport.h"
+#include "sound/soundfont.h"
+#include "widgets/keyboard.h"
+#include "widgets/pianokeyboard.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace
+{
+
+constexpr int kRate = MonitorRecorder::kRate;
+
+struct BusyLoops {
+    std::vector<pid_t> pids;
+    explicit BusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile unsigned long n = 0;
+                for (;;)
+                    n = n + 1;
+            }
+            if (pid > 0)
+                pids.push_back(pid);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (pid_t pid : pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+void runFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Onsets in a recording: a frame above -46 dBFS after at least `gap` quieter frames.
+std::vector<long long> onsets(const std::vector<float> &s, int gap)
+{
+    std::vector<long long> found;
+    long long quietSince = 0;
+    for (long long i = 0; i < (long long)s.size(); ++i) {
+        if (std::fabs(s[std::size_t(i)]) <= 0.005f)
+            continue;
+        if (i - quietSince >= gap)
+            found.push_back(i);
+        quietSince = i + 1;
+    }
+    return found;
+}
+
+// 121 clicks at 120 BPM through the server, recorded; the largest deviation
+// of a click from the ideal beat, each kind of click (the accented bar's
+// first beat has a faster attack) against its own grid.
+void metronomeRun(const QString &label, const QString &soundFont, const PrivatePulseServer &server)
+{
+    AudioSettings audio;
+    audio.pulseServer = server.address();
+    audio.alsaDevice = kNoAlsaDevice;
+    FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, audio);
+    if (synth.open() != 0) {
+        std::printf("%s: the synthesizer did not open\n", qPrintable(label));
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!synth.outputSettled() && waited.elapsed() < 5000)
+        runFor(20);
+    MonitorRecorder ear;
+    QString error;
+    if (!ear.start(server.address(), QStringLiteral("qvnull.monitor"), &error)) {
+        std::printf("%s: no recording (%s)\n", qPrintable(label), qPrintable(error));
+        return;
+    }
+    runFor(300);
+    const long long from = ear.frames();
+    constexpr int kBeats = 121;
+    synth.start({500.0, kBeats, 4, 300});
+    while (ear.frames() < from + (kBeats / 2 + 2) * kRate && !ear.failed())
+        runFor(100);
+    const std::vector<long long> clicks = onsets(ear.samples(from, ear.frames()), kRate / 10);
+    double worst = 0, worstAfterBar = 0;
+    for (std::size_t k = 0; k < clicks.size(); ++k) {
+        const std::size_t first = k % 4 == 0 ? 0 : 1; // the first click of its kind
+        const double ideal = double(clicks[first]) + double(k - first) * 24000.0;
+        const double dev = std::fabs(double(clicks[k]) - ideal) * 1000.0 / kRate;
+        worst = std::max(worst, dev);
+        if (k >= 4)
+            worstAfterBar = std::max(worstAfterBar, dev);
+    }
+    // Against the bar's own clicks from the fifth on: the stream's first
+    // moments (a buffer still growing) left aside.
+    double worstSettled = 0;
+    for (std::size_t k = 8; k < clicks.size(); ++k) {
+        const std::size_t ref = k % 4 == 0 ? 4 : 5;
+        const double ideal = double(clicks[ref]) + double(k - ref) * 24000.0;
+        worstSettled = std::max(worstSettled, std::fabs(double(clicks[k]) - ideal) * 1000.0 / kRate);
+    }
+    const OutputFigures f = synth.outputFigures();
+    std::printf("%-32s %zu of %d clicks heard; largest deviation from the beat %.2f ms (%.2f ms after the first "
+                "bar, %.2f ms from the third)   (target <= 1)\n",
+                qPrintable(label + QLatin1Char(':')), clicks.size(), kBeats, worst, worstAfterBar, worstSettled);
+    std::printf("  output: %d underruns, buffer %.1f ms asked\n", f.underruns, FramesToMs(f.targetFrames));
+    synth.close();
+    ear.stop();
+}
+
+// A key struck in 等待模式 until the cursor has moved on screen: the time
+// until the staff's paint event arrives, and the paint itself. The first
+// key (fonts, caches) is left out.
+void cursorFigures()
+{
+    FormFixture fx;
+    TForm1 form(fx.env);
+    form.show();
+    ClickAsAPerson(form.findChild<QWidget *>(QStringLiteral("lbSightReading")));
+    auto *w = form.findChild<SightReadingWindow *>();
+    if (!w)
+        return;
+    ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+    runFor(200);
+    struct PaintWatch : QObject {
+        std::chrono::steady_clock::time_point at;
+        bool seen = false;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && !seen) {
+                at = std::chrono::steady_clock::now();
+                seen = true;
+            }
+            return false;
+        }
+    } watch;
+    w->staff()->installEventFilter(&watch);
+    std::vector<double> toPaint, paint;
+    for (int i = 0; i < 100 && w->session(); ++i) {
+        const SightSession *s = w->session();
+        const int midi = s->line().events[std::size_t(s->notes()[std::size_t(s->cursor())].event)].note->midi();
+        KeyPanel *key = KeyPlaying(w->keyboard().keys(), midi);
+        if (!key)
+            break;
+        const QPointF at(key->width() / 2.0, key->height() - 4.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, key->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, key->mapToGlobal(at), Qt::LeftButton, {}, {});
+        watch.seen = false;
+        const auto before = std::chrono::steady_clock::now();
+        QApplication::sendEvent(key, &press);
+        QElapsedTimer t;
+        t.start();
+        while (!watch.seen && t.elapsed() < 1000)
+            QCoreApplication::processEvents();
+        const auto painted = std::chrono::steady_clock::now();
+        if (watch.seen && i > 0)
+            toPaint.push_back(std::chrono::duration<double, std::milli>(painted - before).count());
+        QApplication::sendEvent(key, &release);
+        QImage image(w->staff()->size(), QImage::Format_ARGB32_Premultiplied);
+        const auto p0 = std::chrono::steady_clock::now();
+        w->staff()->render(&image);
+        if (i > 0)
+            paint.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count());
+    }
+    std::sort(toPaint.begin(), toPaint.end());
+    if (toPaint.empty()) {
+        std::printf("key to cursor on screen:        no repaint seen\n");
+        return;
+    }
+    std::printf("key to cursor on screen:        median %.2f ms, slowest %.2f ms to the staff painted, over %zu "
+                "keys   (target: within one frame, 16.7 ms at 60 Hz)\n",
+                median(toPaint) + median(paint), toPaint.back() + *std::max_element(paint.begin(), paint.end()),
+                toPaint.size());
+}
+
+// Drawing a four-bar line of every level, laid out anew each time.
+void drawingFigures()
+{
+    ExerciseStaff staff(nullptr, ExerciseStaff::kLineWidth);
+    staff.resize(staff.sizeHint().isValid() ? staff.sizeHint() : QSize(ExerciseStaff::kLineWidth, 230));
+    SeededRandom random(7);
+    ReadingSettings reading;
+    NoteRange range = RangeOnStaff(reading, Clef::Treble).range;
+    std::vector<double> times;
+    QImage image(staff.size(), QImage::Format_ARGB32_Premultiplied);
+    // The first line loads the fonts; it is drawn once before timing.
+    for (int i = -1; i < 200; ++i) {
+        SightSettings s = SightLevelSettings(SightLevel((i + 4) % 4));
+        s.bars = 4;
+        const SightLine line = GenerateSightLine(s, range, KeySignature(i % 5 - 2), random);
+        Question where;
+        where.key = line.key;
+        const auto before = std::chrono::steady_clock::now();
+        staff.showLine(line, where, NameStyle::None);
+        staff.render(&image);
+        if (i >= 0)
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("drawing a four-bar line:        median %.2f ms, slowest %.2f ms over %zu lines (laid out and "
+                "painted)   (target < 5)\n",
+                median(times), times.back(), times.size());
+}
+
+// A player on a private JACK server strikes a line of 中级 in 跟拍模式, on
+// the heard beat and 60 ms late; the offsets the window judged.
+void jackFigures()
+{
+    using namespace jacktesting;
+    PrivateJackServer server;
+    const QString error = server.start(32);
+    if (!error.isEmpty()) {
+        std::printf("JACK player:                    no server (%s)\n", qPrintable(error));
+        return;
+    }
+    for (const int lateMs : {0, 60}) {
+        FormFixture fx;
+        SteadyTimeSource clock;
+        RtMidiInput input(kOwnMidiClientName, {QStringLiteral("JACK")});
+        FakeMetronome metronome;
+        RecordingHistory history;
+        fx.env.midiIn = &input;
+        fx.env.metronome = &metronome;
+        fx.env.history = &history;
+        TForm1 form(fx.envWith(fx.random, clock, fx.saveChooser));
+        form.show();
+        JackPlayer player;
+        QElapsedTimer waited;
+        waited.start();
+        while (!form.findChild<QLabel *>(QStringLiteral("lbMidi"))->text().contains(kInstrumentClient) &&
+               waited.elapsed() < kPollWaitMs)
+            runFor(50);
+        const auto heard = [&] { return std::count(fx.midi.sent.begin(), fx.midi.sent.end(), kHandshake) > 0; };
+        while (!heard() && waited.elapsed() < 2 * kPollWaitMs) {
+            if (player.done())
+                player.play({{0, 0xB0, 1, 0}});
+            runFor(50);
+        }
+        ClickAsAPerson(form.findChild<QWidget *>(QStringLiteral("lbSightReading")));
+        auto *w = form.findChild<SightReadingWindow *>();
+        w->findChild<QComboBox *>(QStringLiteral("cbSightLevel"))->setCurrentIndex(int(SightLevel::Intermediate));
+        w->findChild<QComboBox *>(QStringLiteral("cbSightMode"))->setCurrentIndex(1);
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+        const SightSession line = *w->session();
+        const std::int64_t firstClickUs = clock.nowUs() + 300000;
+        metronome.heardUs = firstClickUs;
+        const std::int64_t lineStartUs = firstClickUs + line.countInMs() * 1000;
+        std::vector<JackPlayer::Event> keys;
+        int held = -1;
+        for (const SightNote &n : line.notes()) {
+            const std::int64_t atUs = lineStartUs + (n.dueMs + lateMs) * 1000;
+            if (held >= 0)
+                keys.push_back({atUs, 0x80, (unsigned char)held, 0});
+            held = line.line().events[std::size_t(n.event)].note->midi();
+            keys.push_back({atUs, 0x90, (unsigned char)held, 80});
+        }
+        keys.push_back({keys.back().atUs + 200000, 0x80, (unsigned char)held, 0});
+        player.play(keys);
+        waited.restart();
+        while (w->linesPlayed() == 0 && waited.elapsed() < line.countInMs() + line.lineMs() + 5000)
+            runFor(10);
+        std::vector<double> offsets;
+        int onTime = 0;
+        for (const auto &kept : history.answers)
+            if (kept.answer.sight && kept.answer.sight->offsetMs) {
+                offsets.push_back(*kept.answer.sight->offsetMs);
+                onTime += kept.answer.sight->onTime ? 1 : 0;
+            }
+        if (offsets.empty()) {
+            std::printf("JACK player %2d ms late:         nothing judged\n", lateMs);
+            continue;
+        }
+        std::sort(offsets.begin(), offsets.end());
+        std::printf(
+            "JACK player %2d ms late:         %zu of %zu notes judged, offsets %+.0f .. %+.0f ms (median %+.0f), "
+            "%d \"准\" (window ±%d ms at %d BPM)   (target: %s)\n",
+            lateMs, offsets.size(), line.notes().size(), offsets.front(), offsets.back(), median(offsets), onTime,
+            OnTimeWindowMs(line.tempo()), line.tempo(), lateMs == 0 ? "|offset| <= 2 ms, all 准" : "58 .. 62 ms");
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::printf("-- 视奏练习 --\n");
+    drawingFigures();
+    cursorFigures();
+    jackFigures();
+    const QString soundFont = FindSoundFont(QString());
+    PrivatePulseServer server;
+    QString error;
+    if (soundFont.isEmpty() || !server.start(&error)) {
+        std::printf("metronome:                      no private sound server (%s)\n", qPrintable(error));
+        return 0;
+    }
+    metronomeRun(QStringLiteral("metronome 60 s, 120 BPM, quiet"), soundFont, server);
+    {
+        BusyLoops busy(2);
+        metronomeRun(QStringLiteral("  under two busy loops"), soundFont, server);
+    }
+    server.stop();
+    return 0;
+}
