@@ -13,6 +13,7 @@
 
 #include "app/displaycheck.h"
 #include "buildconfig.h"
+#include "busyloops.h"
 #include "mainwindow/form1.h"
 #include "notes/midimessage.h"
 #include "platform/inputignoring.h"
@@ -183,31 +184,6 @@ pid_t findServerPid()
     closedir(proc);
     return found;
 }
-
-// Two processes that keep a core each busy until they are ended.
-struct BusyLoops {
-    std::vector<pid_t> pids;
-    explicit BusyLoops(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                volatile unsigned long n = 0;
-                for (;;)
-                    n = n + 1;
-            }
-            if (pid > 0)
-                pids.push_back(pid);
-        }
-    }
-    ~BusyLoops()
-    {
-        for (pid_t pid : pids) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // How late the machine wakes a real-time thread that sleeps a millisecond at
 // a time: when the whole machine stalls (a virtual machine whose host is

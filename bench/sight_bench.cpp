@@ -3,6 +3,7 @@
 // loops), a key struck to the cursor's move on screen, a JACK player
 // striking a line on the heard beat and 60 ms late, and drawing a line.
 
+#include "busyloops.h"
 #include "clicktargets.h"
 #include "exercises/exercisestaff.h"
 #include "exercises/sightreadingwindow.h"
@@ -12,6 +13,7 @@
 #include "practice/readingsettings.h"
 #include "practice/sightline.h"
 #include "pulseprobe.h"
+#include "sightjack.h"
 #include "sound/fluidsynthport.h"
 #include "sound/soundfont.h"
 #include "widgets/keyboard.h"
@@ -39,30 +41,6 @@ namespace
 {
 
 constexpr int kRate = MonitorRecorder::kRate;
-
-struct BusyLoops {
-    std::vector<pid_t> pids;
-    explicit BusyLoops(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                volatile unsigned long n = 0;
-                for (;;)
-                    n = n + 1;
-            }
-            if (pid > 0)
-                pids.push_back(pid);
-        }
-    }
-    ~BusyLoops()
-    {
-        for (pid_t pid : pids) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 void runFor(int ms)
 {
@@ -258,49 +236,25 @@ void jackFigures()
         return;
     }
     for (const int lateMs : {0, 60}) {
-        FormFixture fx;
-        SteadyTimeSource clock;
-        RtMidiInput input(kOwnMidiClientName, {QStringLiteral("JACK")});
-        FakeMetronome metronome;
-        RecordingHistory history;
-        fx.env.midiIn = &input;
-        fx.env.metronome = &metronome;
-        fx.env.history = &history;
-        TForm1 form(fx.envWith(fx.random, clock, fx.saveChooser));
-        form.show();
+        JackFollowRig rig;
+        TForm1 &form = *rig.form;
+        FakeMetronome &metronome = rig.metronome;
+        RecordingHistory &history = rig.history;
+        const TimeSource &clock = rig.clock;
+        const std::vector<std::uint32_t> &sent = rig.fx.midi.sent;
         JackPlayer player;
+        if (!ConnectPlayer(player, form, sent)) {
+            std::printf("JACK player:                    not heard by the window\n");
+            return;
+        }
+        const FollowedLine f = StartFollowedLine(form, metronome, clock);
+        if (!f.window)
+            return;
+        SightReadingWindow *w = f.window;
+        const SightSession &line = f.line;
+        player.play(KeysOfLine(f, lateMs));
         QElapsedTimer waited;
         waited.start();
-        while (!form.findChild<QLabel *>(QStringLiteral("lbMidi"))->text().contains(kInstrumentClient) &&
-               waited.elapsed() < kPollWaitMs)
-            runFor(50);
-        const auto heard = [&] { return std::count(fx.midi.sent.begin(), fx.midi.sent.end(), kHandshake) > 0; };
-        while (!heard() && waited.elapsed() < 2 * kPollWaitMs) {
-            if (player.done())
-                player.play({{0, 0xB0, 1, 0}});
-            runFor(50);
-        }
-        ClickAsAPerson(form.findChild<QWidget *>(QStringLiteral("lbSightReading")));
-        auto *w = form.findChild<SightReadingWindow *>();
-        w->findChild<QComboBox *>(QStringLiteral("cbSightLevel"))->setCurrentIndex(int(SightLevel::Intermediate));
-        w->findChild<QComboBox *>(QStringLiteral("cbSightMode"))->setCurrentIndex(1);
-        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
-        const SightSession line = *w->session();
-        const std::int64_t firstClickUs = clock.nowUs() + 300000;
-        metronome.heardUs = firstClickUs;
-        const std::int64_t lineStartUs = firstClickUs + line.countInMs() * 1000;
-        std::vector<JackPlayer::Event> keys;
-        int held = -1;
-        for (const SightNote &n : line.notes()) {
-            const std::int64_t atUs = lineStartUs + (n.dueMs + lateMs) * 1000;
-            if (held >= 0)
-                keys.push_back({atUs, 0x80, (unsigned char)held, 0});
-            held = line.line().events[std::size_t(n.event)].note->midi();
-            keys.push_back({atUs, 0x90, (unsigned char)held, 80});
-        }
-        keys.push_back({keys.back().atUs + 200000, 0x80, (unsigned char)held, 0});
-        player.play(keys);
-        waited.restart();
         while (w->linesPlayed() == 0 && waited.elapsed() < line.countInMs() + line.lineMs() + 5000)
             runFor(10);
         std::vector<double> offsets;

@@ -9,6 +9,7 @@
 #include "formfixture.h"
 #include "jackserver.h"
 #include "midiin/rtmidiinput.h"
+#include "sightjack.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -52,62 +53,30 @@ class SightJackTest : public QObject
         QFETCH(int, lowest);
         QFETCH(int, highest);
 
-        FormFixture fx;
-        SteadyTimeSource clock;
-        RtMidiInput input(kOwnMidiClientName, {QStringLiteral("JACK")});
-        FakeMetronome metronome;
-        RecordingHistory history;
-        fx.env.midiIn = &input;
-        fx.env.metronome = &metronome;
-        fx.env.history = &history;
-        TForm1 form(fx.envWith(fx.random, clock, fx.saveChooser));
-        form.show();
+        JackFollowRig rig;
+        TForm1 &form = *rig.form;
+        FakeMetronome &metronome = rig.metronome;
+        RecordingHistory &history = rig.history;
+        const TimeSource &clock = rig.clock;
+        const std::vector<std::uint32_t> &sent = rig.fx.midi.sent;
         JackPlayer player;
         QVERIFY(player.ready());
-        QTRY_VERIFY_WITH_TIMEOUT(form.findChild<QLabel *>(QStringLiteral("lbMidi"))->text().contains(kInstrumentClient),
-                                 kPollWaitMs);
-        // The mod wheel until it comes through: the connection carries messages.
-        const auto modWheels = [&] { return std::count(fx.midi.sent.begin(), fx.midi.sent.end(), kHandshake) > 0; };
-        QElapsedTimer waited;
-        waited.start();
-        while (!modWheels() && waited.elapsed() < kPollWaitMs) {
-            if (player.done())
-                player.play({{0, 0xB0, 1, 0}});
-            QTest::qWait(50);
-        }
-        QVERIFY(modWheels());
+        QVERIFY(ConnectPlayer(player, form, sent));
         QTRY_VERIFY(player.done());
 
-        ClickAsAPerson(form.findChild<QWidget *>(QStringLiteral("lbSightReading")));
-        auto *w = form.findChild<SightReadingWindow *>();
+        const FollowedLine f = StartFollowedLine(form, metronome, clock);
+        SightReadingWindow *w = f.window;
         QVERIFY(w);
-        w->findChild<QComboBox *>(QStringLiteral("cbSightLevel"))->setCurrentIndex(int(SightLevel::Intermediate));
-        w->findChild<QComboBox *>(QStringLiteral("cbSightMode"))->setCurrentIndex(1);
-        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
         QCOMPARE(int(metronome.started.size()), 1);
-        const SightSession line = *w->session();
-        // The first click reaches the learner 0.3 s from now; the line
-        // starts a bar after it.
-        const std::int64_t firstClickUs = clock.nowUs() + 300000;
-        metronome.heardUs = firstClickUs;
-        const std::int64_t lineStartUs = firstClickUs + line.countInMs() * 1000;
-
-        // Each key let go as the next is struck.
-        std::vector<JackPlayer::Event> keys;
-        int held = -1;
-        for (const SightNote &n : line.notes()) {
-            const std::int64_t atUs = lineStartUs + (n.dueMs + lateMs) * 1000;
-            if (held >= 0)
-                keys.push_back({atUs, 0x80, (unsigned char)held, 0});
-            held = line.line().events[std::size_t(n.event)].note->midi();
-            keys.push_back({atUs, 0x90, (unsigned char)held, 80});
-        }
-        keys.push_back({keys.back().atUs + 200000, 0x80, (unsigned char)held, 0});
+        const SightSession &line = f.line;
+        const std::int64_t lineStartUs = f.lineStartUs;
+        const std::vector<JackPlayer::Event> keys = KeysOfLine(f, lateMs);
         player.play(keys);
         const int notes = int(line.notes().size());
         // Meanwhile the window is now and then busy for 80 ms: keys that came
         // then are judged by when they came.
-        waited.restart();
+        QElapsedTimer waited;
+        waited.start();
         for (int round = 1; w->linesPlayed() == 0 && waited.elapsed() < line.countInMs() + line.lineMs() + 5000;
              ++round) {
             QTest::qWait(20);
