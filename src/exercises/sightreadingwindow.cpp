@@ -336,6 +336,9 @@ void SightReadingWindow::followTick()
     const std::optional<std::int64_t> now = lineNowMs();
     if (!now)
         return;
+    if (!clicksHeard_ && *now < 0) // the bar counted in, shown since it is not heard
+        result_->setText(QStringLiteral("预备：%1（没有声音输出，节拍器不响）")
+                             .arg((*now + session_->countInMs()) / std::max<std::int64_t>(1, session_->beatMs()) + 1));
     // A key that arrived in time may still wait behind work the window was
     // busy with; a note counts as missed only once that much more has passed.
     session_->advanceTo(*now - kLateKeyGraceMs);
@@ -479,7 +482,9 @@ QString SightReadingWindow::lineText() const
     }
     const int span = session_->readAhead();
     if (span > 0)
-        text += QStringLiteral("\n提前读谱 %1 个音，约 %2 秒").arg(span).arg(session_->readAheadSeconds(), 0, 'f', 1);
+        text += QStringLiteral("\n提前读谱 %1 个音，约 %2 秒（职业演奏者约 4 个音、1 秒，业余约 2 个音）")
+                    .arg(span)
+                    .arg(session_->readAheadSeconds(), 0, 'f', 1);
     return text;
 }
 
@@ -503,6 +508,10 @@ QString SightReadingWindow::summaryText() const
             parts << QStringLiteral("%1（错 %2/%3）").arg(c.what).arg(c.missed).arg(c.played);
         return parts.join(QStringLiteral("、"));
     };
+    if (all.furthestReadAhead() > 0)
+        text += QStringLiteral("，提前读谱最远 %1 个音（约 %2 秒）")
+                    .arg(all.furthestReadAhead())
+                    .arg(all.furthestReadAheadSeconds(), 0, 'f', 1);
     const auto notes = all.mostMissedNotes(3);
     const auto places = all.mostMissedPlaces(3);
     if (notes.empty())

@@ -192,6 +192,11 @@ void SightRunSummary::add(const SightSession &line)
     notes_ += f.notes;
     right_ += f.right;
     onTime_ += f.onTime;
+    if (line.readAhead() > furthestReadAhead_ ||
+        (line.readAhead() == furthestReadAhead_ && line.readAheadSeconds() > furthestReadAheadSeconds_)) {
+        furthestReadAhead_ = line.readAhead();
+        furthestReadAheadSeconds_ = line.readAheadSeconds();
+    }
     for (int i = 0; i < int(line.notes().size()); ++i) {
         const SightEvent &e = line.line().events[std::size_t(line.notes()[std::size_t(i)].event)];
         const bool missed = !line.readRight(i);

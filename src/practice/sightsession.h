@@ -78,6 +78,9 @@ class SightRunSummary
     int notes() const { return notes_; }
     int right() const { return right_; }
     int onTime() const { return onTime_; }
+    // The largest reading-ahead span of a line played, and its seconds.
+    int furthestReadAhead() const { return furthestReadAhead_; }
+    double furthestReadAheadSeconds() const { return furthestReadAheadSeconds_; }
     // Most missed first, at most `count`, only those missed at least once;
     // equal counts keep the order in which they were first played.
     std::vector<Count> mostMissedNotes(int count) const;
@@ -91,6 +94,8 @@ class SightRunSummary
     int notes_ = 0;
     int right_ = 0;
     int onTime_ = 0;
+    int furthestReadAhead_ = 0;
+    double furthestReadAheadSeconds_ = 0.0;
     std::vector<Count> byNote_;
     std::vector<Count> byPlace_;
 };

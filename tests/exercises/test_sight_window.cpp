@@ -251,6 +251,10 @@ class SightWindowTest : public QObject
         fx->clock.set(5000);
         ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
         QCOMPARE(w->lineNowMs(), std::optional<std::int64_t>(-SightReadingWindow::kLeadMs - w->session()->countInMs()));
+        // The bar counted in is shown, beat by beat, since it is not heard.
+        fx->clock.set(5000 + SightReadingWindow::kLeadMs + w->session()->beatMs());
+        w->followTick();
+        QVERIFY(w->findChild<QLabel *>(QStringLiteral("lbSightResult"))->text().startsWith(QStringLiteral("预备：2")));
         fx->clock.set(5000 + SightReadingWindow::kLeadMs + w->session()->countInMs());
         strike(w, due(w));
         QCOMPARE(w->session()->notes()[0].offsetMs, std::optional<std::int64_t>(0));

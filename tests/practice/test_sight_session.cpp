@@ -205,6 +205,12 @@ class SightSessionTest : public QObject
         QCOMPARE(places.front().missed, 2);
         QCOMPARE(places.size(), std::size_t(3)); // 第2拍, 第4拍 (E4), 第3拍 (G4)
         QVERIFY(SightRunSummary().mostMissedNotes(3).empty());
+        // The furthest span read ahead: a line at 2 after one at 0.
+        QCOMPARE(run.furthestReadAhead(), 0);
+        SightSession ahead(fixedLine(), SightMode::Wait, 60, 2);
+        run.add(ahead);
+        QCOMPARE(run.furthestReadAhead(), 2);
+        QCOMPARE(run.furthestReadAheadSeconds(), ahead.readAheadSeconds());
     }
 };
 
