@@ -26,6 +26,7 @@ void ExerciseStaff::prepare(const ExerciseSettings &settings)
     cursorEvent_.reset();
     wrongEvents_.clear();
     hiddenEvents_.clear();
+    timingMarks_.clear();
     update();
 }
 
@@ -65,6 +66,15 @@ void ExerciseStaff::showLine(const SightLine &line, const Question &context, Nam
     cursorEvent_.reset();
     wrongEvents_.clear();
     hiddenEvents_.clear();
+    timingMarks_.clear();
+    update();
+}
+
+void ExerciseStaff::setTimingMarks(std::map<int, TimingMark> marks)
+{
+    if (marks == timingMarks_)
+        return;
+    timingMarks_ = std::move(marks);
     update();
 }
 
@@ -245,6 +255,16 @@ void ExerciseStaff::paintLine(QPainter &p) const
         p.setPen(Qt::NoPen);
         p.setBrush(red ? wrong : QColor(Qt::black));
         p.drawPolygon(beam);
+    }
+    if (!timingMarks_.empty()) {
+        p.setFont(TahomaFont(9));
+        const double y = top - 3.4 * space;
+        for (const auto &[event, mark] : timingMarks_) {
+            if (hiddenEvents_.count(event) || event >= int(n.glyphs.size()))
+                continue;
+            p.setPen(mark.onTime ? QColor(20, 140, 50) : QColor(215, 110, 0));
+            p.drawText(QRectF(n.glyphs[std::size_t(event)].centre.x() - 20, y, 40, 14), Qt::AlignCenter, mark.text);
+        }
     }
     if (names_ != NameStyle::None) {
         const QFont font = TahomaFont(12);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -50,6 +51,15 @@ class ExerciseStaff : public QWidget
     // done), events marked red for a wrong key, events hidden.
     void setLineState(std::optional<int> cursorEvent, std::set<int> wrongEvents, std::set<int> hiddenEvents);
     std::optional<int> cursorEvent() const { return cursorEvent_; }
+    // 跟拍模式: how each note played came against its beat, written small
+    // above it ("准" in green, "早 12" or "晚 35" in orange), by event.
+    struct TimingMark {
+        QString text;
+        bool onTime = false;
+        bool operator==(const TimingMark &) const = default;
+    };
+    void setTimingMarks(std::map<int, TimingMark> marks);
+    const std::map<int, TimingMark> &timingMarks() const { return timingMarks_; }
     const std::set<int> &hiddenEvents() const { return hiddenEvents_; }
     const std::set<int> &wrongEvents() const { return wrongEvents_; }
 
@@ -75,4 +85,5 @@ class ExerciseStaff : public QWidget
     std::optional<int> cursorEvent_;
     std::set<int> wrongEvents_;
     std::set<int> hiddenEvents_;
+    std::map<int, TimingMark> timingMarks_;
 };

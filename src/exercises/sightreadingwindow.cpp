@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
@@ -375,6 +376,16 @@ void SightReadingWindow::showState()
         cursor = notes[std::size_t(session_->cursor())].event;
     }
     staff_->setLineState(cursor, wrongEvents_, hidden);
+    std::map<int, ExerciseStaff::TimingMark> marks;
+    for (const SightNote &n : notes)
+        if (n.right && n.offsetMs && n.timing) {
+            const int ms = int(std::llabs(*n.offsetMs));
+            marks[n.event] = {*n.timing == Timing::OnTime  ? QStringLiteral("准")
+                              : *n.timing == Timing::Early ? QStringLiteral("早 %1").arg(ms)
+                                                           : QStringLiteral("晚 %1").arg(ms),
+                              *n.timing == Timing::OnTime};
+        }
+    staff_->setTimingMarks(std::move(marks));
 }
 
 void SightReadingWindow::keyStruck(int midi, const KeyStrike &strike)

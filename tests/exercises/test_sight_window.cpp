@@ -198,6 +198,12 @@ class SightWindowTest : public QObject
         QCOMPARE(notes[1].timing, std::optional<Timing>(Timing::Late));
         QCOMPARE(notes[1].offsetMs, std::optional<std::int64_t>(window + 1));
         QVERIFY(w->staff()->wrongEvents().count(notes[2].event));
+        // Each note played says over it how it came: 准, or 晚 by how much;
+        // the missed one is red and says nothing.
+        const auto &marks = w->staff()->timingMarks();
+        QCOMPARE(marks.at(notes[0].event), (ExerciseStaff::TimingMark{QStringLiteral("准"), true}));
+        QCOMPARE(marks.at(notes[1].event), (ExerciseStaff::TimingMark{QStringLiteral("晚 %1").arg(window + 1), false}));
+        QVERIFY(!marks.count(notes[2].event));
         const int count = int(notes.size());
         // The rest on their beats; the line ends on its last beat.
         for (int i = 3; i < count; ++i) {
