@@ -80,6 +80,10 @@ void ExerciseStaff::setTimingMarks(std::map<int, TimingMark> marks)
 
 void ExerciseStaff::setLineState(std::optional<int> cursorEvent, std::set<int> wrongEvents, std::set<int> hiddenEvents)
 {
+    // 跟拍模式 asks a hundred times a second; the staff is painted only when
+    // something changed.
+    if (cursorEvent == cursorEvent_ && wrongEvents == wrongEvents_ && hiddenEvents == hiddenEvents_)
+        return;
     cursorEvent_ = cursorEvent;
     wrongEvents_ = std::move(wrongEvents);
     hiddenEvents_ = std::move(hiddenEvents);
