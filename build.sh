@@ -18,6 +18,7 @@ BUILD_PACKAGES=(
   fonts-wqy-microhei fonts-urw-base35 fonts-dejavu-core fonts-freefont-otf
   librsvg2-bin qt6-translations-l10n
   librtmidi-dev libasound2-dev libjack-jackd2-dev
+  libzip-dev
 )
 # pulseaudio: the sound tests and the benchmark run a private server with a null sink.
 TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream clang-format jackd2 pulseaudio)

@@ -4,7 +4,7 @@
 # exactly the libraries of its row, so the build and the layering check
 # (tests/layering) read the same table. A new folder gets a row here.
 #
-# The logic folders (notes, sound, practice, history, midiin, update) link Qt
+# The logic folders (notes, sound, practice, history, midiin, update, scores) link Qt
 # Core (history also Qt SQL) and never include a widget folder (widgets,
 # platform, keyinput, exercises, mainwindow).
 set(QV_LAYERS
@@ -14,13 +14,14 @@ set(QV_LAYERS
   "history: notes practice"
   "midiin: notes practice"
   "update:"
+  "scores: notes practice"
   "widgets: notes practice midiin"
   "platform:"
   "keyinput: notes sound practice midiin widgets"
-  "exercises: notes sound practice history midiin widgets platform keyinput"
-  "historyview: notes practice history widgets platform keyinput exercises"
-  "mainwindow: notes sound practice history midiin update widgets platform keyinput exercises historyview"
-  "app: notes sound practice history midiin update widgets platform keyinput exercises historyview mainwindow"
+  "exercises: notes sound practice history midiin widgets platform keyinput scores"
+  "historyview: notes practice history widgets platform keyinput exercises scores"
+  "mainwindow: notes sound practice history midiin update widgets platform keyinput exercises historyview scores"
+  "app: notes sound practice history midiin update widgets platform keyinput exercises historyview mainwindow scores"
 )
 
 # qv_layer_row(<folder> <out-var>): the folders <folder> may include; fails

@@ -1,0 +1,566 @@
+#include "scores/musicxml.h"
+
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// What the reader accepts; beyond these a number is taken as a broken file.
+constexpr int kMostDivisions = 1'000'000; // per quarter
+constexpr std::int64_t kLongestBar = 64;  // whole notes: no bar or value longer
+constexpr int kMostMeasures = 10'000;     // per part
+constexpr int kMostStaves = 4;            // per part
+constexpr int kMostBeats = 64;
+constexpr double kSlowestTempoMark = 10.0; // quarters per minute; other marks are ignored
+constexpr double kFastestTempoMark = 400.0;
+
+QString OutOfRange(const QString &measure, const QString &what)
+{
+    return QStringLiteral("乐谱第 %1 小节的 %2 超出了可以读的范围，无法打开。").arg(measure, what);
+}
+
+int TypeOfName(QStringView name)
+{
+    static const QHash<QString, int> types{
+        {QStringLiteral("breve"), 0},   {QStringLiteral("whole"), 1},  {QStringLiteral("half"), 2},
+        {QStringLiteral("quarter"), 4}, {QStringLiteral("eighth"), 8}, {QStringLiteral("16th"), 16},
+        {QStringLiteral("32nd"), 32},   {QStringLiteral("64th"), 64},  {QStringLiteral("128th"), 128},
+    };
+    return types.value(name.toString(), 0);
+}
+
+WrittenAccidental AccidentalOfName(QStringView name)
+{
+    if (name == u"sharp")
+        return WrittenAccidental::Sharp;
+    if (name == u"flat")
+        return WrittenAccidental::Flat;
+    if (name == u"natural")
+        return WrittenAccidental::Natural;
+    if (name == u"double-sharp" || name == u"sharp-sharp")
+        return WrittenAccidental::DoubleSharp;
+    if (name == u"flat-flat")
+        return WrittenAccidental::DoubleFlat;
+    return WrittenAccidental::None;
+}
+
+class Reader
+{
+  public:
+    explicit Reader(const QByteArray &xml) : r_(xml) {}
+
+    ScoreLoad run(const QString &fallbackTitle);
+
+  private:
+    struct PartState {
+        int divisions = 0;
+        TimeSignature time;
+        KeySignature key;
+        std::int64_t measureStart = 0; // ticks
+        std::int64_t pos = 0;          // divisions from the bar's start
+        std::int64_t longest = 0;      // the furthest any voice reached
+        std::int64_t chordStart = 0;   // where the last note not in a chord began
+        QHash<QString, int> voices;
+    };
+
+    bool fail(const QString &sentence)
+    {
+        if (error_.isEmpty())
+            error_ = sentence;
+        r_.raiseError(sentence);
+        return false;
+    }
+    // The text of the current element, trimmed; the reader stands on its end.
+    QString text() { return r_.readElementText(QXmlStreamReader::SkipChildElements).trimmed(); }
+    bool intOf(const QString &text, int low, int high, int &out)
+    {
+        bool ok = false;
+        const int v = text.toInt(&ok);
+        if (!ok || v < low || v > high)
+            return false;
+        out = v;
+        return true;
+    }
+    std::int64_t ticks(const PartState &s, std::int64_t divisions) const
+    {
+        return s.measureStart + (divisions * kTicksPerQuarter + s.divisions / 2) / s.divisions;
+    }
+
+    bool readPartList();
+    bool readPart(ScorePart &part);
+    bool readMeasure(ScorePart &part, PartState &s);
+    bool readAttributes(ScorePart &part, PartState &s, const QString &measure);
+    bool readNote(ScorePart &part, PartState &s, const QString &measure);
+    bool readDuration(PartState &s, const QString &measure, std::int64_t &out);
+    static void setStaves(ScorePart &part, int staves);
+    void readTempo();
+
+    QXmlStreamReader r_;
+    QString error_;
+    QString title_;
+    QString movementTitle_;
+    QHash<QString, QString> partNames_;
+    std::optional<double> tempo_;
+};
+
+ScoreLoad Reader::run(const QString &fallbackTitle)
+{
+    Score score;
+    bool rootSeen = false;
+    while (!r_.atEnd() && !r_.hasError()) {
+        const QXmlStreamReader::TokenType token = r_.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            if (!r_.entityDeclarations().isEmpty())
+                fail(QStringLiteral("乐谱文件的 DOCTYPE 里声明了实体（ENTITY），为安全起见不打开。"));
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (!rootSeen) {
+            rootSeen = true;
+            if (r_.name() == u"score-timewise") {
+                fail(QStringLiteral("这是按时间排列的 MusicXML（score-timewise），只能打开按声部排列的"
+                                    "（score-partwise）。请在记谱软件里重新导出。"));
+                break;
+            }
+            if (r_.name() != u"score-partwise") {
+                fail(QStringLiteral("这个文件不是 MusicXML 乐谱。"));
+                break;
+            }
+            continue;
+        }
+        if (r_.name() == u"work") {
+            while (r_.readNextStartElement()) {
+                if (r_.name() == u"work-title")
+                    title_ = text();
+                else
+                    r_.skipCurrentElement();
+            }
+        } else if (r_.name() == u"movement-title") {
+            movementTitle_ = text();
+        } else if (r_.name() == u"part-list") {
+            readPartList();
+        } else if (r_.name() == u"part") {
+            ScorePart part;
+            part.id = r_.attributes().value(QStringLiteral("id")).toString();
+            if (!readPart(part))
+                break;
+            part.name = partNames_.value(part.id);
+            if (part.name.isEmpty())
+                part.name = QStringLiteral("声部 %1").arg(score.parts.size() + 1);
+            if (part.struckNotes() > 0)
+                score.parts.push_back(std::move(part));
+        } else {
+            r_.skipCurrentElement();
+        }
+    }
+    if (!error_.isEmpty())
+        return {std::nullopt, error_};
+    if (r_.hasError()) {
+        if (r_.error() == QXmlStreamReader::PrematureEndOfDocumentError && !rootSeen)
+            return {std::nullopt, QStringLiteral("这个文件不是 MusicXML 乐谱。")};
+        return {std::nullopt,
+                QStringLiteral("乐谱文件格式有误：第 %1 行第 %2 列。").arg(r_.lineNumber()).arg(r_.columnNumber())};
+    }
+    if (!rootSeen)
+        return {std::nullopt, QStringLiteral("这个文件不是 MusicXML 乐谱。")};
+    if (score.parts.empty())
+        return {std::nullopt, QStringLiteral("乐谱里没有可以弹的音符。")};
+    score.title = !title_.isEmpty() ? title_ : (!movementTitle_.isEmpty() ? movementTitle_ : fallbackTitle);
+    score.tempo = tempo_;
+    return {std::move(score), QString()};
+}
+
+bool Reader::readPartList()
+{
+    while (r_.readNextStartElement()) {
+        if (r_.name() != u"score-part") {
+            r_.skipCurrentElement();
+            continue;
+        }
+        const QString id = r_.attributes().value(QStringLiteral("id")).toString();
+        while (r_.readNextStartElement()) {
+            if (r_.name() == u"part-name")
+                partNames_.insert(id, text().simplified());
+            else
+                r_.skipCurrentElement();
+        }
+    }
+    return !r_.hasError();
+}
+
+bool Reader::readPart(ScorePart &part)
+{
+    PartState s;
+    part.clefs.push_back({0, 1, Clef::Treble});
+    while (r_.readNextStartElement()) {
+        if (r_.name() != u"measure") {
+            r_.skipCurrentElement();
+            continue;
+        }
+        if (int(part.measures.size()) >= kMostMeasures)
+            return fail(QStringLiteral("乐谱的一个声部超过 %1 小节，无法打开。").arg(kMostMeasures));
+        if (!readMeasure(part, s))
+            return false;
+    }
+    if (r_.hasError())
+        return false;
+    std::stable_sort(part.notes.begin(), part.notes.end(), [](const ScoreNote &a, const ScoreNote &b) {
+        return a.start != b.start ? a.start < b.start : a.staff < b.staff;
+    });
+    std::stable_sort(part.clefs.begin(), part.clefs.end(),
+                     [](const ClefChange &a, const ClefChange &b) { return a.at < b.at; });
+    return true;
+}
+
+bool Reader::readMeasure(ScorePart &part, PartState &s)
+{
+    ScoreMeasure m;
+    m.number = r_.attributes().value(QStringLiteral("number")).toString().trimmed();
+    if (m.number.isEmpty())
+        m.number = QString::number(part.measures.size() + 1);
+    const bool implicit = r_.attributes().value(QStringLiteral("implicit")) == u"yes";
+    s.pos = 0;
+    s.longest = 0;
+    s.chordStart = 0;
+    bool attributesSeen = false;
+    while (r_.readNextStartElement()) {
+        const QStringView name = r_.name();
+        if (name == u"attributes") {
+            if (!readAttributes(part, s, m.number))
+                return false;
+            if (!attributesSeen && s.pos == 0) { // what a bar starts with is in force in it
+                m.time = s.time;
+                m.key = s.key;
+            }
+            attributesSeen = true;
+        } else if (name == u"note") {
+            if (!readNote(part, s, m.number))
+                return false;
+        } else if (name == u"backup" || name == u"forward") {
+            const bool back = name == u"backup";
+            std::int64_t d = 0;
+            while (r_.readNextStartElement()) {
+                if (r_.name() == u"duration") {
+                    if (!readDuration(s, m.number, d))
+                        return false;
+                } else {
+                    r_.skipCurrentElement();
+                }
+            }
+            s.pos += back ? -d : d;
+            if (s.pos < 0)
+                return fail(OutOfRange(m.number, QStringLiteral("backup")));
+            if (s.pos > std::int64_t(s.divisions) * 4 * kLongestBar)
+                return fail(OutOfRange(m.number, QStringLiteral("forward")));
+            s.longest = std::max(s.longest, s.pos);
+        } else if (name == u"direction") {
+            while (r_.readNextStartElement()) {
+                if (r_.name() == u"sound") {
+                    readTempo();
+                    r_.skipCurrentElement();
+                } else if (r_.name() == u"direction-type") {
+                    while (r_.readNextStartElement()) {
+                        if (r_.name() != u"metronome") {
+                            r_.skipCurrentElement();
+                            continue;
+                        }
+                        int unit = 0;
+                        int dots = 0;
+                        double perMinute = 0;
+                        while (r_.readNextStartElement()) {
+                            if (r_.name() == u"beat-unit")
+                                unit = TypeOfName(text());
+                            else if (r_.name() == u"beat-unit-dot")
+                                ++dots, r_.skipCurrentElement();
+                            else if (r_.name() == u"per-minute")
+                                perMinute = text().toDouble();
+                            else
+                                r_.skipCurrentElement();
+                        }
+                        const double quarters = unit > 0 ? perMinute * 4.0 / unit * (dots ? 1.5 : 1.0) : 0;
+                        if (!tempo_ && quarters >= kSlowestTempoMark && quarters <= kFastestTempoMark)
+                            tempo_ = quarters;
+                    }
+                } else {
+                    r_.skipCurrentElement();
+                }
+            }
+        } else if (name == u"sound") {
+            readTempo();
+            r_.skipCurrentElement();
+        } else {
+            r_.skipCurrentElement();
+        }
+    }
+    if (r_.hasError())
+        return false;
+    if (!attributesSeen) {
+        m.time = s.time;
+        m.key = s.key;
+    }
+    m.start = s.measureStart;
+    const std::int64_t played = s.divisions > 0 ? ticks(s, s.longest) - s.measureStart : 0;
+    m.length = played > 0 ? played : m.fullLength();
+    if (part.measures.empty() && (implicit || m.length < m.fullLength()) && m.length < m.fullLength())
+        m.pickup = true;
+    s.measureStart += m.length;
+    part.measures.push_back(m);
+    return true;
+}
+
+bool Reader::readAttributes(ScorePart &part, PartState &s, const QString &measure)
+{
+    while (r_.readNextStartElement()) {
+        const QStringView name = r_.name();
+        if (name == u"divisions") {
+            if (!intOf(text(), 1, kMostDivisions, s.divisions))
+                return fail(OutOfRange(measure, QStringLiteral("divisions")));
+        } else if (name == u"key") {
+            while (r_.readNextStartElement()) {
+                int fifths = 0;
+                if (r_.name() == u"fifths") {
+                    if (!intOf(text(), -KeySignature::kMostAccidentals, KeySignature::kMostAccidentals, fifths))
+                        return fail(OutOfRange(measure, QStringLiteral("key")));
+                    s.key = KeySignature(fifths);
+                } else {
+                    r_.skipCurrentElement();
+                }
+            }
+        } else if (name == u"time") {
+            int beats = 0;
+            int unit = 0;
+            bool free = false;
+            while (r_.readNextStartElement()) {
+                if (r_.name() == u"beats") {
+                    // "3+2": the beats of a compound signature add up.
+                    int sum = 0;
+                    for (const QString &p : text().split(u'+')) {
+                        int b = 0;
+                        if (!intOf(p.trimmed(), 1, kMostBeats, b))
+                            return fail(OutOfRange(measure, QStringLiteral("time")));
+                        sum += b;
+                    }
+                    beats += sum;
+                } else if (r_.name() == u"beat-type") {
+                    if (!intOf(text(), 1, 16, unit) || (unit & (unit - 1)) != 0)
+                        return fail(OutOfRange(measure, QStringLiteral("time")));
+                } else if (r_.name() == u"senza-misura") {
+                    free = true;
+                    r_.skipCurrentElement();
+                } else {
+                    r_.skipCurrentElement();
+                }
+            }
+            if (!free) {
+                if (beats < 1 || beats > kMostBeats || unit == 0)
+                    return fail(OutOfRange(measure, QStringLiteral("time")));
+                s.time = TimeSignature{beats, unit};
+            }
+        } else if (name == u"staves") {
+            int staves = 1;
+            if (!intOf(text(), 1, kMostStaves, staves))
+                return fail(OutOfRange(measure, QStringLiteral("staves")));
+            setStaves(part, staves);
+        } else if (name == u"clef") {
+            int staff = 1;
+            const QString number = r_.attributes().value(QStringLiteral("number")).toString();
+            if (!number.isEmpty() && !intOf(number, 1, kMostStaves, staff))
+                return fail(OutOfRange(measure, QStringLiteral("clef")));
+            QString sign;
+            int line = 0;
+            while (r_.readNextStartElement()) {
+                if (r_.name() == u"sign")
+                    sign = text();
+                else if (r_.name() == u"line")
+                    line = text().toInt();
+                else
+                    r_.skipCurrentElement();
+            }
+            // Treble and bass as they are; a C clef is read on the treble
+            // staff, an F clef on any line on the bass staff. Percussion and
+            // tablature staves carry no pitches to read.
+            Clef clef = Clef::Treble;
+            if (sign == u"F")
+                clef = Clef::Bass;
+            else if (sign == u"C" && line >= 4)
+                clef = Clef::Bass; // tenor clef: cello and bassoon parts sit low
+            const std::int64_t at = s.divisions > 0 ? ticks(s, s.pos) : s.measureStart;
+            auto same = std::find_if(part.clefs.begin(), part.clefs.end(),
+                                     [&](const ClefChange &c) { return c.staff == staff && c.at == at; });
+            if (same != part.clefs.end())
+                same->clef = clef;
+            else
+                part.clefs.push_back({at, staff, clef});
+        } else {
+            r_.skipCurrentElement();
+        }
+    }
+    return !r_.hasError();
+}
+
+void Reader::setStaves(ScorePart &part, int staves)
+{
+    part.staves = staves;
+    // A staff the file gives no clef: treble on top, bass below.
+    for (int staff = 2; staff <= staves; ++staff)
+        if (std::none_of(part.clefs.begin(), part.clefs.end(), [&](const ClefChange &c) { return c.staff == staff; }))
+            part.clefs.push_back({0, staff, Clef::Bass});
+}
+
+bool Reader::readDuration(PartState &s, const QString &measure, std::int64_t &out)
+{
+    if (s.divisions == 0)
+        s.divisions = 1; // a file that never says: one division to the quarter
+    bool ok = false;
+    const QString t = text();
+    const double d = t.toDouble(&ok);
+    // Some programs write "480.0": a whole number is a whole number.
+    if (!ok || d < 0 || d > double(s.divisions) * 4 * kLongestBar || std::floor(d) != d)
+        return fail(OutOfRange(measure, QStringLiteral("duration")));
+    out = std::int64_t(d);
+    return true;
+}
+
+bool Reader::readNote(ScorePart &part, PartState &s, const QString &measure)
+{
+    ScoreNote n;
+    n.measure = int(part.measures.size());
+    std::int64_t duration = 0;
+    QString voice = QStringLiteral("1");
+    bool pitched = false;
+    bool cue = false;
+    QString step;
+    int octave = 4;
+    double alter = 0;
+    while (r_.readNextStartElement()) {
+        const QStringView name = r_.name();
+        if (name == u"grace") {
+            n.grace = true;
+            r_.skipCurrentElement();
+        } else if (name == u"cue") {
+            cue = true;
+            r_.skipCurrentElement();
+        } else if (name == u"chord") {
+            n.chord = true;
+            r_.skipCurrentElement();
+        } else if (name == u"pitch") {
+            pitched = true;
+            while (r_.readNextStartElement()) {
+                if (r_.name() == u"step") {
+                    step = text();
+                } else if (r_.name() == u"alter") {
+                    bool ok = false;
+                    alter = text().toDouble(&ok);
+                    if (!ok || alter < -2 || alter > 2)
+                        return fail(OutOfRange(measure, QStringLiteral("alter")));
+                } else if (r_.name() == u"octave") {
+                    if (!intOf(text(), 0, 9, octave))
+                        return fail(OutOfRange(measure, QStringLiteral("octave")));
+                } else {
+                    r_.skipCurrentElement();
+                }
+            }
+        } else if (name == u"rest") {
+            n.wholeBarRest = r_.attributes().value(QStringLiteral("measure")) == u"yes";
+            r_.skipCurrentElement();
+        } else if (name == u"duration") {
+            if (!readDuration(s, measure, duration))
+                return false;
+        } else if (name == u"tie") {
+            const auto type = r_.attributes().value(QStringLiteral("type"));
+            n.tieStart |= type == u"start";
+            n.tieStop |= type == u"stop";
+            r_.skipCurrentElement();
+        } else if (name == u"voice") {
+            voice = text();
+        } else if (name == u"type") {
+            n.type = TypeOfName(text());
+        } else if (name == u"dot") {
+            n.dots = std::min(n.dots + 1, 3);
+            r_.skipCurrentElement();
+        } else if (name == u"accidental") {
+            n.accidental = AccidentalOfName(text());
+        } else if (name == u"time-modification") {
+            while (r_.readNextStartElement()) {
+                int v = 0;
+                if (r_.name() == u"actual-notes" || r_.name() == u"normal-notes") {
+                    const bool actual = r_.name() == u"actual-notes";
+                    if (!intOf(text(), 1, 64, v))
+                        return fail(OutOfRange(measure, QStringLiteral("time-modification")));
+                    (actual ? n.tupletActual : n.tupletNormal) = v;
+                } else {
+                    r_.skipCurrentElement();
+                }
+            }
+        } else if (name == u"staff") {
+            if (!intOf(text(), 1, kMostStaves, n.staff))
+                return fail(OutOfRange(measure, QStringLiteral("staff")));
+        } else if (name == u"notations") {
+            while (r_.readNextStartElement()) {
+                if (r_.name() == u"tied") {
+                    const auto type = r_.attributes().value(QStringLiteral("type"));
+                    n.tieStart |= type == u"start" || type == u"continue";
+                    n.tieStop |= type == u"stop" || type == u"continue";
+                }
+                r_.skipCurrentElement();
+            }
+        } else {
+            r_.skipCurrentElement();
+        }
+    }
+    if (r_.hasError())
+        return false;
+    if (pitched) {
+        static const QString letters = QStringLiteral("CDEFGAB");
+        const int letter = step.size() == 1 ? int(letters.indexOf(step.at(0).toUpper())) : -1;
+        if (letter < 0)
+            return fail(OutOfRange(measure, QStringLiteral("step")));
+        StaffNote note{octave * 7 + letter, int(std::lround(alter))};
+        if (note.midi() < 0 || note.midi() > 127)
+            return fail(OutOfRange(measure, QStringLiteral("pitch")));
+        if (!cue) // a cue note shows another part: nothing to play
+            n.pitch = note;
+    }
+    if (n.grace)
+        duration = 0;
+    if (!s.voices.contains(voice))
+        s.voices.insert(voice, int(s.voices.size()) + 1);
+    n.voice = s.voices.value(voice);
+    const std::int64_t startDiv = n.chord ? s.chordStart : s.pos;
+    if (!n.chord) {
+        s.chordStart = s.pos;
+        s.pos += duration;
+    }
+    if (s.divisions == 0)
+        s.divisions = 1;
+    n.start = ticks(s, startDiv);
+    n.length = ticks(s, startDiv + duration) - n.start;
+    s.longest = std::max({s.longest, s.pos, startDiv + duration});
+    if (s.pos > std::int64_t(s.divisions) * 4 * kLongestBar)
+        return fail(OutOfRange(measure, QStringLiteral("duration")));
+    if (n.staff > part.staves)
+        setStaves(part, n.staff);
+    part.notes.push_back(n);
+    return true;
+}
+
+void Reader::readTempo()
+{
+    const QString t = r_.attributes().value(QStringLiteral("tempo")).toString();
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (ok && !tempo_ && v >= kSlowestTempoMark && v <= kFastestTempoMark)
+        tempo_ = v;
+}
+
+} // namespace
+
+ScoreLoad ReadMusicXml(const QByteArray &xml, const QString &fallbackTitle)
+{
+    return Reader(xml).run(fallbackTitle);
+}

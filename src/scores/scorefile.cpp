@@ -1,0 +1,260 @@
+#include "scores/scorefile.h"
+
+#include "scores/musicxml.h"
+
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <QFile>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace
+{
+
+QString Named(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+ScoreLoad Refused(const QString &sentence)
+{
+    return {std::nullopt, sentence};
+}
+
+QString TooLarge(const QString &path)
+{
+    return QStringLiteral("“%1”超过 20 MB，不像是一份乐谱，没有打开。").arg(Named(path));
+}
+
+// The file's bytes, or the sentence why not.
+std::optional<QByteArray> ReadPlainFile(const QString &path, QString &error)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        error = QStringLiteral("找不到文件“%1”。").arg(Named(path));
+        return std::nullopt;
+    }
+    if (info.isDir()) {
+        error = QStringLiteral("“%1”是文件夹，不是乐谱文件。").arg(Named(path));
+        return std::nullopt;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("无法读取“%1”。").arg(Named(path));
+        return std::nullopt;
+    }
+    if (f.size() > kLargestScoreFile) {
+        error = TooLarge(path);
+        return std::nullopt;
+    }
+    QByteArray bytes = f.read(kLargestScoreFile + 1);
+#else
+    // Opened without waiting and looked at through the descriptor itself, so
+    // a pipe put in the file's place after any check cannot hold us up.
+    const QByteArray local = QFile::encodeName(path);
+    const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR)
+            error = QStringLiteral("找不到文件“%1”。").arg(Named(path));
+        else if (e == EACCES || e == EPERM)
+            error = QStringLiteral("没有权限读取“%1”。").arg(Named(path));
+        else
+            error = QStringLiteral("无法读取“%1”。").arg(Named(path));
+        return std::nullopt;
+    }
+    const std::unique_ptr<int, void (*)(int *)> closer(new int(fd), [](int *d) {
+        ::close(*d);
+        delete d;
+    });
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0) {
+        error = QStringLiteral("无法读取“%1”。").arg(Named(path));
+        return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = QStringLiteral("“%1”是文件夹，不是乐谱文件。").arg(Named(path));
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = QStringLiteral("“%1”不是普通文件（是管道或设备），不能当作乐谱打开。").arg(Named(path));
+        return std::nullopt;
+    }
+    if (st.st_size > kLargestScoreFile) {
+        error = TooLarge(path);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size) + 1);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) { // the file grew while it was read
+            if (got > kLargestScoreFile) {
+                error = TooLarge(path);
+                return std::nullopt;
+            }
+            bytes.resize(std::min<qsizetype>(got * 2 + 4096, kLargestScoreFile + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = QStringLiteral("无法读取“%1”。").arg(Named(path));
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+#endif
+    if (bytes.size() > kLargestScoreFile) {
+        error = TooLarge(path);
+        return std::nullopt;
+    }
+    if (bytes.trimmed().isEmpty()) {
+        error = QStringLiteral("“%1”是空的。").arg(Named(path));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+struct ZipCloser {
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+struct ZipFileCloser {
+    void operator()(zip_file_t *f) const { zip_fclose(f); }
+};
+
+// Entry `index`'s bytes, at most its stated size.
+std::optional<QByteArray> ReadEntry(zip_t *zip, zip_uint64_t index, zip_uint64_t size)
+{
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(zip, index, 0));
+    if (!file)
+        return std::nullopt;
+    QByteArray bytes;
+    bytes.resize(qsizetype(size));
+    zip_uint64_t got = 0;
+    while (got < size) {
+        const zip_int64_t n = zip_fread(file.get(), bytes.data() + got, size - got);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += zip_uint64_t(n);
+    }
+    bytes.truncate(qsizetype(got));
+    return bytes;
+}
+
+bool ClimbsOut(const QString &entry)
+{
+    const QStringList parts = QString(entry).replace(u'\\', u'/').split(u'/');
+    return parts.contains(QStringLiteral(".."));
+}
+
+ScoreLoad ReadPacked(const QByteArray &bytes, const QString &name)
+{
+    const QString broken = QStringLiteral("压缩乐谱“%1”已损坏，无法解开。").arg(name);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        return Refused(broken);
+    }
+    std::unique_ptr<zip_t, ZipCloser> zip(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    zip_error_fini(&error);
+    if (!zip) {
+        zip_source_free(source);
+        return Refused(broken);
+    }
+    const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
+    if (entries < 0)
+        return Refused(broken);
+    // Every entry looked at before any is unpacked.
+    zip_uint64_t unpacked = 0;
+    zip_uint64_t packed = 0;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+            return Refused(broken);
+        if (ClimbsOut(QString::fromUtf8(st.name)))
+            return Refused(QStringLiteral("压缩乐谱“%1”里有指向包外的路径（..），为安全起见不打开。").arg(name));
+        unpacked += st.size;
+        packed += st.comp_size;
+        if (unpacked > zip_uint64_t(kLargestUnpacked))
+            return Refused(QStringLiteral("压缩乐谱“%1”解开后超过 100 MB，没有打开。").arg(name));
+    }
+    if (unpacked > zip_uint64_t(kMostPackRatio) * std::max<zip_uint64_t>(packed, 1))
+        return Refused(QStringLiteral("压缩乐谱“%1”解开后是压缩时的 %2 倍以上，不像是一份乐谱，没有打开。")
+                           .arg(name)
+                           .arg(kMostPackRatio));
+
+    auto entry = [&](const QString &path) -> std::optional<QByteArray> {
+        const zip_int64_t index = zip_name_locate(zip.get(), path.toUtf8().constData(), 0);
+        if (index < 0)
+            return std::nullopt;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip.get(), zip_uint64_t(index), 0, &st) != 0)
+            return std::nullopt;
+        return ReadEntry(zip.get(), zip_uint64_t(index), st.size);
+    };
+    const std::optional<QByteArray> container = entry(QStringLiteral("META-INF/container.xml"));
+    if (!container)
+        return Refused(QStringLiteral("压缩乐谱“%1”缺少目录文件 META-INF/container.xml，无法打开。").arg(name));
+    QString root;
+    QXmlStreamReader r(*container);
+    while (!r.atEnd() && root.isEmpty()) {
+        const auto token = r.readNext();
+        if (token == QXmlStreamReader::DTD && !r.entityDeclarations().isEmpty())
+            break;
+        if (token == QXmlStreamReader::StartElement && r.name() == u"rootfile") {
+            const auto type = r.attributes().value(QStringLiteral("media-type"));
+            if (type.isEmpty() || type.contains(u"musicxml"))
+                root = r.attributes().value(QStringLiteral("full-path")).toString();
+        }
+    }
+    if (root.isEmpty())
+        return Refused(QStringLiteral("压缩乐谱“%1”没有写明其中的乐谱文件，无法打开。").arg(name));
+    const std::optional<QByteArray> xml = entry(root);
+    if (!xml)
+        return Refused(QStringLiteral("压缩乐谱“%1”里找不到它写明的乐谱文件“%2”。").arg(name, root));
+    if (xml->trimmed().isEmpty())
+        return Refused(QStringLiteral("压缩乐谱“%1”里的乐谱文件是空的。").arg(name));
+    return ReadMusicXml(*xml, QFileInfo(name).completeBaseName());
+}
+
+} // namespace
+
+ScoreLoad ReadScoreBytes(const QByteArray &bytes, const QString &name)
+{
+    if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06"))
+        return ReadPacked(bytes, name);
+    return ReadMusicXml(bytes, QFileInfo(name).completeBaseName());
+}
+
+ScoreLoad LoadScoreFile(const QString &path)
+{
+    QString error;
+    const std::optional<QByteArray> bytes = ReadPlainFile(path, error);
+    if (!bytes)
+        return Refused(error);
+    return ReadScoreBytes(*bytes, Named(path));
+}
