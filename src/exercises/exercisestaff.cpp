@@ -90,11 +90,27 @@ void ExerciseStaff::setLineState(std::optional<int> cursorEvent, std::set<int> w
     update();
 }
 
+int ExerciseStaff::columnOf(int event) const
+{
+    if (notation_ && event >= 0 && event < int(notation_->columnOfEvent.size()))
+        return notation_->columnOfEvent[std::size_t(event)];
+    return event;
+}
+
 bool ExerciseStaff::hiddenColumn(double x) const
 {
-    for (int e : hiddenEvents_)
-        if (std::abs(layout_.columnX(e) - x) < 0.5)
+    // A column is hidden when every event in it is.
+    for (int e : hiddenEvents_) {
+        const int c = columnOf(e);
+        if (std::abs(layout_.columnX(c) - x) >= 0.5)
+            continue;
+        bool all = true;
+        if (notation_)
+            for (std::size_t k = 0; k < notation_->columnOfEvent.size(); ++k)
+                all = all && (notation_->columnOfEvent[k] != c || hiddenEvents_.count(int(k)));
+        if (all)
             return true;
+    }
     return false;
 }
 
@@ -189,7 +205,7 @@ void ExerciseStaff::paintLine(QPainter &p) const
     const double top = l.lineY(l.staves().front(), 4);
     const double bottom = l.lineY(l.staves().back(), 0);
     if (cursorEvent_) {
-        const double x = l.columnX(*cursorEvent_);
+        const double x = l.columnX(columnOf(*cursorEvent_));
         p.fillRect(QRectF(x - 1.1 * space, top - 2 * space, 2.2 * space, bottom - top + 4 * space),
                    QColor(255, 236, 160, 170));
     }
@@ -210,7 +226,7 @@ void ExerciseStaff::paintLine(QPainter &p) const
         if (!hiddenColumn((line.left + line.right) / 2))
             p.drawLine(QPointF(line.left, line.y), QPointF(line.right, line.y));
     for (const StaffLayout::DrawnNote &d : l.drawnNotes())
-        if (d.sign != Sign::None && !hiddenEvents_.count(d.column)) {
+        if (d.sign != Sign::None && !hiddenColumn(l.columnX(d.column))) {
             p.setBrush(Qt::black);
             PaintSign(p, d.sign, d.signCentre, space);
         }
@@ -228,6 +244,12 @@ void ExerciseStaff::paintLine(QPainter &p) const
         } else {
             PaintNoteHead(p, g.centre, space, g.head == SightGlyph::Head::Filled);
         }
+        for (const QPointF &head : g.moreHeads) {
+            if (g.head == SightGlyph::Head::Whole)
+                PaintWholeNote(p, head, space);
+            else
+                PaintNoteHead(p, head, space, g.head == SightGlyph::Head::Filled);
+        }
         if (g.stem) {
             p.setPen(QPen(ink, std::max(1.2, 0.1 * space)));
             p.drawLine(g.stemLine);
@@ -239,14 +261,14 @@ void ExerciseStaff::paintLine(QPainter &p) const
             p.setPen(Qt::NoPen);
             p.drawEllipse(g.dotCentre, 0.2 * space, 0.2 * space);
         }
-        if (g.tieToNext && g.event + 1 < int(n.glyphs.size())) {
-            const SightGlyph &next = n.glyphs[std::size_t(g.event + 1)];
+        if (g.tieToNext && g.tieTo > 0 && g.tieTo < int(n.glyphs.size())) {
+            const SightGlyph &next = n.glyphs[std::size_t(g.tieTo)];
             PaintTie(p, g.centre, next.centre, !g.stemUp, space);
         }
     }
     for (const SightBeam &b : n.beams) {
         bool shown = true;
-        for (int k = b.first; k <= b.last; ++k)
+        for (int k : b.members)
             shown = shown && !hiddenEvents_.count(n.glyphs[std::size_t(k)].event);
         if (!shown)
             continue;
@@ -254,11 +276,18 @@ void ExerciseStaff::paintLine(QPainter &p) const
         QPolygonF beam;
         beam << b.line.p1() << b.line.p2() << b.line.p2() + QPointF(0, thick) << b.line.p1() + QPointF(0, thick);
         bool red = false;
-        for (int k = b.first; k <= b.last; ++k)
+        for (int k : b.members)
             red = red || wrongEvents_.count(n.glyphs[std::size_t(k)].event);
         p.setPen(Qt::NoPen);
         p.setBrush(red ? wrong : QColor(Qt::black));
         p.drawPolygon(beam);
+    }
+    if (!line_->firstBar.isEmpty()) { // the score's own number of the line's first bar
+        p.setFont(TahomaFont(9));
+        p.setPen(QColor(90, 90, 90));
+        p.drawText(QRectF(l.staffLeft(), top - 2.6 * space - 14, 60, 14), Qt::AlignLeft | Qt::AlignBottom,
+                   line_->firstBar);
+        p.setPen(Qt::NoPen);
     }
     if (!timingMarks_.empty()) {
         p.setFont(TahomaFont(9));

@@ -75,6 +75,7 @@ class ExerciseStaff : public QWidget
     void paintMessage(class QPainter &p) const;
     void paintLine(class QPainter &p) const;
     bool hiddenColumn(double x) const;
+    int columnOf(int event) const;
 
     StaffLayout layout_;
     std::optional<bool> mark_;

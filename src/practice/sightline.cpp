@@ -216,6 +216,25 @@ SightSettings SightLevelSettings(SightLevel level)
     return s;
 }
 
+std::vector<StaffNote> SightEvent::heads() const
+{
+    std::vector<StaffNote> all;
+    if (note)
+        all.push_back(*note);
+    all.insert(all.end(), more.begin(), more.end());
+    std::sort(all.begin(), all.end(), [](const StaffNote &a, const StaffNote &b) { return a.midi() < b.midi(); });
+    return all;
+}
+
+bool SightLine::barLineAt(int at) const
+{
+    if (at <= 0 || at >= ticks())
+        return false;
+    if (!barLines.empty())
+        return std::find(barLines.begin(), barLines.end(), at) != barLines.end();
+    return at % time.barTicks() == 0;
+}
+
 std::vector<int> SightLine::struckEvents() const
 {
     std::vector<int> struck;

@@ -82,17 +82,47 @@ QString IntervalName(int interval);
 constexpr int kSlowestTempo = 40;
 constexpr int kFastestTempo = 160;
 
-// One note or rest of the line.
+// One note, chord or rest of the line. A generated line has one event after
+// another; a line from a score has several starting together where a chord
+// spreads over both staves or voices meet, in order of their start.
 struct SightEvent {
     std::optional<StaffNote> note; // none: a rest
     int start = 0;                 // from the line's start, in sixteenths
     int ticks = 0;                 // its written value
     bool tiedToNext = false;       // held on into the next event, which is not struck again
     bool continuesTie = false;     // the held end of a tie: nothing to play
+    // A chord's other heads, on the same stem (lowest first).
+    std::vector<StaffNote> more;
+    // The staff it is written on; none: the line's clef, or on the grand
+    // staff by its pitch.
+    std::optional<Clef> staff;
+    // The signs written before `note` and then `more`, as a score writes
+    // them; empty: what the key signature asks for.
+    std::vector<Sign> signs;
+    // When it sounds, in sixteenths, where that is not a whole number
+    // (tuplets); negative: at `start` for `ticks`.
+    double exactStart = -1;
+    double exactTicks = -1;
+
+    static SightEvent of(std::optional<StaffNote> note, int start, int ticks, bool tiedToNext = false,
+                         bool continuesTie = false)
+    {
+        SightEvent e;
+        e.note = note;
+        e.start = start;
+        e.ticks = ticks;
+        e.tiedToNext = tiedToNext;
+        e.continuesTie = continuesTie;
+        return e;
+    }
 
     bool isRest() const { return !note.has_value(); }
     bool struck() const { return note && !continuesTie; }
     bool dotted() const { return ticks == 3 || ticks == 6 || ticks == 12; }
+    double soundStart() const { return exactStart >= 0 ? exactStart : double(start); }
+    double soundTicks() const { return exactTicks >= 0 ? exactTicks : double(ticks); }
+    // `note` and `more`, lowest first; empty for a rest.
+    std::vector<StaffNote> heads() const;
 };
 
 struct SightLine {
@@ -100,8 +130,16 @@ struct SightLine {
     KeySignature key;
     int bars = 0;
     std::vector<SightEvent> events;
+    // A line from a score: its length in sixteenths when it is not `bars`
+    // full bars (a pickup), where its bar lines stand (from its start), and
+    // the score's number of its first bar, shown at its start.
+    int length = 0;
+    std::vector<int> barLines;
+    QString firstBar;
 
-    int ticks() const { return bars * time.barTicks(); }
+    int ticks() const { return length > 0 ? length : bars * time.barTicks(); }
+    // Whether a bar line stands `at` sixteenths from the start (not at the end).
+    bool barLineAt(int at) const;
     // The events that ask for a key, in order.
     std::vector<int> struckEvents() const;
 };

@@ -16,6 +16,31 @@ int positionOn(const StaffLayout &layout, const SightGlyph &g)
     return int(std::lround((layout.lineY(g.staff, 0) - g.centre.y()) / (layout.space() / 2)));
 }
 
+// A chord's lowest and highest head.
+std::pair<QPointF, QPointF> extremes(const SightGlyph &g)
+{
+    QPointF low = g.centre, high = g.centre;
+    for (const QPointF &h : g.moreHeads) {
+        low = h.y() > low.y() ? h : low;
+        high = h.y() < high.y() ? h : high;
+    }
+    return {low, high};
+}
+
+// Makes the head at the stem's foot the glyph's centre: the lowest for a
+// stem up, the highest for a stem down.
+void standOnFoot(SightGlyph &g, bool up)
+{
+    if (g.moreHeads.empty())
+        return;
+    std::vector<QPointF> all = g.moreHeads;
+    all.push_back(g.centre);
+    std::sort(all.begin(), all.end(),
+              [up](const QPointF &a, const QPointF &b) { return up ? a.y() > b.y() : a.y() < b.y(); });
+    g.centre = all.front();
+    g.moreHeads.assign(all.begin() + 1, all.end());
+}
+
 } // namespace
 
 double RoomOfValue(int ticks)
@@ -23,18 +48,67 @@ double RoomOfValue(int ticks)
     return 0.3 + 0.5 * std::sqrt(double(std::max(ticks, 1)));
 }
 
+std::vector<int> SightColumnOfEvents(const SightLine &line)
+{
+    std::vector<int> columns;
+    int column = -1;
+    for (std::size_t i = 0; i < line.events.size(); ++i) {
+        if (i == 0 || line.events[i].soundStart() != line.events[i - 1].soundStart())
+            ++column;
+        columns.push_back(column);
+    }
+    return columns;
+}
+
 std::vector<StaffColumn> SightColumns(const SightLine &line)
 {
     std::vector<StaffColumn> columns;
-    const int bar = line.time.barTicks();
-    for (const SightEvent &e : line.events) {
-        StaffColumn c;
-        if (e.note)
-            c.notes.push_back(*e.note);
-        c.room = RoomOfValue(e.ticks);
+    const std::vector<int> of = SightColumnOfEvents(line);
+    int shortest = 0;
+    for (std::size_t i = 0; i < line.events.size(); ++i) {
+        const SightEvent &e = line.events[i];
+        if (columns.empty() || int(columns.size()) - 1 != of[i]) {
+            columns.emplace_back();
+            shortest = e.ticks;
+        }
+        StaffColumn &c = columns.back();
+        const std::vector<StaffNote> heads = e.heads();
+        for (std::size_t h = 0; h < heads.size(); ++h) {
+            // Kept lowest first across the events of the column.
+            const auto at =
+                std::upper_bound(c.notes.begin(), c.notes.end(), heads[h],
+                                 [](const StaffNote &a, const StaffNote &b) { return a.midi() < b.midi(); });
+            const auto index = at - c.notes.begin();
+            const bool forced = e.staff.has_value() || !e.signs.empty();
+            if (forced || !c.staves.empty()) {
+                // Every note of the column then says its staff and sign.
+                while (c.staves.size() < c.notes.size())
+                    c.staves.push_back(Clef::Treble), c.signs.push_back(Sign::None);
+                c.staves.insert(c.staves.begin() + index, e.staff.value_or(Clef::Treble));
+                // `signs` follows `note` then `more`; heads() sorts them, so find each by pitch.
+                Sign sign = Sign::None;
+                const std::vector<StaffNote> written = [&] {
+                    std::vector<StaffNote> w;
+                    if (e.note)
+                        w.push_back(*e.note);
+                    w.insert(w.end(), e.more.begin(), e.more.end());
+                    return w;
+                }();
+                for (std::size_t k = 0; k < written.size() && k < e.signs.size(); ++k)
+                    if (written[k] == heads[h])
+                        sign = e.signs[k];
+                c.signs.insert(c.signs.begin() + index, sign);
+            }
+            c.notes.insert(at, heads[h]);
+        }
+        shortest = std::min(shortest, e.ticks);
+        c.room = RoomOfValue(shortest);
         const int end = e.start + e.ticks;
-        c.barAfter = end % bar == 0 && end < line.ticks();
-        columns.push_back(c);
+        const bool nextStartsHere = i + 1 < line.events.size() && of[i + 1] != of[i];
+        if (nextStartsHere)
+            c.barAfter = line.barLineAt(line.events[i + 1].start);
+        else if (i + 1 == line.events.size())
+            c.barAfter = line.barLineAt(end);
     }
     return columns;
 }
@@ -45,13 +119,16 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
     const double sp = layout.space();
     const QList<StaffLayout::DrawnNote> drawn = layout.drawnNotes();
     const QList<Clef> staves = layout.staves();
+    n.columnOfEvent = SightColumnOfEvents(line);
 
     // Heads and rests.
     Clef lastStaff = staves.isEmpty() ? Clef::Treble : staves.front();
     for (int i = 0; i < int(line.events.size()); ++i) {
         const SightEvent &e = line.events[std::size_t(i)];
+        const int column = n.columnOfEvent[std::size_t(i)];
         SightGlyph g;
         g.event = i;
+        g.column = column;
         g.ticks = e.ticks;
         g.rest = e.isRest();
         g.dot = e.dotted();
@@ -59,21 +136,30 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         const int written = e.dotted() ? e.ticks * 2 / 3 : e.ticks;
         g.head = written >= kWhole ? SightGlyph::Head::Whole
                                    : (written >= kHalf ? SightGlyph::Head::Half : SightGlyph::Head::Filled);
-        const auto it =
-            std::find_if(drawn.begin(), drawn.end(), [i](const StaffLayout::DrawnNote &d) { return d.column == i; });
-        if (!g.rest && it != drawn.end()) {
-            g.staff = it->staff;
-            g.centre = it->head;
+        std::vector<QPointF> heads; // lowest first
+        for (const StaffNote &h : e.heads()) {
+            const auto it = std::find_if(drawn.begin(), drawn.end(), [&](const StaffLayout::DrawnNote &d) {
+                return d.column == column && d.note == h && (!e.staff || d.staff == *e.staff || !layout.grandStaff());
+            });
+            if (it != drawn.end()) {
+                heads.push_back(it->head);
+                g.staff = it->staff;
+            }
+        }
+        if (!g.rest && !heads.empty()) {
+            std::sort(heads.begin(), heads.end(), [](const QPointF &a, const QPointF &b) { return a.y() > b.y(); });
+            g.centre = heads.front();
+            g.moreHeads.assign(heads.begin() + 1, heads.end());
             lastStaff = g.staff;
         } else {
             g.rest = true;
-            g.staff = lastStaff;
+            g.staff = e.staff && staves.contains(*e.staff) ? *e.staff : lastStaff;
             // A whole rest hangs from the fourth line, a half rest sits on
             // the middle one; shorter rests stand across the middle.
             const double y = written >= kWhole
                                  ? layout.lineY(g.staff, 3) + sp / 4
                                  : (written >= kHalf ? layout.lineY(g.staff, 2) - sp / 4 : layout.lineY(g.staff, 2));
-            g.centre = QPointF(layout.columnX(i), y);
+            g.centre = QPointF(layout.columnX(column), y);
         }
         if (g.dot) {
             const int position = positionOn(layout, g);
@@ -83,18 +169,38 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         }
         n.glyphs.push_back(g);
     }
+    // A tie ends on the next event of the same staff holding the same note.
+    for (int i = 0; i < int(n.glyphs.size()); ++i) {
+        SightGlyph &g = n.glyphs[std::size_t(i)];
+        if (!g.tieToNext)
+            continue;
+        const SightEvent &e = line.events[std::size_t(i)];
+        for (int j = i + 1; j < int(n.glyphs.size()); ++j) {
+            const SightEvent &f = line.events[std::size_t(j)];
+            if (n.glyphs[std::size_t(j)].staff == g.staff && f.note && e.note && f.heads() == e.heads()) {
+                g.tieTo = j;
+                break;
+            }
+        }
+        if (g.tieTo < 0)
+            g.tieToNext = false;
+    }
 
-    // Stems: down from the middle line up, up below it; far from the staff
-    // they reach the middle line.
+    // Stems: down from the middle line up, up below it (for a chord, the head
+    // farthest from the middle line decides); far from the staff they reach
+    // the middle line.
     for (SightGlyph &g : n.glyphs) {
         if (g.rest || g.head == SightGlyph::Head::Whole)
             continue;
         g.stem = true;
-        const int position = positionOn(layout, g);
-        g.stemUp = position < 4;
         const double middle = layout.lineY(g.staff, 2);
+        const auto [low, high] = extremes(g);
+        g.stemUp = g.moreHeads.empty() ? positionOn(layout, g) < 4 : (middle - high.y()) < (low.y() - middle);
+        standOnFoot(g, g.stemUp);
+        // The stem runs from the head at its foot past the others.
+        const QPointF tip = g.stemUp ? high : low;
         const double x = g.centre.x() + (g.stemUp ? kHeadHalfWidth : -kHeadHalfWidth) * sp;
-        double end = g.centre.y() + (g.stemUp ? -kStemSpaces : kStemSpaces) * sp;
+        double end = tip.y() + (g.stemUp ? -kStemSpaces : kStemSpaces) * sp;
         end = g.stemUp ? std::min(end, middle) : std::max(end, middle);
         g.stemLine = QLineF(x, g.centre.y(), x, end);
         g.flags = g.head == SightGlyph::Head::Filled && (g.dot ? g.ticks * 2 / 3 : g.ticks) <= kEighth ? 1 : 0;
@@ -102,69 +208,80 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
 
     // Beams over the eighths of one beat, on one staff.
     const int beat = line.time.beatTicks();
-    for (int i = 0; i < int(n.glyphs.size());) {
-        const auto beamable = [&](int k) {
-            const SightGlyph &g = n.glyphs[std::size_t(k)];
-            return !g.rest && g.flags > 0;
-        };
-        if (!beamable(i)) {
-            ++i;
-            continue;
-        }
-        const int beatOf = line.events[std::size_t(i)].start / beat;
-        int j = i;
-        while (j + 1 < int(n.glyphs.size()) && beamable(j + 1) &&
-               line.events[std::size_t(j + 1)].start / beat == beatOf &&
-               n.glyphs[std::size_t(j + 1)].staff == n.glyphs[std::size_t(i)].staff)
-            ++j;
-        if (j > i) {
-            SightBeam b;
-            b.first = i;
-            b.last = j;
-            // The note farthest from the middle line decides.
-            int farthest = 0;
-            for (int k = i; k <= j; ++k) {
-                const int d = positionOn(layout, n.glyphs[std::size_t(k)]) - 4;
-                if (std::abs(d) > std::abs(farthest))
-                    farthest = d;
-            }
-            b.up = farthest < 0;
-            const double sign = b.up ? -1.0 : 1.0;
-            const auto stemX = [&](const SightGlyph &g) {
-                return g.centre.x() + (b.up ? kHeadHalfWidth : -kHeadHalfWidth) * sp;
-            };
-            SightGlyph &first = n.glyphs[std::size_t(i)];
-            SightGlyph &last = n.glyphs[std::size_t(j)];
-            double y0 = first.centre.y() + sign * kStemSpaces * sp;
-            double y1 = last.centre.y() + sign * kStemSpaces * sp;
-            const double x0 = stemX(first), x1 = stemX(last);
-            const double steepest = kSteepestBeam * sp;
-            if (std::abs(y1 - y0) > steepest)
-                y1 = y0 + (y1 > y0 ? steepest : -steepest);
-            // Every stem at least the shortest a beam allows.
-            double shift = 0;
-            for (int k = i; k <= j; ++k) {
+    for (Clef staff : staves) {
+        std::vector<int> on; // this staff's glyphs, in order
+        for (int k = 0; k < int(n.glyphs.size()); ++k)
+            if (n.glyphs[std::size_t(k)].staff == staff)
+                on.push_back(k);
+        for (std::size_t a = 0; a < on.size();) {
+            const auto beamable = [&](int k) {
                 const SightGlyph &g = n.glyphs[std::size_t(k)];
-                const double t = x1 > x0 ? (stemX(g) - x0) / (x1 - x0) : 0;
-                const double beamY = y0 + t * (y1 - y0);
-                const double need = g.centre.y() + sign * kShortestStem * sp;
-                shift = b.up ? std::min(shift, need - beamY) : std::max(shift, need - beamY);
+                return !g.rest && g.flags > 0;
+            };
+            const int i = on[a];
+            if (!beamable(i)) {
+                ++a;
+                continue;
             }
-            y0 += shift;
-            y1 += shift;
-            b.line = QLineF(x0, y0, x1, y1);
-            for (int k = i; k <= j; ++k) {
-                SightGlyph &g = n.glyphs[std::size_t(k)];
-                const double x = stemX(g);
-                const double t = x1 > x0 ? (x - x0) / (x1 - x0) : 0;
-                g.stemUp = b.up;
-                g.stemLine = QLineF(x, g.centre.y(), x, y0 + t * (y1 - y0));
-                g.flags = 0;
-                g.beam = int(n.beams.size());
+            const int beatOf = line.events[std::size_t(i)].start / beat;
+            std::size_t b2 = a;
+            while (b2 + 1 < on.size() && beamable(on[b2 + 1]) &&
+                   line.events[std::size_t(on[b2 + 1])].start / beat == beatOf &&
+                   line.events[std::size_t(on[b2 + 1])].start != line.events[std::size_t(on[b2])].start)
+                ++b2;
+            if (b2 > a) {
+                SightBeam b;
+                b.members.assign(on.begin() + std::ptrdiff_t(a), on.begin() + std::ptrdiff_t(b2) + 1);
+                b.first = b.members.front();
+                b.last = b.members.back();
+                // The note farthest from the middle line decides.
+                int farthest = 0;
+                for (int k : b.members) {
+                    const int d = positionOn(layout, n.glyphs[std::size_t(k)]) - 4;
+                    if (std::abs(d) > std::abs(farthest))
+                        farthest = d;
+                }
+                b.up = farthest < 0;
+                for (int k : b.members)
+                    standOnFoot(n.glyphs[std::size_t(k)], b.up);
+                const double sign = b.up ? -1.0 : 1.0;
+                const auto stemX = [&](const SightGlyph &g) {
+                    return g.centre.x() + (b.up ? kHeadHalfWidth : -kHeadHalfWidth) * sp;
+                };
+                SightGlyph &first = n.glyphs[std::size_t(b.first)];
+                SightGlyph &last = n.glyphs[std::size_t(b.last)];
+                double y0 = first.centre.y() + sign * kStemSpaces * sp;
+                double y1 = last.centre.y() + sign * kStemSpaces * sp;
+                const double x0 = stemX(first), x1 = stemX(last);
+                const double steepest = kSteepestBeam * sp;
+                if (std::abs(y1 - y0) > steepest)
+                    y1 = y0 + (y1 > y0 ? steepest : -steepest);
+                // Every stem at least the shortest a beam allows.
+                double shift = 0;
+                for (int k : b.members) {
+                    const SightGlyph &g = n.glyphs[std::size_t(k)];
+                    const double t = x1 > x0 ? (stemX(g) - x0) / (x1 - x0) : 0;
+                    const double beamY = y0 + t * (y1 - y0);
+                    const auto [lowest, highest] = extremes(g);
+                    const double need = (b.up ? highest : lowest).y() + sign * kShortestStem * sp;
+                    shift = b.up ? std::min(shift, need - beamY) : std::max(shift, need - beamY);
+                }
+                y0 += shift;
+                y1 += shift;
+                b.line = QLineF(x0, y0, x1, y1);
+                for (int k : b.members) {
+                    SightGlyph &g = n.glyphs[std::size_t(k)];
+                    const double x = stemX(g);
+                    const double t = x1 > x0 ? (x - x0) / (x1 - x0) : 0;
+                    g.stemUp = b.up;
+                    g.stemLine = QLineF(x, g.centre.y(), x, y0 + t * (y1 - y0));
+                    g.flags = 0;
+                    g.beam = int(n.beams.size());
+                }
+                n.beams.push_back(b);
             }
-            n.beams.push_back(b);
+            a = b2 + 1;
         }
-        i = j + 1;
     }
 
     // The time signature in the lead-in, on every staff.

@@ -14,18 +14,23 @@
 
 #include <vector>
 
-// The columns of `line`, one per event, with a bar line after each bar but
-// the last. `room` grows with the value, less than in proportion.
+// The columns of `line`, one per start (events starting together share one),
+// with a bar line after each bar but the last. `room` grows with the
+// shortest value there, less than in proportion.
 std::vector<StaffColumn> SightColumns(const SightLine &line);
+// The column of each event.
+std::vector<int> SightColumnOfEvents(const SightLine &line);
 double RoomOfValue(int ticks);
 
 struct SightGlyph {
     enum class Head { Whole, Half, Filled };
     int event = 0;
+    int column = 0;
     int ticks = 0;
     bool rest = false;
     Clef staff = Clef::Treble;
-    QPointF centre; // a note's head, a rest's middle
+    QPointF centre;                 // a note's head (a chord's at the stem's foot), a rest's middle
+    std::vector<QPointF> moreHeads; // a chord's other heads
     Head head = Head::Filled;
     bool stem = false;
     bool stemUp = true;
@@ -35,17 +40,20 @@ struct SightGlyph {
     bool dot = false;
     QPointF dotCentre;
     bool tieToNext = false;
+    int tieTo = -1; // the glyph the tie ends on
 };
 
 struct SightBeam {
     int first = 0; // glyph indexes, both included
     int last = 0;
+    std::vector<int> members; // every glyph under it, first to last (other staves' glyphs may lie between)
     bool up = true;
     QLineF line; // along the stems' ends
 };
 
 struct SightNotation {
     std::vector<SightGlyph> glyphs; // one per event, in order
+    std::vector<int> columnOfEvent;
     std::vector<SightBeam> beams;
     // The time signature: the middle of its upper and lower figure, per staff.
     struct TimeFigures {

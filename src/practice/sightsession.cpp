@@ -35,14 +35,27 @@ SightSession::SightSession(SightLine line, SightMode mode, int tempo, int readAh
     const int window = OnTimeWindowMs(tempo_);
     for (int i : line_.struckEvents()) {
         const SightEvent &e = line_.events[std::size_t(i)];
+        if (!notes_.empty() && line_.events[std::size_t(notes_.back().event)].soundStart() == e.soundStart()) {
+            SightNote &chord = notes_.back();
+            chord.events.push_back(i);
+            for (const StaffNote &h : e.heads())
+                chord.keys.push_back(h.midi());
+            std::sort(chord.keys.begin(), chord.keys.end());
+            chord.keys.erase(std::unique(chord.keys.begin(), chord.keys.end()), chord.keys.end());
+            continue;
+        }
         SightNote n;
         n.event = i;
-        n.dueMs = std::llround(e.start * msPerTick());
+        n.events = {i};
+        for (const StaffNote &h : e.heads())
+            n.keys.push_back(h.midi());
+        n.dueMs = std::llround(e.soundStart() * msPerTick());
         // Held through its tie, a note still sounds as one value.
-        int ticks = e.ticks;
-        for (std::size_t j = std::size_t(i); j + 1 < line_.events.size() && line_.events[j].tiedToNext; ++j)
-            ticks += line_.events[j + 1].ticks;
-        const std::int64_t length = std::llround(std::min(ticks, line_.time.beatTicks()) * msPerTick());
+        double ticks = e.soundTicks();
+        for (std::size_t j = std::size_t(i);
+             j + 1 < line_.events.size() && line_.events[j].tiedToNext && line_.events[j + 1].continuesTie; ++j)
+            ticks += line_.events[j + 1].soundTicks();
+        const std::int64_t length = std::llround(std::min(ticks, double(line_.time.beatTicks())) * msPerTick());
         n.deadlineMs = n.dueMs + std::max<std::int64_t>(window, length / 2);
         notes_.push_back(n);
     }
@@ -83,17 +96,24 @@ SightSession::Outcome SightSession::press(int midi, std::int64_t atMs)
     if (finished())
         return Outcome::Ignored;
     SightNote &n = notes_[std::size_t(cursor_)];
-    const bool right = midi == line_.events[std::size_t(n.event)].note->midi();
+    const bool asked = std::binary_search(n.keys.begin(), n.keys.end(), midi);
+    const bool again = std::find(n.playedKeys.begin(), n.playedKeys.end(), midi) != n.playedKeys.end();
     if (mode_ == SightMode::Wait) {
-        if (!right) {
+        if (!asked) {
             ++n.wrongKeys;
             n.wrongMidis.push_back(midi);
             return Outcome::Wrong;
         }
-        n.answeredAtMs = atMs;
-        n.playedMidi = midi;
-        n.right = true;
-        moveOn();
+        if (again)
+            return Outcome::Ignored;
+        if (n.playedKeys.empty())
+            n.answeredAtMs = atMs;
+        n.playedKeys.push_back(midi);
+        if (n.playedKeys.size() == n.keys.size()) { // a chord: every key of it, in any order
+            n.playedMidi = n.playedKeys.front();
+            n.right = true;
+            moveOn();
+        }
         return Outcome::Right;
     }
     // A key before the note's span belongs to no note.
@@ -101,13 +121,26 @@ SightSession::Outcome SightSession::press(int midi, std::int64_t atMs)
         cursor_ == 0 ? n.dueMs - beatMs() / 2 : (notes_[std::size_t(cursor_ - 1)].dueMs + n.dueMs) / 2;
     if (atMs - latencyMs_ < opens)
         return Outcome::Ignored;
-    n.playedMidi = midi;
-    n.answeredAtMs = atMs;
-    n.right = right;
-    n.offsetMs = atMs - (n.dueMs + latencyMs_);
-    n.timing = JudgeTiming(*n.offsetMs, OnTimeWindowMs(tempo_));
-    moveOn();
-    return right ? Outcome::Right : Outcome::Wrong;
+    if (asked && again)
+        return Outcome::Ignored;
+    if (n.playedKeys.empty()) { // the first key of it times it
+        n.answeredAtMs = atMs;
+        n.offsetMs = atMs - (n.dueMs + latencyMs_);
+        n.timing = JudgeTiming(*n.offsetMs, OnTimeWindowMs(tempo_));
+    }
+    n.playedKeys.push_back(midi);
+    if (!asked) {
+        n.playedMidi = midi;
+        n.right = false;
+        moveOn();
+        return Outcome::Wrong;
+    }
+    if (n.playedKeys.size() == n.keys.size()) {
+        n.playedMidi = n.playedKeys.front();
+        n.right = true;
+        moveOn();
+    }
+    return Outcome::Right;
 }
 
 void SightSession::advanceTo(std::int64_t nowMs)

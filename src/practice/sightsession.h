@@ -34,8 +34,13 @@ Timing JudgeTiming(std::int64_t offsetMs, int windowMs);
 constexpr int kMostReadAhead = 4;
 int NextReadAhead(int span, double accuracy);
 
+// One thing to play: a note, or a chord of every note struck together (on
+// both staves, in every voice), answered by all its keys.
 struct SightNote {
-    int event = 0;                 // index into the line's events
+    int event = 0;                 // index into the line's events: the first struck here
+    std::vector<int> events;       // every event struck here
+    std::vector<int> keys;         // the MIDI notes it asks, lowest first
+    std::vector<int> playedKeys;   // those struck so far
     std::int64_t dueMs = 0;        // from the first beat of the line
     std::int64_t deadlineMs = 0;   // 跟拍模式: missed when unplayed by then
     std::optional<int> playedMidi; // the key that answered it

@@ -108,7 +108,9 @@ void StaffLayout::setQuestion(const Question &question)
     if (!question.grandStaff)
         clef_ = question.clef;
     key_ = question.key;
-    columns_ = {StaffColumn{.notes = question.notes}};
+    StaffColumn only;
+    only.notes = question.notes;
+    columns_ = {only};
     single_ = true;
 }
 
@@ -148,6 +150,13 @@ QList<Clef> StaffLayout::staves() const
     if (grand_)
         return {Clef::Treble, Clef::Bass};
     return {clef_};
+}
+
+Clef StaffLayout::staffIn(const StaffColumn &column, std::size_t index) const
+{
+    if (index < column.staves.size() && (grand_ || column.staves[index] == clef_))
+        return column.staves[index];
+    return staffOf(column.notes[index]);
 }
 
 Clef StaffLayout::staffOf(const StaffNote &note) const
@@ -247,12 +256,13 @@ QList<StaffLayout::DrawnNote> StaffLayout::drawnNotes() const
         // Sign columns are filled from the top note down, the usual order for chords.
         QList<double> signLowest; // lowest sign taken in each sign column so far
         for (auto it = notes.rbegin(); it != notes.rend(); ++it) {
+            const std::size_t index = std::size_t(notes.rend() - it - 1);
             DrawnNote d;
             d.note = *it;
-            d.staff = staffOf(*it);
+            d.staff = staffIn(columns_[c], index);
             d.column = c;
             d.head = QPointF(x, yOf(d.staff, StaffPosition(*it, d.staff)));
-            d.sign = key_.signFor(it->spelling());
+            d.sign = index < columns_[c].signs.size() ? columns_[c].signs[index] : key_.signFor(it->spelling());
             if (d.sign != Sign::None) {
                 int s = 0;
                 while (s < signLowest.size() && d.head.y() - signLowest[s] < kSignClearance * space_)
@@ -277,8 +287,9 @@ QList<StaffLayout::LedgerLine> StaffLayout::ledgerLines() const
         const double x = columnX(c);
         for (Clef staff : staves()) {
             int lowest = 0, highest = 8;
-            for (const StaffNote &n : columns_[c].notes) {
-                if (staffOf(n) != staff)
+            for (std::size_t i = 0; i < columns_[c].notes.size(); ++i) {
+                const StaffNote &n = columns_[c].notes[i];
+                if (staffIn(columns_[c], i) != staff)
                     continue;
                 lowest = std::min(lowest, StaffPosition(n, staff));
                 highest = std::max(highest, StaffPosition(n, staff));

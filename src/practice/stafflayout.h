@@ -25,6 +25,10 @@ struct StaffColumn {
     std::vector<StaffNote> notes; // from the lowest to the highest
     double room = 1.0;
     bool barAfter = false;
+    // Beside `notes`, one for each, when they are set (a line from a score):
+    // the staff each is written on, and the sign written before it.
+    std::vector<Clef> staves;
+    std::vector<Sign> signs;
 };
 
 class StaffLayout
@@ -130,6 +134,7 @@ class StaffLayout
   private:
     double bottomLineY(Clef staff) const;
     Clef staffOf(const StaffNote &note) const;
+    Clef staffIn(const StaffColumn &column, std::size_t index) const;
 
     Clef clef_ = Clef::Treble;
     bool grand_ = false;

@@ -23,7 +23,7 @@ SightLine lineOf(TimeSignature time, int bars, std::vector<std::pair<std::option
     line.bars = bars;
     int at = 0;
     for (const auto &[note, ticks] : values) {
-        line.events.push_back({note, at, ticks});
+        line.events.push_back(SightEvent::of(note, at, ticks));
         at += ticks;
     }
     return line;

@@ -18,12 +18,12 @@ SightLine fixedLine()
     line.bars = 2;
     const auto note = [](char letter, int octave) { return std::optional<StaffNote>(StaffNote::of(letter, octave)); };
     line.events = {
-        {note('C', 4), 0, kQuarter},
-        {note('D', 4), 4, kQuarter},
-        {std::nullopt, 8, kQuarter},
-        {note('E', 4), 12, kQuarter, true, false},
-        {note('E', 4), 16, kHalf, false, true},
-        {note('G', 4), 24, kHalf},
+        SightEvent::of(note('C', 4), 0, kQuarter),
+        SightEvent::of(note('D', 4), 4, kQuarter),
+        SightEvent::of(std::nullopt, 8, kQuarter),
+        SightEvent::of(note('E', 4), 12, kQuarter, true, false),
+        SightEvent::of(note('E', 4), 16, kHalf, false, true),
+        SightEvent::of(note('G', 4), 24, kHalf),
     };
     return line;
 }

@@ -1,0 +1,216 @@
+#include "scores/scorelines.h"
+
+#include "practice/sightnotation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace
+{
+
+constexpr std::int64_t kSixteenthTicks = kTicksPerQuarter / 4;
+
+bool Staffed(const ScorePart &part, ScoreHands hands, int staff)
+{
+    if (part.staves < 2)
+        return staff == 1;
+    switch (hands) {
+    case ScoreHands::Right:
+        return staff == 1;
+    case ScoreHands::Left:
+        return staff == 2;
+    case ScoreHands::Both:
+        return staff == 1 || staff == 2;
+    }
+    return false;
+}
+
+Sign SignOf(WrittenAccidental a)
+{
+    switch (a) {
+    case WrittenAccidental::Sharp:
+    case WrittenAccidental::DoubleSharp:
+        return Sign::Sharp;
+    case WrittenAccidental::Flat:
+    case WrittenAccidental::DoubleFlat:
+        return Sign::Flat;
+    case WrittenAccidental::Natural:
+        return Sign::Natural;
+    case WrittenAccidental::None:
+        break;
+    }
+    return Sign::None;
+}
+
+// The written value in sixteenths: what the head, flags and dots show.
+int WrittenTicks(const ScoreNote &n)
+{
+    if (n.type <= 0 || n.wholeBarRest) // unsaid: as long as it sounds
+        return int(std::max<std::int64_t>(1, n.length / kSixteenthTicks));
+    int t = std::max(1, 16 / n.type);
+    if (n.dots == 1 && t >= 2)
+        t = t * 3 / 2;
+    return t;
+}
+
+struct Key {
+    std::int64_t start;
+    int staff;
+    bool held;
+    bool operator<(const Key &o) const { return std::tie(start, staff, held) < std::tie(o.start, o.staff, o.held); }
+};
+
+// The events of bars [first, last] of `part` on the staves `hands` reads.
+std::vector<SightEvent> EventsOf(const ScorePart &part, ScoreHands hands, int first, int last, bool grand)
+{
+    const std::int64_t from = part.measures[std::size_t(first)].start;
+    std::map<Key, std::vector<const ScoreNote *>> groups;
+    std::vector<const ScoreNote *> rests;
+    for (const ScoreNote &n : part.notes) {
+        if (n.measure < first || n.measure > last || n.grace || !Staffed(part, hands, n.staff))
+            continue;
+        if (n.rest())
+            rests.push_back(&n);
+        else
+            groups[{n.start, n.staff, n.tieStop}].push_back(&n);
+    }
+    // A rest where nothing sounds on its staff.
+    for (const ScoreNote *r : rests) {
+        const bool covered = std::any_of(part.notes.begin(), part.notes.end(), [&](const ScoreNote &n) {
+            return n.pitch && !n.grace && n.staff == r->staff && n.start <= r->start && r->start < n.start + n.length;
+        });
+        const Key key{r->start, r->staff, false};
+        if (!covered && !groups.count(key))
+            groups[key].push_back(r);
+    }
+    std::vector<SightEvent> events;
+    for (const auto &[key, notes] : groups) {
+        const ScoreNote &lead = *notes.front();
+        SightEvent e;
+        const std::int64_t at = key.start - from;
+        e.start = int(at / kSixteenthTicks);
+        e.ticks = WrittenTicks(lead);
+        if (at % kSixteenthTicks != 0 || lead.length % kSixteenthTicks != 0) {
+            e.exactStart = double(at) / kSixteenthTicks;
+            e.exactTicks = double(lead.length) / kSixteenthTicks;
+        }
+        if (grand)
+            e.staff = key.staff == 1 ? Clef::Treble : Clef::Bass;
+        if (!lead.rest()) {
+            for (const ScoreNote *n : notes) {
+                if (!e.note)
+                    e.note = n->pitch;
+                else if (std::find(e.more.begin(), e.more.end(), *n->pitch) == e.more.end() && *e.note != *n->pitch)
+                    e.more.push_back(*n->pitch);
+                else
+                    continue;
+                e.signs.push_back(SignOf(n->accidental));
+                e.tiedToNext = e.tiedToNext || n->tieStart;
+            }
+            e.continuesTie = key.held;
+        }
+        events.push_back(e);
+    }
+    // In order of time; treble before bass; struck before held.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const SightEvent &a, const SightEvent &b) { return a.soundStart() < b.soundStart(); });
+    return events;
+}
+
+double RoomOfBar(const std::vector<SightEvent> &events)
+{
+    // Events starting together share a column; its room is the shortest's.
+    double room = 0;
+    for (std::size_t i = 0; i < events.size();) {
+        int shortest = events[i].ticks;
+        std::size_t j = i + 1;
+        while (j < events.size() && events[j].soundStart() == events[i].soundStart())
+            shortest = std::min(shortest, events[j++].ticks);
+        room += RoomOfValue(shortest);
+        i = j;
+    }
+    return room;
+}
+
+} // namespace
+
+QString HandsName(ScoreHands hands)
+{
+    switch (hands) {
+    case ScoreHands::Right:
+        return QStringLiteral("右手");
+    case ScoreHands::Left:
+        return QStringLiteral("左手");
+    case ScoreHands::Both:
+        break;
+    }
+    return QStringLiteral("两手");
+}
+
+std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &passage, double room)
+{
+    std::vector<ScoreLine> lines;
+    const int count = int(part.measures.size());
+    if (count == 0)
+        return lines;
+    const int first = std::clamp(passage.fromBar, 0, count - 1);
+    const int last = passage.toBar < 0 ? count - 1 : std::clamp(passage.toBar, first, count - 1);
+    const bool grand = part.staves >= 2 && passage.hands == ScoreHands::Both;
+    const int staff = part.staves >= 2 && passage.hands == ScoreHands::Left ? 2 : 1;
+
+    auto clefsAt = [&](int bar) {
+        const std::int64_t at = part.measures[std::size_t(bar)].start;
+        return std::pair{part.clefAt(1, at), part.clefAt(2, at)};
+    };
+    auto clefChangesIn = [&](int bar) {
+        const ScoreMeasure &m = part.measures[std::size_t(bar)];
+        return std::any_of(part.clefs.begin(), part.clefs.end(), [&](const ClefChange &c) {
+            return c.at > m.start && c.at < m.start + m.length && Staffed(part, passage.hands, c.staff);
+        });
+    };
+
+    int bar = first;
+    while (bar <= last) {
+        const ScoreMeasure &head = part.measures[std::size_t(bar)];
+        int end = bar;
+        double used = RoomOfBar(EventsOf(part, passage.hands, bar, bar, grand));
+        // A clef changing inside a bar ends its line there.
+        while (end + 1 <= last && end - bar + 1 < 4 && !clefChangesIn(end)) {
+            const ScoreMeasure &next = part.measures[std::size_t(end + 1)];
+            if (!(next.time == head.time) || !(next.key == head.key) || clefsAt(end + 1) != clefsAt(bar))
+                break;
+            const double more = RoomOfBar(EventsOf(part, passage.hands, end + 1, end + 1, grand));
+            if (end - bar + 1 >= 2 && used + more > room)
+                break;
+            used += more;
+            ++end;
+        }
+        ScoreLine l;
+        l.firstBar = bar;
+        l.lastBar = end;
+        l.grandStaff = grand;
+        l.clef = part.clefAt(staff, head.start);
+        l.line.time = head.time;
+        l.line.key = head.key;
+        l.line.bars = end - bar + 1;
+        l.line.firstBar = head.number;
+        l.line.events = EventsOf(part, passage.hands, bar, end, grand);
+        std::int64_t length = 0;
+        for (int b = bar; b <= end; ++b) {
+            if (b > bar)
+                l.line.barLines.push_back(int(length / kSixteenthTicks));
+            length += part.measures[std::size_t(b)].length;
+        }
+        l.line.length = int(length / kSixteenthTicks);
+        lines.push_back(std::move(l));
+        bar = end + 1;
+    }
+    return lines;
+}
+
+int ScoreTempo(const Score &score, const TimeSignature &time, int fallback, int percent)
+{
+    const double beats = score.tempo ? *score.tempo * 4.0 / time.beatTicks() : double(fallback);
+    return int(std::lround(beats * std::clamp(percent, 50, 120) / 100.0));
+}

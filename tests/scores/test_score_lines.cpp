@@ -1,0 +1,193 @@
+// A score cut into lines to read, and those lines played: chords over both
+// hands answered together, ties held, tuplets in time, a pickup's short bar.
+
+#include "practice/sightsession.h"
+#include "scores/musicxml.h"
+#include "scores/scorefile.h"
+#include "scores/scorelines.h"
+
+#include <QtTest>
+
+namespace
+{
+
+Score Load(const QString &piece)
+{
+    const ScoreLoad load = LoadScoreFile(QStringLiteral(QV_SCORE_PIECES "/") + piece);
+    if (!load.score)
+        qFatal("%s", qPrintable(load.error));
+    return *load.score;
+}
+
+Score Read(const QString &measures, const QString &attributes)
+{
+    const QByteArray xml =
+        QStringLiteral("<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
+                       "<measure number=\"0\" implicit=\"yes\"><attributes>%1</attributes>%2</part></score-partwise>")
+            .arg(attributes, measures)
+            .toUtf8();
+    const ScoreLoad load = ReadMusicXml(xml, QStringLiteral("t"));
+    if (!load.score)
+        qFatal("%s", qPrintable(load.error));
+    return *load.score;
+}
+
+QString N(const char *step, int octave, int duration, const char *extra = "")
+{
+    return QStringLiteral("<note><pitch><step>%1</step><octave>%2</octave></pitch><duration>%3</duration>%4</note>")
+        .arg(QLatin1String(step))
+        .arg(octave)
+        .arg(duration)
+        .arg(QLatin1String(extra));
+}
+
+QStringList Names(const SightLine &line, const SightNote &n)
+{
+    QStringList out;
+    for (int e : n.events)
+        for (const StaffNote &h : line.events[std::size_t(e)].heads())
+            out << h.name();
+    return out;
+}
+
+} // namespace
+
+class TestScoreLines : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void minuetInLinesOfTwoToFourBars_data()
+    {
+        QTest::addColumn<int>("hands");
+        QTest::addColumn<bool>("grand");
+        QTest::addColumn<int>("clef");
+        QTest::addColumn<QStringList>("firstThings"); // the first three things to play
+        QTest::newRow("两手") << int(ScoreHands::Both) << true << int(Clef::Treble)
+                              << QStringList{"D5 G3 B3", "G4", "A4"};
+        QTest::newRow("右手") << int(ScoreHands::Right) << false << int(Clef::Treble) << QStringList{"D5", "G4", "A4"};
+        QTest::newRow("左手") << int(ScoreHands::Left) << false << int(Clef::Bass) << QStringList{"G3 B3", "A3", "B3"};
+    }
+    void minuetInLinesOfTwoToFourBars()
+    {
+        QFETCH(int, hands);
+        QFETCH(bool, grand);
+        QFETCH(int, clef);
+        QFETCH(QStringList, firstThings);
+        const Score score = Load(QStringLiteral("minuet.musicxml"));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {0, ScoreHands(hands), 0, -1});
+        QVERIFY(lines.size() >= 2);
+        int next = 0;
+        for (const ScoreLine &l : lines) {
+            QCOMPARE(l.firstBar, next);
+            QVERIFY(l.lastBar - l.firstBar + 1 <= 4);
+            QVERIFY(l.lastBar - l.firstBar + 1 >= 2 || l.lastBar == 7);
+            QCOMPARE(l.line.firstBar, QString::number(l.firstBar + 1));
+            QCOMPARE(l.grandStaff, grand);
+            QCOMPARE(int(l.clef), clef);
+            QCOMPARE(l.line.ticks(), l.line.bars * 12);
+            next = l.lastBar + 1;
+        }
+        QCOMPARE(next, 8);
+        const SightSession s(lines[0].line, SightMode::Wait, 60);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(Names(lines[0].line, s.notes()[std::size_t(i)]).join(' '), firstThings[i]);
+    }
+
+    void barsFromToAndTheirNumbers()
+    {
+        const Score score = Load(QStringLiteral("ode.mxl"));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {0, ScoreHands::Both, 2, 4});
+        QCOMPARE(lines.front().firstBar, 2);
+        QCOMPARE(lines.front().line.firstBar, QStringLiteral("3"));
+        QCOMPARE(lines.back().lastBar, 4);
+        int bars = 0;
+        for (const ScoreLine &l : lines)
+            bars += l.line.bars;
+        QCOMPARE(bars, 3);
+    }
+
+    void aChordOverBothHandsIsAnsweredByAllItsKeys_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("等待模式") << int(SightMode::Wait);
+        QTest::newRow("跟拍模式") << int(SightMode::Follow);
+    }
+    void aChordOverBothHandsIsAnsweredByAllItsKeys()
+    {
+        QFETCH(int, mode);
+        const Score score = Load(QStringLiteral("minuet.mxl"));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        SightSession s(lines[0].line, SightMode(mode), 60);
+        QCOMPARE(s.notes()[0].keys, (std::vector<int>{55, 59, 74}));
+        QCOMPARE(s.press(59, 0), SightSession::Outcome::Right);
+        QCOMPARE(s.cursor(), 0);                                  // still waiting for the rest of the chord
+        QCOMPARE(s.press(59, 5), SightSession::Outcome::Ignored); // struck again: nothing
+        QCOMPARE(s.press(74, 10), SightSession::Outcome::Right);
+        QCOMPARE(s.press(55, 20), SightSession::Outcome::Right);
+        QCOMPARE(s.cursor(), 1);
+        QVERIFY(s.notes()[0].right);
+        if (SightMode(mode) == SightMode::Follow)
+            QCOMPARE(s.notes()[0].offsetMs, std::optional<std::int64_t>(0)); // timed by its first key
+        // A wrong key: in 等待模式 counted and waited on, in 跟拍模式 the chord is wrong.
+        QCOMPARE(s.press(60, 1000), SightSession::Outcome::Wrong);
+        QCOMPARE(s.cursor(), SightMode(mode) == SightMode::Wait ? 1 : 2);
+    }
+
+    void tiesTupletsAndAPickup()
+    {
+        // 2/4, divisions 6: a pickup of one eighth; then a triplet of
+        // eighths and a quarter tied over the bar; then a quarter.
+        const char *tri = "<type>eighth</type><time-modification><actual-notes>3</actual-notes>"
+                          "<normal-notes>2</normal-notes></time-modification>";
+        const Score score =
+            Read(N("G", 4, 3, "<type>eighth</type>") + "</measure><measure number=\"1\">" + N("C", 5, 2, tri) +
+                     N("D", 5, 2, tri) + N("E", 5, 2, tri) + N("F", 5, 6, "<type>quarter</type><tie type=\"start\"/>") +
+                     "</measure><measure number=\"2\">" + N("F", 5, 6, "<type>quarter</type><tie type=\"stop\"/>") +
+                     N("G", 5, 6, "<type>quarter</type>") + "</measure>",
+                 "<divisions>6</divisions><time><beats>2</beats><beat-type>4</beat-type></time>");
+        const ScorePart &part = score.parts[0];
+        QVERIFY(part.measures[0].pickup);
+        const std::vector<ScoreLine> lines = ScoreLines(part, {});
+        QCOMPARE(lines.size(), std::size_t(1));
+        const SightLine &line = lines[0].line;
+        QCOMPARE(line.firstBar, QStringLiteral("0"));
+        // The pickup's eighth, then two bars of 2/4.
+        QCOMPARE(line.barLines, (std::vector<int>{2, 10}));
+        QCOMPARE(line.ticks(), 18);
+        SightSession s(line, SightMode::Follow, 60);             // a quarter a second
+        QCOMPARE(s.notes().size(), std::size_t(6));              // G C D E F G: the tied F is struck once
+        QCOMPARE(s.notes()[2].dueMs - s.notes()[1].dueMs, 333);  // triplet eighths
+        QCOMPARE(s.notes()[5].dueMs - s.notes()[4].dueMs, 2000); // F held through its tie
+        QVERIFY(line.events[std::size_t(s.notes()[4].event)].tiedToNext);
+        QCOMPARE(s.lineMs(), 500 + 4000);
+    }
+
+    void tempoFromTheScoreOrTheSetting_data()
+    {
+        QTest::addColumn<double>("mark"); // 0: none
+        QTest::addColumn<TimeSignature>("time");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("tempo");
+        QTest::newRow("the mark") << 96.0 << TimeSignature{4, 4} << 100 << 96;
+        QTest::newRow("half of it") << 96.0 << TimeSignature{4, 4} << 50 << 48;
+        QTest::newRow("below 50 % is 50 %") << 96.0 << TimeSignature{4, 4} << 49 << 48;
+        QTest::newRow("120 %") << 100.0 << TimeSignature{4, 4} << 120 << 120;
+        QTest::newRow("above 120 % is 120 %") << 100.0 << TimeSignature{4, 4} << 121 << 120;
+        QTest::newRow("6/8 counts dotted quarters") << 90.0 << TimeSignature{6, 8} << 100 << 60;
+        QTest::newRow("no mark: the setting") << 0.0 << TimeSignature{3, 4} << 100 << 72;
+    }
+    void tempoFromTheScoreOrTheSetting()
+    {
+        QFETCH(double, mark);
+        QFETCH(TimeSignature, time);
+        QFETCH(int, percent);
+        QFETCH(int, tempo);
+        Score score;
+        if (mark > 0)
+            score.tempo = mark;
+        QCOMPARE(ScoreTempo(score, time, 72, percent), tempo);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScoreLines)
+#include "test_score_lines.moc"
