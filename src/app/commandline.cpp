@@ -19,7 +19,7 @@ QString programName(const QStringList &arguments)
 
 QString usageLine(const QString &program)
 {
-    return QStringLiteral("用法: %1 [-h | --help] [-v | --version]\n").arg(program);
+    return QStringLiteral("用法: %1 [-h | --help] [-v | --version] [乐谱文件]\n").arg(program);
 }
 
 CommandLineOutcome help(const QString &program)
@@ -27,7 +27,8 @@ CommandLineOutcome help(const QString &program)
     CommandLineOutcome out;
     out.openWindow = false;
     out.standardOutput = usageLine(program) + QStringLiteral("QuorVane 识谱练习：在钢琴键盘上找出五线谱上的音符。\n"
-                                                             "不带参数启动时打开练习窗口。\n"
+                                                             "不带参数启动时打开练习窗口；给出一个 MusicXML 乐谱文件\n"
+                                                             "（.musicxml、.xml、.mxl）时在“视奏练习”里打开它。\n"
                                                              "\n"
                                                              "选项:\n"
                                                              "  -h, --help     显示本帮助并退出\n"
@@ -89,6 +90,7 @@ CommandLineOutcome ParseCommandLine(const QStringList &arguments)
 {
     const QString program = programName(arguments);
     bool optionsEnded = false;
+    CommandLineOutcome opened;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
         if (!optionsEnded && arg == QLatin1String("--")) {
@@ -102,11 +104,13 @@ CommandLineOutcome ParseCommandLine(const QStringList &arguments)
                                  arg == kExportHistory ? arguments.value(i + 1) : arg.mid(kExportHistory.size() + 1));
         } else if (!optionsEnded && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
             return refuse(program, QStringLiteral("无法识别的选项 “%1”").arg(ShownSafely(arg)));
+        } else if (opened.scoreFile.isEmpty() && !arg.isEmpty() && arg != QLatin1String("-")) {
+            opened.scoreFile = arg; // one score; "--" before a name starting with "-"
         } else {
             return refuse(program, QStringLiteral("多余的参数 “%1”").arg(ShownSafely(arg)));
         }
     }
-    return {};
+    return opened;
 }
 
 QStringList ArgumentsFromArgv(int argc, char *argv[])

@@ -1,7 +1,8 @@
 #pragma once
 // The program's command line. QuorVane has nothing to configure from outside:
 // it answers --help and --version, exports the learning history with
-// --export-history FILE, and refuses everything else, including the
+// --export-history FILE, opens one score given as FILE (a MusicXML file, read
+// once the window is there), and refuses everything else, including the
 // toolkit's own options (-style, -platform, -reverse ...), so that every start
 // looks the same.
 
@@ -16,6 +17,8 @@ struct CommandLineOutcome {
     // --export-history FILE: write the learning history to FILE instead of
     // opening the window (see ExportHistoryCommand).
     QString exportHistoryTo;
+    // quorvane FILE: the window opens with FILE's score in "视奏练习".
+    QString scoreFile;
 };
 
 // arguments[0] is the program as it was started; the rest are read left to

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 // --export-history: the history file in the data folder, without a window.
 static int exportHistory(const QString &csvFile, char *program)
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
     ClockSeededRandom random;
     SteadyTimeSource clock;
     QtSaveFileChooser saveChooser;
+    QtOpenFileChooser openChooser;
     // The learning history; when nothing can be written, answers go nowhere
     // and the reason is said once.
     SystemWallClock wallClock;
@@ -108,10 +110,13 @@ int main(int argc, char *argv[])
                  .updateCheck = QUORVANE_UPDATE_CHECK != 0,
                  .history = &recorder,
                  .midiIn = &midiIn,
-                 .metronome = metronome});
+                 .metronome = metronome,
+                 .openChooser = &openChooser});
     // The drill's reveal ignores input to the main window only.
     input.setScope(&form);
     form.show();
+    if (!commandLine.scoreFile.isEmpty())
+        form.openScore(QFileInfo(commandLine.scoreFile).absoluteFilePath());
     const int status = app.exec();
     // Answers still waiting for a file held elsewhere: a short wait, then
     // they are kept beside it for the next start; only if even that fails

@@ -43,6 +43,7 @@ class QTimer;
 class RandomSource;
 class ReadingSettingsDialog;
 class SaveFileChooser;
+class OpenFileChooser;
 class SettingsStore;
 
 struct ExerciseEnvironment {
@@ -65,6 +66,7 @@ struct ExerciseEnvironment {
     ComputerKeyboard *computerKeys = nullptr; // shared with the main window; null: not played from the computer
     bool showComputerKeys = false;            // "显示电脑键位"
     Metronome *metronome = nullptr;           // "跟拍模式"'s clicks; null: the beat is not heard
+    OpenFileChooser *openChooser = nullptr;   // "打开乐谱…"; null: no button
 };
 
 // The keyboard of an exercise window at `at` on `page`, its clicks handed

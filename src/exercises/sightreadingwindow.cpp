@@ -3,8 +3,11 @@
 #include "exercises/exercisestaff.h"
 #include "exercises/readingsettingsdialog.h"
 #include "midiin/midiinmapping.h"
+#include "platform/filechooser.h"
+#include "platform/platform.h"
 #include "practice/settingsstore.h"
 #include "practice/timesource.h"
+#include "scores/scorefile.h"
 #include "sound/metronome.h"
 #include "widgets/computerkeyfilter.h"
 #include "widgets/fonts.h"
@@ -12,11 +15,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +37,15 @@ const QString kReadAheadKey = QStringLiteral("sight/readAhead");
 const QString kReadAheadRunKey = QStringLiteral("sight/readAheadRun");
 const QString kHidePlayedKey = QStringLiteral("sight/hidePlayed");
 const QString kModeKey = QStringLiteral("sight/mode");
+const QString kRecentScoresKey = QStringLiteral("scores/recent");
+const QString kTempoPercentKey = QStringLiteral("scores/tempoPercent");
+const QString kScoreFilter = QStringLiteral("MusicXML 乐谱 (*.musicxml *.xml *.mxl)");
+
+bool IsScoreName(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"musicxml" || suffix == u"xml" || suffix == u"mxl";
+}
 
 const char *const kLevelNames[] = {"入门", "初级", "中级", "高级"};
 
@@ -88,7 +106,7 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
 
     result_ = new QLabel(this);
     result_->setObjectName(QStringLiteral("lbSightResult"));
-    result_->setGeometry(8, kRow + 38, 620, 56);
+    result_->setGeometry(8, kRow + 72, 620, 56);
     result_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     result_->setWordWrap(true);
     result_->setFont(TahomaFont(11));
@@ -111,7 +129,52 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     connect(settingsButton_, &QPushButton::clicked, this, &SightReadingWindow::readingSettingsClicked);
     lbMidi_ = new QLabel(this);
     lbMidi_->setObjectName(QStringLiteral("lbMidi"));
-    lbMidi_->setGeometry(settingsButton_->x(), kRow + 38, kWidth - 8 - settingsButton_->x(), 16);
+    lbMidi_->setGeometry(settingsButton_->x(), kRow + 72, kWidth - 8 - settingsButton_->x(), 16);
+
+    // The second row: the learner's own scores.
+    const int scoreRow = kRow + 36;
+    openScore_ = new QPushButton(QStringLiteral("打开乐谱…"), this);
+    openScore_->setObjectName(QStringLiteral("btnOpenScore"));
+    openScore_->setGeometry(8, scoreRow, 92, 30);
+    openScore_->setAutoDefault(false);
+    openScore_->setToolTip(QStringLiteral("打开 MusicXML 乐谱（.musicxml、.xml、.mxl），也可以把文件拖到这个窗口上"));
+    openScore_->setVisible(env_.openChooser != nullptr);
+    connect(openScore_, &QPushButton::clicked, this, &SightReadingWindow::openScoreClicked);
+    source_ = new QComboBox(this);
+    source_->setObjectName(QStringLiteral("cbScoreSource"));
+    source_->setGeometry(104, scoreRow + 1, 150, 28);
+    source_->setAccessibleName(QStringLiteral("乐谱"));
+    scoreTitle_ = new QLabel(this);
+    scoreTitle_->setObjectName(QStringLiteral("lbScoreTitle"));
+    scoreTitle_->setGeometry(260, scoreRow + 4, 188, 22);
+    part_ = new QComboBox(this);
+    part_->setObjectName(QStringLiteral("cbScorePart"));
+    part_->setGeometry(452, scoreRow + 1, 140, 28);
+    part_->setAccessibleName(QStringLiteral("声部"));
+    caption(QStringLiteral("小节"), this, QRect(598, scoreRow + 5, 30, 20));
+    fromBar_ = new QSpinBox(this);
+    fromBar_->setObjectName(QStringLiteral("sbFromBar"));
+    fromBar_->setGeometry(628, scoreRow + 1, 56, 28);
+    fromBar_->setAccessibleName(QStringLiteral("从第几小节"));
+    caption(QStringLiteral("–"), this, QRect(686, scoreRow + 5, 10, 20));
+    toBar_ = new QSpinBox(this);
+    toBar_->setObjectName(QStringLiteral("sbToBar"));
+    toBar_->setGeometry(696, scoreRow + 1, 56, 28);
+    toBar_->setAccessibleName(QStringLiteral("到第几小节"));
+    loop_ = new QCheckBox(QStringLiteral("循环"), this);
+    loop_->setObjectName(QStringLiteral("cbLoop"));
+    loop_->setGeometry(758, scoreRow + 3, 54, 24);
+    loop_->setToolTip(QStringLiteral("弹完选定的小节后从头再来"));
+    tempoPercent_ = new QSpinBox(this);
+    tempoPercent_->setObjectName(QStringLiteral("sbTempoPercent"));
+    tempoPercent_->setGeometry(816, scoreRow + 1, kWidth - 8 - 816, 28);
+    tempoPercent_->setRange(50, 120);
+    tempoPercent_->setSingleStep(5);
+    tempoPercent_->setPrefix(QStringLiteral("速度 "));
+    tempoPercent_->setSuffix(QStringLiteral(" %"));
+    tempoPercent_->setAccessibleName(QStringLiteral("速度百分比"));
+    tempoPercent_->setToolTip(QStringLiteral("按乐谱速度的百分之几弹；乐谱没写速度时按“练习设置”的速度"));
+    setAcceptDrops(true);
     lbMidi_->setFont(TahomaFont(10));
     setMidiIndicator(MidiIndicatorText({}));
 
@@ -153,6 +216,25 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
         settingsChanged();
         showState();
     });
+
+    const int percent = store.value(kTempoPercentKey).toInt(&ok);
+    tempoPercent_->setValue(ok ? percent : 100);
+    fillRecent();
+    fillScoreControls();
+    connect(source_, &QComboBox::activated, this, [this](int index) {
+        if (index == 0) {
+            closeScore();
+            return;
+        }
+        const QString path = source_->itemData(index).toString();
+        if (path != scorePath_)
+            openScore(path);
+    });
+    connect(part_, &QComboBox::currentIndexChanged, this, &SightReadingWindow::passageChanged);
+    connect(fromBar_, &QSpinBox::valueChanged, this, &SightReadingWindow::passageChanged);
+    connect(toBar_, &QSpinBox::valueChanged, this, &SightReadingWindow::passageChanged);
+    connect(tempoPercent_, &QSpinBox::valueChanged, this,
+            [this](int value) { env_.readingSettings.setValue(kTempoPercentKey, QString::number(value)); });
 
     reading_ = LoadReadingSettings(env_.readingSettings);
     nextClef_ = settings_.clef;
@@ -223,6 +305,12 @@ ExerciseSettings SightReadingWindow::run() const
 Question SightReadingWindow::context() const
 {
     Question q;
+    if (score_ && scoreLine_) {
+        q.grandStaff = scoreLine_->grandStaff;
+        q.clef = scoreLine_->clef;
+        q.key = scoreLine_->line.key;
+        return q;
+    }
     q.grandStaff = reading_.staff == StaffChoice::Grand;
     q.clef = nextClef_;
     q.key = reading_.randomKey ? KeySignature() : reading_.key;
@@ -248,11 +336,31 @@ void SightReadingWindow::readingSettingsClicked()
 
 void SightReadingWindow::startClicked()
 {
+    if (score_ && scoreLines_.empty())
+        return;
     start_->setText(QStringLiteral("换一行"));
     stop_->setEnabled(true);
-    if (!historySession_ && env_.history)
-        historySession_ = env_.history->beginSession(HistoryMode::SightReading, run());
+    if (!historySession_) {
+        nextScoreLine_ = 0; // a new run of a score starts at its first bar chosen
+        if (env_.history) {
+            historySession_ = env_.history->beginSession(HistoryMode::SightReading, run());
+        }
+    }
     newLine();
+}
+
+// The bars chosen are played through (and "循环" is off): the run's summary.
+void SightReadingWindow::pieceDone()
+{
+    const QString summary = QStringLiteral("选定的小节弹完了。") + summaryText();
+    endRun();
+    start_->setText(QStringLiteral("开始"));
+    stop_->setEnabled(false);
+    result_->setText(summary);
+    nextScoreLine_ = 0;
+    if (!scoreLines_.empty())
+        staff_->prepare(scoreRun(scoreLines_.front()));
+    staff_->setMessage(summary);
 }
 
 void SightReadingWindow::stopClicked()
@@ -262,7 +370,10 @@ void SightReadingWindow::stopClicked()
     start_->setText(QStringLiteral("开始"));
     stop_->setEnabled(false);
     result_->setText(summary);
-    staff_->prepare(run());
+    if (score_ && !scoreLines_.empty())
+        staff_->prepare(scoreRun(scoreLines_.front()));
+    else
+        staff_->prepare(run());
     staff_->setMessage(summary);
 }
 
@@ -287,10 +398,27 @@ void SightReadingWindow::newLine()
     follow_->stop();
     if (session_)
         recordLine(); // a line left unfinished: what was played of it counts
+    SightLine line;
+    int tempo = sight_.tempo;
+    if (score_) {
+        if (nextScoreLine_ >= int(scoreLines_.size())) {
+            if (!loop_->isChecked() || scoreLines_.empty()) {
+                pieceDone();
+                return;
+            }
+            nextScoreLine_ = 0;
+        }
+        scoreLine_ = scoreLines_[std::size_t(nextScoreLine_++)];
+        staff_->prepare(scoreRun(*scoreLine_)); // the line's own staff and key
+        line = scoreLine_->line;
+        tempo = scoreTempo(*scoreLine_);
+    }
     const Question where = context();
-    NoteRange range = where.grandStaff ? RangeOnGrandStaff(reading_) : RangeOnStaff(reading_, where.clef).range;
-    const SightLine line = GenerateSightLine(sight_, range, where.key, env_.random);
-    session_ = std::make_unique<SightSession>(line, mode(), sight_.tempo, readAhead_->value());
+    if (!score_) {
+        NoteRange range = where.grandStaff ? RangeOnGrandStaff(reading_) : RangeOnStaff(reading_, where.clef).range;
+        line = GenerateSightLine(sight_, range, where.key, env_.random);
+    }
+    session_ = std::make_unique<SightSession>(line, mode(), tempo, readAhead_->value());
     recordedNotes_ = 0;
     sources_.clear();
     wrongEvents_.clear();
@@ -430,7 +558,11 @@ void SightReadingWindow::recordLine()
         const SightEvent &e = session_->line().events[std::size_t(n.event)];
         AnswerRecord a;
         QuestionResult &r = a.result;
-        r.question.notes = {*e.note};
+        for (int k : n.events)
+            for (const StaffNote &h : session_->line().events[std::size_t(k)].heads())
+                r.question.notes.push_back(h);
+        std::sort(r.question.notes.begin(), r.question.notes.end(),
+                  [](const StaffNote &x, const StaffNote &y) { return x.midi() < y.midi(); });
         r.question.clef = where.clef;
         r.question.grandStaff = where.grandStaff;
         r.question.key = session_->line().key;
@@ -442,7 +574,9 @@ void SightReadingWindow::recordLine()
         r.responseMs = std::max<std::int64_t>(0, (n.missed ? n.deadlineMs : n.answeredAtMs) - since);
         for (int wrong : n.wrongMidis)
             r.struck.push_back({wrong, r.responseMs});
-        if (n.playedMidi)
+        for (int key : n.playedKeys)
+            r.struck.push_back({key, r.responseMs});
+        if (n.playedKeys.empty() && n.playedMidi)
             r.struck.push_back({*n.playedMidi, r.responseMs});
         r.right = session_->readRight(i);
         r.timedOut = n.missed;
@@ -456,6 +590,13 @@ void SightReadingWindow::recordLine()
         if (n.offsetMs)
             sight.offsetMs = int(std::clamp<std::int64_t>(*n.offsetMs, -60000, 60000));
         sight.onTime = n.right && n.timing == Timing::OnTime;
+        if (score_ && scoreLine_) {
+            sight.piece = score_->title;
+            const auto &bars = session_->line().barLines;
+            const int within = int(std::count_if(bars.begin(), bars.end(), [&](int b) { return b <= e.start; }));
+            const auto &measures = score_->parts[std::size_t(passage_.part)].measures;
+            sight.bar = measures[std::size_t(std::min(scoreLine_->firstBar + within, int(measures.size()) - 1))].number;
+        }
         a.sight = sight;
         env_.history->recordAnswer(*historySession_, a);
         recordedNotes_ = i + 1;
@@ -553,4 +694,231 @@ void SightReadingWindow::lineDone()
         nextClef_ = nextClef_ == Clef::Treble ? Clef::Bass : Clef::Treble;
     session_.reset(); // recorded already
     newLine();
+}
+
+QStringList SightReadingWindow::recentScores() const
+{
+    return env_.readingSettings.value(kRecentScoresKey).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void SightReadingWindow::rememberScore(const QString &path)
+{
+    QStringList recent = recentScores();
+    recent.removeAll(path);
+    recent.prepend(path);
+    while (recent.size() > kMostRecentScores)
+        recent.removeLast();
+    env_.readingSettings.setValue(kRecentScoresKey, recent.join(u'\n'));
+    fillRecent();
+}
+
+// "生成的乐句" first, then the recent scores by their file's name; a score
+// whose file has gone is dropped from the list with a word.
+void SightReadingWindow::fillRecent()
+{
+    QStringList recent = recentScores();
+    QStringList gone;
+    for (const QString &path : recent)
+        if (!QFileInfo::exists(path))
+            gone << QFileInfo(path).fileName();
+    if (!gone.isEmpty()) {
+        recent.erase(
+            std::remove_if(recent.begin(), recent.end(), [](const QString &p) { return !QFileInfo::exists(p); }),
+            recent.end());
+        env_.readingSettings.setValue(kRecentScoresKey, recent.join(u'\n'));
+        result_->setText(
+            QStringLiteral("最近的乐谱“%1”已不在原处，已从列表中去掉。").arg(gone.join(QStringLiteral("”“"))));
+    }
+    const QSignalBlocker quiet(source_);
+    source_->clear();
+    source_->addItem(QStringLiteral("生成的乐句"));
+    for (const QString &path : recent) {
+        source_->addItem(QFileInfo(path).fileName(), path);
+        source_->setItemData(source_->count() - 1, path, Qt::ToolTipRole);
+    }
+    source_->setCurrentIndex(std::max(0, int(recent.indexOf(scorePath_)) + (score_ ? 1 : 0)));
+    if (!score_)
+        source_->setCurrentIndex(0);
+    source_->setToolTip(QStringLiteral("最近打开的乐谱；选“生成的乐句”回到按级别生成的练习"));
+}
+
+void SightReadingWindow::openScoreClicked()
+{
+    if (!env_.openChooser || opening_)
+        return;
+    const QString folder = scorePath_.isEmpty() ? QString() : QFileInfo(scorePath_).absolutePath();
+    env_.openChooser->chooseFile(this, QStringLiteral("打开乐谱"), folder, kScoreFilter,
+                                 [this, guard = QPointer<SightReadingWindow>(this)](const QString &path) {
+                                     if (guard)
+                                         openScore(path);
+                                 });
+}
+
+void SightReadingWindow::openScore(const QString &path)
+{
+    if (opening_)
+        return;
+    opening_ = true;
+    openScore_->setEnabled(false);
+    source_->setEnabled(false);
+    result_->setText(QStringLiteral("正在打开“%1”…").arg(QFileInfo(path).fileName()));
+    auto *watcher = new QFutureWatcher<ScoreLoad>(this);
+    connect(watcher, &QFutureWatcher<ScoreLoad>::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        scoreLoaded(path, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return LoadScoreFile(path); }));
+}
+
+void SightReadingWindow::scoreLoaded(const QString &path, const ScoreLoad &load)
+{
+    opening_ = false;
+    openScore_->setEnabled(true);
+    source_->setEnabled(true);
+    if (!load.score) {
+        result_->setText(load.error);
+        env_.dialogs.error(this, QStringLiteral("打开乐谱"), load.error);
+        fillRecent(); // the list stays as it was, less a file that has gone
+        return;
+    }
+    if (session_ || historySession_)
+        stopClicked();
+    score_ = *load.score;
+    scorePath_ = QFileInfo(path).absoluteFilePath();
+    rememberScore(scorePath_);
+    fillScoreControls();
+    passageChanged();
+}
+
+void SightReadingWindow::closeScore()
+{
+    if (!score_)
+        return;
+    if (session_ || historySession_)
+        stopClicked();
+    score_.reset();
+    scorePath_.clear();
+    scoreLines_.clear();
+    scoreLine_.reset();
+    fillRecent();
+    fillScoreControls();
+    staff_->prepare(run());
+    staff_->setMessage(QStringLiteral("选好级别，准备好了就按“开始”\n光标停在下一个音上，按对了才往后走"));
+}
+
+void SightReadingWindow::fillScoreControls()
+{
+    filling_ = true;
+    const bool open = score_.has_value();
+    level_->setEnabled(!open);
+    for (QWidget *w : std::initializer_list<QWidget *>{part_, fromBar_, toBar_, loop_, tempoPercent_})
+        w->setEnabled(open);
+    part_->clear();
+    if (!open) {
+        scoreTitle_->setText(QString());
+        setWindowTitle(QStringLiteral("视奏练习"));
+        fromBar_->setRange(0, 0);
+        toBar_->setRange(0, 0);
+        filling_ = false;
+        return;
+    }
+    const Score &s = *score_;
+    scoreTitle_->setText(scoreTitle_->fontMetrics().elidedText(QStringLiteral("《%1》").arg(s.title), Qt::ElideMiddle,
+                                                               scoreTitle_->width()));
+    scoreTitle_->setToolTip(QStringLiteral("%1\n%2").arg(s.title, scorePath_));
+    setWindowTitle(QStringLiteral("视奏练习 — %1").arg(s.title));
+    for (int i = 0; i < int(s.parts.size()); ++i) {
+        const ScorePart &p = s.parts[std::size_t(i)];
+        if (p.staves >= 2) {
+            for (ScoreHands h : {ScoreHands::Both, ScoreHands::Right, ScoreHands::Left})
+                part_->addItem(QStringLiteral("%1（%2）").arg(p.name, HandsName(h)), i * 4 + int(h));
+        } else {
+            part_->addItem(p.name, i * 4 + int(ScoreHands::Both));
+        }
+    }
+    const int bars = int(s.parts.front().measures.size());
+    fromBar_->setRange(1, bars);
+    toBar_->setRange(1, bars);
+    fromBar_->setValue(1);
+    toBar_->setValue(bars);
+    filling_ = false;
+}
+
+// The part, hands or bars chosen: the lines are cut again, and a run going on
+// starts over from the first bar chosen.
+void SightReadingWindow::passageChanged()
+{
+    if (filling_ || !score_)
+        return;
+    const int data = part_->currentData().toInt();
+    passage_.part = std::clamp(data / 4, 0, int(score_->parts.size()) - 1);
+    passage_.hands = ScoreHands(data % 4);
+    const ScorePart &part = score_->parts[std::size_t(passage_.part)];
+    const int bars = int(part.measures.size());
+    {
+        const QSignalBlocker a(fromBar_), b(toBar_);
+        fromBar_->setMaximum(bars);
+        toBar_->setMaximum(bars);
+        if (toBar_->value() < fromBar_->value())
+            toBar_->setValue(fromBar_->value());
+    }
+    passage_.fromBar = fromBar_->value() - 1;
+    passage_.toBar = toBar_->value() - 1;
+    scoreLines_ = ScoreLines(part, passage_);
+    nextScoreLine_ = 0;
+    const bool running = session_ != nullptr;
+    if (running) {
+        newLine();
+        return;
+    }
+    if (!scoreLines_.empty())
+        staff_->prepare(scoreRun(scoreLines_.front()));
+    const ScoreMeasure &from = part.measures[std::size_t(passage_.fromBar)];
+    const ScoreMeasure &to = part.measures[std::size_t(passage_.toBar)];
+    staff_->setMessage(QStringLiteral("《%1》%2\n第 %3–%4 小节，准备好了就按“开始”")
+                           .arg(score_->title, part_->currentText(), from.number, to.number));
+}
+
+// How the staff is set up for a line of the score: its staff or the grand
+// staff, its key, and room for every note of the passage.
+ExerciseSettings SightReadingWindow::scoreRun(const ScoreLine &line) const
+{
+    ExerciseSettings s = run();
+    s.clef = line.clef;
+    s.reading.staff = line.grandStaff ? StaffChoice::Grand : StaffChoice::MainWindowClef;
+    s.reading.randomKey = false;
+    s.reading.key = line.line.key;
+    int lowest = StaffNote::of('C', 4).step, highest = lowest;
+    bool any = false;
+    for (const ScoreLine &l : scoreLines_)
+        for (const SightEvent &e : l.line.events)
+            for (const StaffNote &h : e.heads()) {
+                lowest = any ? std::min(lowest, h.step) : h.step;
+                highest = any ? std::max(highest, h.step) : h.step;
+                any = true;
+            }
+    s.reading.range = RangePreset::Custom;
+    s.reading.custom = NoteRange{lowest, highest};
+    return s;
+}
+
+int SightReadingWindow::scoreTempo(const ScoreLine &line) const
+{
+    return ScoreTempo(*score_, line.line.time, sight_.tempo, tempoPercent_->value());
+}
+
+void SightReadingWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile() && IsScoreName(urls.front().toLocalFile()))
+        event->acceptProposedAction();
+}
+
+void SightReadingWindow::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    openScore(urls.front().toLocalFile());
 }

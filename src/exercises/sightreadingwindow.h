@@ -16,10 +16,17 @@
 // shrink after one below 70 %; "遮住已弹的音" hides what was played. "结束"
 // ends the run with a summary of the notes and places missed most; every note
 // played is kept in the learning history.
+//
+// "打开乐谱…" (or a recent score, a file dropped on the window, or the
+// command line) reads the learner's own MusicXML piece instead of generated
+// lines: a part (a piano part's 右手, 左手 or 两手), the bars from–to, once or
+// "循环", at a percentage of its tempo, in either mode. A score is read off
+// the window's thread; a bad file gets its sentence and changes nothing.
 
 #include "exercises/exercisewindow.h"
 #include "history/historyrecorder.h"
 #include "practice/sightsession.h"
+#include "scores/scorelines.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -39,7 +46,8 @@ class SightReadingWindow : public QDialog, public KeyTarget
     Q_OBJECT
   public:
     static constexpr int kWidth = 916;
-    static constexpr int kHeight = 510;
+    static constexpr int kHeight = 550;
+    static constexpr int kMostRecentScores = 10;
     // From "开始" to the first click, at least: the output's buffer settles.
     static constexpr int kLeadMs = 300;
     // How long after its deadline a note waits for a key that arrived in
@@ -71,6 +79,19 @@ class SightReadingWindow : public QDialog, public KeyTarget
     void followTick();
     const SightRunSummary &runSummary() const { return run_; }
 
+    // Reads the score at `path` off the window's thread and, once read, puts
+    // it in place of generated lines (or says why it cannot).
+    void openScore(const QString &path);
+    // "打开乐谱…": the file dialog, then openScore().
+    void openScoreClicked();
+    // Whether a score is being read now.
+    bool openingScore() const { return opening_; }
+    const std::optional<Score> &score() const { return score_; }
+    const ScorePassage &passage() const { return passage_; }
+    const std::vector<ScoreLine> &scoreLines() const { return scoreLines_; }
+    // The recent scores, newest first, as kept between runs.
+    QStringList recentScores() const;
+
     PianoKeyboard &keyboard() override { return *keyboard_; }
     void keyStruck(int midi, const KeyStrike &strike) override;
     void setMidiIndicator(const QString &text);
@@ -80,13 +101,24 @@ class SightReadingWindow : public QDialog, public KeyTarget
 
   protected:
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
   private:
     void newLine();
+    void scoreLoaded(const QString &path, const ScoreLoad &load);
+    void fillScoreControls();
+    void passageChanged();
+    void closeScore();
+    void rememberScore(const QString &path);
+    void fillRecent();
+    ExerciseSettings scoreRun(const ScoreLine &line) const;
+    int scoreTempo(const ScoreLine &line) const;
     void lineDone();
     void recordLine();
     void endRun();
+    void pieceDone();
     std::optional<std::int64_t> lineStartUs() const;
     QString lineText() const;
     QString summaryText() const;
@@ -114,6 +146,22 @@ class SightReadingWindow : public QDialog, public KeyTarget
     QLabel *lbMidi_ = nullptr;
     QPushButton *start_ = nullptr;
     QPushButton *settingsButton_ = nullptr;
+    QPushButton *openScore_ = nullptr;
+    QComboBox *source_ = nullptr; // "生成的乐句" or a recent score
+    QLabel *scoreTitle_ = nullptr;
+    QComboBox *part_ = nullptr;
+    QSpinBox *fromBar_ = nullptr;
+    QSpinBox *toBar_ = nullptr;
+    QCheckBox *loop_ = nullptr;
+    QSpinBox *tempoPercent_ = nullptr;
+    bool opening_ = false;
+    bool filling_ = false; // the score's controls are being filled, not changed
+    std::optional<Score> score_;
+    QString scorePath_;
+    ScorePassage passage_;
+    std::vector<ScoreLine> scoreLines_;
+    int nextScoreLine_ = 0;
+    std::optional<ScoreLine> scoreLine_; // the score line being played
     std::unique_ptr<SightSession> session_;
     std::set<int> wrongEvents_;
     SightRunSummary run_;

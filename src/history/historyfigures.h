@@ -24,6 +24,8 @@ class HistoryFigures
     virtual std::vector<DayFigures> days(int count) = 0;
     // The days with notes read in lines ("视奏") among the last `count`, oldest first.
     virtual std::vector<SightDay> sightDays(int count) = 0;
+    // The pieces read from scores, the one practised last first.
+    virtual std::vector<PieceFigures> pieces() = 0;
     // Today as the history's clock has it.
     virtual QDate today() const = 0;
     // MIDI note -> notes asked on that key.

@@ -114,6 +114,32 @@ std::vector<SightDay> HistoryQueries::sightDays(int count)
     return out;
 }
 
+std::vector<PieceFigures> HistoryQueries::pieces()
+{
+    std::vector<PieceFigures> out;
+    if (!connection_.ready())
+        return out;
+    QSqlQuery q(connection_.database());
+    q.prepare(
+        QStringLiteral("SELECT piece, count(*), sum(n), max(1.0 * r / n), max(t), max(d) FROM ("
+                       " SELECT piece, session_id, count(*) AS n, sum(correct) AS r, max(tempo) AS t, max(day) AS d"
+                       " FROM answers WHERE piece IS NOT NULL GROUP BY piece, session_id)"
+                       " GROUP BY piece ORDER BY max(d) DESC, piece"));
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        PieceFigures p;
+        p.piece = q.value(0).toString();
+        p.sessions = q.value(1).toInt();
+        p.notes = q.value(2).toInt();
+        p.bestAccuracy = q.value(3).toDouble();
+        p.fastestTempo = q.value(4).toInt();
+        p.lastDay = QDate::fromJulianDay(q.value(5).toInt());
+        out.push_back(p);
+    }
+    return out;
+}
+
 std::map<int, Tally> HistoryQueries::keys(HistoryPeriod period)
 {
     std::map<int, Tally> out;

@@ -21,6 +21,7 @@ class HistoryQueries final : public HistoryFigures
 
     std::vector<DayFigures> days(int count) override;
     std::vector<SightDay> sightDays(int count) override;
+    std::vector<PieceFigures> pieces() override;
     QDate today() const override;
     std::map<int, Tally> keys(HistoryPeriod period) override;
     std::vector<NoteFigures> weakestNotes(HistoryPeriod period, int count = 10) override;

@@ -32,6 +32,10 @@ struct SightAnswer {
     bool followed = false; // 跟拍模式
     std::optional<int> offsetMs;
     bool onTime = false;
+    // Read from a score: the piece's title and the number of the bar the note
+    // stands in, as the score prints it; empty for generated lines.
+    QString piece;
+    QString bar;
     bool operator==(const SightAnswer &) const = default;
 };
 
@@ -54,6 +58,18 @@ struct SightDay {
 
     double accuracy() const { return notes ? double(right) / notes : 0.0; }
     double onTimeShare() const { return timed ? double(onTime) / timed : 0.0; }
+};
+
+// A piece read from a score in "视奏", over every time it was practised:
+// its best line (the share of notes right in a session) and the fastest
+// tempo it was played at.
+struct PieceFigures {
+    QString piece;
+    int sessions = 0;
+    int notes = 0;
+    double bestAccuracy = 0.0;
+    int fastestTempo = 0;
+    QDate lastDay;
 };
 
 // One day's figures. Practice time counts each session from its start to its

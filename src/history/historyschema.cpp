@@ -93,6 +93,14 @@ const char *const kFifthSchema[] = {
     "ALTER TABLE answers ADD COLUMN on_time INTEGER",
 };
 
+// Version 6: a note read from a score: the piece's title and the bar's number
+// as printed; NULL for every other answer.
+const char *const kSixthSchema[] = {
+    "ALTER TABLE answers ADD COLUMN piece TEXT",
+    "ALTER TABLE answers ADD COLUMN bar TEXT",
+    "CREATE INDEX answers_by_piece ON answers (piece) WHERE piece IS NOT NULL",
+};
+
 bool exec(QSqlDatabase &db, const QString &sql, QSqlError &error)
 {
     QSqlQuery q(db);
@@ -255,6 +263,9 @@ bool UpgradeSchema(QSqlDatabase &db, int version, QSqlError &error)
         return false;
     if (version < 5 &&
         !inTransaction(db, error, [&] { return execAll(db, kFifthSchema, error) && setVersion(db, 5, error); }))
+        return false;
+    if (version < 6 &&
+        !inTransaction(db, error, [&] { return execAll(db, kSixthSchema, error) && setVersion(db, 6, error); }))
         return false;
     return true;
 }

@@ -9,7 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
-inline constexpr int kHistorySchemaVersion = 5;
+inline constexpr int kHistorySchemaVersion = 6;
 
 // The file's version: 0 for a new, empty file. Leaves `error` set when the
 // file cannot be read.

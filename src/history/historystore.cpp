@@ -357,8 +357,8 @@ bool HistoryStore::writeAnswer(Session &s, const Pending &op, QSqlError &error)
     q.prepare(
         QStringLiteral("INSERT INTO answers (session_id, at, day, mode, clef, spelling, notes, note_count, "
                        "pressed, correct, timed_out, response_ms, limit_ms, source, mistake, grand_staff, key_fifths, "
-                       "tempo, read_ahead, followed, offset_ms, on_time) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                       "tempo, read_ahead, followed, offset_ms, on_time, piece, bar) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const std::optional<Mistake> mistake = MistakeOf(r);
     BindAll(q, {qint64(s.id), at, day, int(s.mode), int(a.clef), r.question.name(), MidiList(r.question.keys()),
                 int(r.question.notes.size()), MidiList(r.pressed()), int(r.right), int(r.timedOut),
@@ -368,7 +368,9 @@ bool HistoryStore::writeAnswer(Session &s, const Pending &op, QSqlError &error)
     BindAll(q, {sight ? QVariant(sight->tempo) : QVariant(), sight ? QVariant(sight->readAhead) : QVariant(),
                 sight ? QVariant(int(sight->followed)) : QVariant(),
                 sight && sight->offsetMs ? QVariant(*sight->offsetMs) : QVariant(),
-                sight && sight->followed ? QVariant(int(sight->onTime)) : QVariant()});
+                sight && sight->followed ? QVariant(int(sight->onTime)) : QVariant(),
+                sight && !sight->piece.isEmpty() ? QVariant(sight->piece) : QVariant(),
+                sight && !sight->piece.isEmpty() ? QVariant(sight->bar) : QVariant()});
     if (!RunHistoryQuery(q, error))
         return false;
     QSqlQuery last(connection_.database());

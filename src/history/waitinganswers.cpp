@@ -167,6 +167,10 @@ QJsonObject AnswerObject(const AnswerRecord &a)
                           {QStringLiteral("onTime"), a.sight->onTime}};
         if (a.sight->offsetMs)
             sight.insert(QStringLiteral("offsetMs"), *a.sight->offsetMs);
+        if (!a.sight->piece.isEmpty()) {
+            sight.insert(QStringLiteral("piece"), a.sight->piece);
+            sight.insert(QStringLiteral("bar"), a.sight->bar);
+        }
         o.insert(QStringLiteral("sight"), sight);
     }
     if (r.mistake)
@@ -234,6 +238,11 @@ bool AnswerOf(const QJsonValue &v, AnswerRecord &a)
         s.onTime = onTime.toBool();
         if (!offset.isUndefined())
             s.offsetMs = offsetMs;
+        const QJsonValue piece = so.value(QStringLiteral("piece")), bar = so.value(QStringLiteral("bar"));
+        if ((!piece.isUndefined() && !piece.isString()) || (!bar.isUndefined() && !bar.isString()))
+            return false;
+        s.piece = piece.toString();
+        s.bar = bar.toString();
         a.sight = s;
     }
     const QJsonValue mistake = o.value(QStringLiteral("mistake"));

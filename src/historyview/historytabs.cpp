@@ -339,3 +339,29 @@ void SightTab::refresh(HistoryFigures &figures, HistoryPeriod)
     chart.drawLine(
         span_, QStringLiteral("提前读谱"), [](const SightDay &d) { return d.readAhead; }, 0, QStringLiteral("个音"));
 }
+
+PiecesTab::PiecesTab()
+    : table_(table("tbPieces",
+                   {QStringLiteral("乐曲"), QStringLiteral("练习次数"), QStringLiteral("音数"),
+                    QStringLiteral("最好正确率"), QStringLiteral("最快速度（拍/分）"), QStringLiteral("最近练习")})),
+      empty_(new QLabel(QStringLiteral("还没有练过自己的乐谱。在“视奏练习”里按“打开乐谱…”打开一份 MusicXML 乐谱。")))
+{
+    empty_->setObjectName(QStringLiteral("lbNoPieces"));
+    empty_->setWordWrap(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(empty_);
+    layout->addWidget(table_);
+}
+
+void PiecesTab::refresh(HistoryFigures &figures, HistoryPeriod)
+{
+    const std::vector<PieceFigures> pieces = figures.pieces();
+    empty_->setVisible(pieces.empty());
+    table_->setRowCount(int(pieces.size()));
+    for (int r = 0; r < int(pieces.size()); ++r) {
+        const PieceFigures &p = pieces[std::size_t(r)];
+        setRow(table_, r,
+               {p.piece, QString::number(p.sessions), QString::number(p.notes), percent(p.bestAccuracy),
+                QString::number(p.fastestTempo), p.lastDay.toString(QStringLiteral("yyyy-MM-dd"))});
+    }
+}

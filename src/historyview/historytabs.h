@@ -13,6 +13,7 @@
 
 class KeyAccuracyBoard;
 class QChartView;
+class QLabel;
 class QTableWidget;
 
 class HistoryTab : public QWidget
@@ -56,6 +57,20 @@ class SightTab final : public HistoryTab
     QChartView *onTime_;
     QChartView *tempo_;
     QChartView *span_;
+};
+
+// The pieces read from the learner's own scores in "视奏练习".
+class PiecesTab final : public HistoryTab
+{
+    Q_OBJECT
+  public:
+    PiecesTab();
+    QString title() const override { return QStringLiteral("乐曲"); }
+    void refresh(HistoryFigures &figures, HistoryPeriod period) override;
+
+  private:
+    QTableWidget *table_;
+    QLabel *empty_;
 };
 
 // The keyboard coloured by accuracy.

@@ -53,7 +53,7 @@ HistoryWindow::HistoryWindow(HistoryFigures &figures, Dialogs &dialogs, SaveFile
     testsTab_ = new TestsTab;
     connect(testsTab_, &TestsTab::testChosen, this, [this](int row) { openPastTest(row); });
     tabList_ = {new ProgressTab, new KeysTab,     new WeakestTab, new MistakesTab,
-                testsTab_,       new PracticeTab, new SightTab};
+                testsTab_,       new PracticeTab, new SightTab,   new PiecesTab};
     tabs_ = named(new QTabWidget, "tabs");
     for (HistoryTab *tab : tabList_)
         tabs_->addTab(tab, tab->title());

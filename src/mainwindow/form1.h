@@ -48,6 +48,7 @@
 class BevelPanel;
 class ComputerKeyFilter;
 class Dialogs;
+class OpenFileChooser;
 class DrillController;
 struct ExerciseEnvironment;
 class HistoryRecorder;
@@ -94,6 +95,8 @@ struct FormEnvironment {
     // The clicks of "跟拍模式", in the sound output; null: the beat is kept
     // without being heard.
     Metronome *metronome = nullptr;
+    // "打开乐谱…" in 视奏练习; null: scores are opened only from the command line.
+    OpenFileChooser *openChooser = nullptr;
 };
 
 class TForm1 : public QWidget, public KeyTarget
@@ -105,6 +108,8 @@ class TForm1 : public QWidget, public KeyTarget
     static constexpr int kVersionCheckDelayMs = 3000;
 
     explicit TForm1(const FormEnvironment &env, QWidget *parent = nullptr);
+    // A score given on the command line: "视奏练习" opens with it.
+    void openScore(const QString &path);
     ~TForm1() override;
 
     // Start-up and close.

@@ -32,6 +32,7 @@ ExerciseEnvironment TForm1::exerciseEnvironment(const ModeInfo *mode)
         .computerKeys = &computerKeys_,
         .showComputerKeys = options_->computerKeysShown(),
         .metronome = env_.metronome,
+        .openChooser = env_.openChooser,
     };
 }
 
@@ -66,4 +67,11 @@ void TForm1::openSightReading()
     w->setMidiIndicator(midiHub_->indicatorText());
     connect(w, &SightReadingWindow::computerRangeMoved, this, &TForm1::showComputerKeyLabels);
     w->open();
+}
+
+void TForm1::openScore(const QString &path)
+{
+    if (!sightReading_)
+        openSightReading();
+    sightReading_->openScore(path);
 }

@@ -4,7 +4,20 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
+
+// Where "打开乐谱…" asks for a file. The program shows the toolkit's open
+// dialog over the window without waiting for it; tests answer at once.
+class OpenFileChooser
+{
+  public:
+    virtual ~OpenFileChooser() = default;
+    // `chosen` gets the path picked; it is never called when cancelled.
+    virtual void chooseFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter,
+                            std::function<void(const QString &)> chosen) = 0;
+};
 
 class SaveFileChooser
 {

@@ -58,3 +58,18 @@ QString QtSaveFileChooser::saveFileName(QWidget *parent, const QString &caption,
         return {};
     return dialog->selectedFiles().constFirst();
 }
+
+void QtOpenFileChooser::chooseFile(QWidget *parent, const QString &caption, const QString &folder,
+                                   const QString &filter, std::function<void(const QString &)> chosen)
+{
+    auto *dialog = new QFileDialog(parent, caption, folder, filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen = std::move(chosen)](const QString &path) {
+        if (!path.isEmpty())
+            chosen(path);
+    });
+    dialog->open(); // window-modal, and the window's loop goes on
+}

@@ -27,6 +27,13 @@ class QtSaveFileChooser final : public SaveFileChooser
                          const QString &defaultSuffix) override;
 };
 
+class QtOpenFileChooser final : public OpenFileChooser
+{
+  public:
+    void chooseFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter,
+                    std::function<void(const QString &)> chosen) override;
+};
+
 class QFileDialog;
 // The dialog QtSaveFileChooser shows, set up but not yet shown.
 QFileDialog *CreateSaveDialog(QWidget *parent, const QString &caption, const QString &suggestedPath,

@@ -85,22 +85,23 @@ class AppTest : public QObject
         QTest::newRow("toolkit: -style") << QStringList{"-style=fusion"} << false << 2 << QString()
                                          << QStringLiteral("“-style=fusion”");
         QTest::newRow("toolkit: -reverse") << QStringList{"-reverse"} << false << 2 << QString() << usage;
-        QTest::newRow("a file") << QStringList{"使用说明.txt"} << false << 2 << QString()
-                                << QStringLiteral("多余的参数 “使用说明.txt”");
+        QTest::newRow("a score") << QStringList{"欢乐颂.musicxml"} << true << 0 << QString() << QString();
+        QTest::newRow("two files") << QStringList{"欢乐颂.musicxml", "使用说明.txt"} << false << 2 << QString()
+                                   << QStringLiteral("多余的参数 “使用说明.txt”");
         QTest::newRow("lone dash") << QStringList{"-"} << false << 2 << QString() << QStringLiteral("“-”");
         QTest::newRow("empty argument") << QStringList{""} << false << 2 << QString() << usage;
         QTest::newRow("end of options") << QStringList{"--"} << true << 0 << QString() << QString();
         // Control characters reach the terminal written out, never raw.
         QTest::newRow("escape sequence in an option") << QStringList{QStringLiteral("--x\x1b[31mRED\x1b[0m")} << false
                                                       << 2 << QString() << QStringLiteral("“--x\\x1b[31mRED\\x1b[0m”");
-        QTest::newRow("line break and bell in an argument")
-            << QStringList{QStringLiteral("a\nb\x07")} << false << 2 << QString() << QStringLiteral("“a\\x0ab\\x07”");
-        QTest::newRow("C1 control in an argument") << QStringList{QStringLiteral("x\u009b2Jy\u007f")} << false << 2
-                                                   << QString() << QStringLiteral("“x\\u009b2Jy\\x7f”");
+        QTest::newRow("line break and bell in an argument") << QStringList{"a.mxl", QStringLiteral("a\nb\x07")} << false
+                                                            << 2 << QString() << QStringLiteral("“a\\x0ab\\x07”");
+        QTest::newRow("C1 control in an argument") << QStringList{"a.mxl", QStringLiteral("x\u009b2Jy\u007f")} << false
+                                                   << 2 << QString() << QStringLiteral("“x\\u009b2Jy\\x7f”");
         QTest::newRow("printable neighbours stay")
             << QStringList{QStringLiteral("-~ \u00a0é")} << false << 2 << QString() << QStringLiteral("“-~ \u00a0é”");
-        QTest::newRow("help after end of options")
-            << QStringList{"--", "--help"} << false << 2 << QString() << QStringLiteral("多余的参数 “--help”");
+        QTest::newRow("help after end of options is a second file")
+            << QStringList{"--", "a.mxl", "--help"} << false << 2 << QString() << QStringLiteral("多余的参数 “--help”");
     }
 
     void commandLine()
@@ -131,6 +132,23 @@ class AppTest : public QObject
         }
         QVERIFY(!out.standardOutput.contains(QLatin1String("/usr/local/bin")));
         QVERIFY(!out.standardError.contains(QLatin1String("/usr/local/bin")));
+    }
+
+    // One score opens with the window; after "--" a name may start with "-".
+    void scoreFileOnTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("score");
+        QTest::newRow("none") << QStringList{} << QString();
+        QTest::newRow("a score") << QStringList{"欢乐颂.musicxml"} << QStringLiteral("欢乐颂.musicxml");
+        QTest::newRow("after end of options") << QStringList{"--", "-曲.mxl"} << QStringLiteral("-曲.mxl");
+        QTest::newRow("a dash is no file") << QStringList{"-"} << QString();
+    }
+    void scoreFileOnTheCommandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, score);
+        QCOMPARE(ParseCommandLine(QStringList{"quorvane"} + args).scoreFile, score);
     }
 
     void helpNamesEveryOption()

@@ -528,9 +528,16 @@ class HistoryStoreTest : public QObject
         a.result.struck = {{46, 800}, {61, 2100}};
         a.result.mistake = Finding{.kind = Mistake::StepSlip, .asked = StaffNote::of('D', 4), .answeredMidi = 61};
         AnswerRecord read = Answer(QStringLiteral("E4"), {64}, true, 400);
-        read.sight = SightAnswer{.tempo = 96, .readAhead = 3, .followed = true, .offsetMs = -37, .onTime = true};
+        read.sight = SightAnswer{.tempo = 96,
+                                 .readAhead = 3,
+                                 .followed = true,
+                                 .offsetMs = -37,
+                                 .onTime = true,
+                                 .piece = QStringLiteral("小步舞曲"),
+                                 .bar = QStringLiteral("12a")};
         AnswerRecord missed = Answer(QStringLiteral("F4"), {}, false, 700);
-        missed.sight = SightAnswer{.tempo = 60, .readAhead = 0, .followed = true, .offsetMs = {}, .onTime = false};
+        missed.sight = SightAnswer{
+            .tempo = 60, .readAhead = 0, .followed = true, .offsetMs = {}, .onTime = false, .piece = {}, .bar = {}};
         w.ops = {{1, a, TestNoon().addSecs(5)},
                  {1, std::nullopt, TestNoon().addSecs(6)},
                  {0, read, TestNoon().addSecs(7)},
@@ -582,8 +589,13 @@ class HistoryStoreTest : public QObject
         const auto sight = [](const QString &note, bool right, bool followed, std::optional<int> offset, bool onTime,
                               int tempo, int span) {
             AnswerRecord a = Answer(note, right ? std::set<int>{60} : std::set<int>{}, right, 500);
-            a.sight = SightAnswer{
-                .tempo = tempo, .readAhead = span, .followed = followed, .offsetMs = offset, .onTime = onTime};
+            a.sight = SightAnswer{.tempo = tempo,
+                                  .readAhead = span,
+                                  .followed = followed,
+                                  .offsetMs = offset,
+                                  .onTime = onTime,
+                                  .piece = {},
+                                  .bar = {}};
             return a;
         };
         d.clock.set(TestNoon().addDays(-1));
@@ -613,6 +625,56 @@ class HistoryStoreTest : public QObject
         QCOMPARE(qRound(days[1].tempo * 3), 320);
         // Yesterday is out of a one-day look.
         QCOMPARE(again.figures()->sightDays(1).size(), std::size_t(1));
+    }
+
+    // Notes read from scores are kept with the piece and the bar; "乐曲"
+    // lists each piece once, the one practised last first, with its best
+    // session's share right and its fastest tempo. Generated lines are not
+    // pieces.
+    void piecesPractised()
+    {
+        StoreOnDisk d;
+        HistoryStore &store = *d.store;
+        store.open();
+        const auto note = [](bool right, int tempo, const QString &piece, const QString &bar) {
+            AnswerRecord a = Answer(QStringLiteral("C4"), right ? std::set<int>{60} : std::set<int>{}, right, 500);
+            a.sight = SightAnswer{.tempo = tempo,
+                                  .readAhead = 0,
+                                  .followed = false,
+                                  .offsetMs = {},
+                                  .onTime = false,
+                                  .piece = piece,
+                                  .bar = bar};
+            return a;
+        };
+        const QString minuet = QStringLiteral("小步舞曲"), ode = QStringLiteral("欢乐颂");
+        d.clock.set(TestNoon().addDays(-2));
+        auto s = store.beginSession(HistoryMode::SightReading, ExerciseSettings{});
+        for (bool right : {true, false, false, true}) // 50 %
+            store.recordAnswer(s, note(right, 80, minuet, QStringLiteral("1")));
+        store.finishSession(s);
+        d.clock.set(TestNoon().addDays(-1));
+        s = store.beginSession(HistoryMode::SightReading, ExerciseSettings{});
+        for (bool right : {true, true, true, false}) // 75 %, slower
+            store.recordAnswer(s, note(right, 60, minuet, QStringLiteral("2")));
+        store.recordAnswer(s, note(true, 60, QString(), QString())); // a generated line
+        store.finishSession(s);
+        d.clock.set(TestNoon());
+        s = store.beginSession(HistoryMode::SightReading, ExerciseSettings{});
+        store.recordAnswer(s, note(true, 100, ode, QStringLiteral("0")));
+        store.finishSession(s);
+        store.close(2000);
+
+        HistoryStore &again = d.reopen();
+        const std::vector<PieceFigures> pieces = again.figures()->pieces();
+        QCOMPARE(pieces.size(), std::size_t(2));
+        QCOMPARE((std::tuple{pieces[0].piece, pieces[0].sessions, pieces[0].notes, pieces[0].fastestTempo}),
+                 (std::tuple{ode, 1, 1, 100}));
+        QCOMPARE(pieces[0].lastDay, TestNoon().date());
+        QCOMPARE((std::tuple{pieces[1].piece, pieces[1].sessions, pieces[1].notes, pieces[1].fastestTempo}),
+                 (std::tuple{minuet, 2, 8, 80}));
+        QCOMPARE(pieces[1].bestAccuracy, 0.75);
+        QCOMPARE(pieces[1].lastDay, TestNoon().date().addDays(-1));
     }
 
     // The side file names the session's row; when that row is gone by the

@@ -39,9 +39,11 @@ struct FakeFigures final : HistoryFigures {
     bool empty = false;
     ReadingFigures reading;
     std::vector<SightDay> sight;
+    std::vector<PieceFigures> pieceList;
 
     std::vector<DayFigures> days(int) override { return {}; }
     std::vector<SightDay> sightDays(int) override { return sight; }
+    std::vector<PieceFigures> pieces() override { return pieceList; }
     QDate today() const override { return QDate(2026, 3, 10); }
     std::map<int, Tally> keys(HistoryPeriod period) override
     {
@@ -232,6 +234,42 @@ class HistoryWindowTest : public QObject
                             [](HistoryPeriod p) { return p == HistoryPeriod::All; }));
         QCOMPARE(child<QTableWidget>(w, "tbRegions")->rowCount(), 1);
         QCOMPARE(child<QTableWidget>(w, "tbRegions")->item(0, 1)->text(), QStringLiteral("75%"));
+    }
+
+    // "乐曲": each piece read from a score with its best accuracy and fastest
+    // tempo; before any, a sentence saying how to open one.
+    void piecesPractisedAreListed()
+    {
+        FakeFigures figures;
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        {
+            HistoryWindow w(figures, dialogs, chooser);
+            w.show();
+            auto *tabs = child<QTabWidget>(w, "tabs");
+            tabs->setCurrentIndex(tabs->count() - 1);
+            QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("乐曲"));
+            QVERIFY(child<QLabel>(w, "lbNoPieces")->isVisible());
+            QCOMPARE(child<QTableWidget>(w, "tbPieces")->rowCount(), 0);
+        }
+        figures.pieceList = {PieceFigures{.piece = QStringLiteral("小步舞曲"),
+                                          .sessions = 3,
+                                          .notes = 120,
+                                          .bestAccuracy = 0.875,
+                                          .fastestTempo = 96,
+                                          .lastDay = QDate(2026, 3, 9)}};
+        HistoryWindow w(figures, dialogs, chooser);
+        w.show();
+        auto *tabs = child<QTabWidget>(w, "tabs");
+        tabs->setCurrentIndex(tabs->count() - 1);
+        QVERIFY(!child<QLabel>(w, "lbNoPieces")->isVisible());
+        auto *table = child<QTableWidget>(w, "tbPieces");
+        QCOMPARE(table->rowCount(), 1);
+        QStringList row;
+        for (int c = 0; c < table->columnCount(); ++c)
+            row << table->item(0, c)->text();
+        QCOMPARE(row, (QStringList{QStringLiteral("小步舞曲"), QStringLiteral("3"), QStringLiteral("120"),
+                                   QStringLiteral("88%"), QStringLiteral("96"), QStringLiteral("2026-03-09")}));
     }
 
     void aDoubleClickOpensThePastReportCard()

@@ -46,6 +46,21 @@ struct RecordingSaveChooser final : SaveFileChooser {
     }
 };
 
+// Answers "打开乐谱…" at once with `answer` (empty: cancelled).
+struct RecordingOpenChooser final : OpenFileChooser {
+    QString answer;
+    int asked = 0;
+    QString filter;
+    void chooseFile(QWidget *, const QString &, const QString &, const QString &f,
+                    std::function<void(const QString &)> chosen) override
+    {
+        ++asked;
+        filter = f;
+        if (!answer.isEmpty())
+            chosen(answer);
+    }
+};
+
 struct RecordingOpener final : ShellOpener {
     QList<QUrl> opened;
     void open(const QUrl &url) override { opened.append(url); }

@@ -21,6 +21,7 @@ struct FormFixture {
     RecordingInputIgnoring input;
     ManualTimeSource clock;
     RecordingSaveChooser saveChooser;
+    RecordingOpenChooser openChooser;
     MemorySettingsStore readingSettings;
     FormEnvironment env{.midi = midi,
                         .dialogs = dialogs,
@@ -31,7 +32,8 @@ struct FormFixture {
                         .saveChooser = saveChooser,
                         .readingSettings = readingSettings,
                         .downloadPage = QUrl(QStringLiteral("http://127.0.0.1:9/download/")),
-                        .updateCheck = false};
+                        .updateCheck = false,
+                        .openChooser = &openChooser};
 
     // The same outside world with the test's own randomness, clock and save
     // dialog, and whatever history and MIDI input the test set in `env`.
@@ -57,7 +59,8 @@ struct FormFixture {
                 .updateCheck = env.updateCheck,
                 .history = env.history,
                 .midiIn = env.midiIn,
-                .metronome = env.metronome};
+                .metronome = env.metronome,
+                .openChooser = env.openChooser};
     }
 };
 
