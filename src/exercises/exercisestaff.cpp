@@ -285,8 +285,9 @@ void ExerciseStaff::paintLine(QPainter &p) const
     if (!line_->firstBar.isEmpty()) { // the score's own number of the line's first bar
         p.setFont(TahomaFont(9));
         p.setPen(QColor(90, 90, 90));
-        p.drawText(QRectF(l.staffLeft(), top - 2.6 * space - 14, 60, 14), Qt::AlignLeft | Qt::AlignBottom,
-                   line_->firstBar);
+        // Just over the top line, above the time signature.
+        p.drawText(QRectF(l.signatureRight() + 0.4 * space, std::max(0.0, top - 1.1 * space - 13), 60, 13),
+                   Qt::AlignLeft | Qt::AlignBottom, line_->firstBar);
         p.setPen(Qt::NoPen);
     }
     if (!timingMarks_.empty()) {

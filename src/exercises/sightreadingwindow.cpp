@@ -788,6 +788,11 @@ void SightReadingWindow::scoreLoaded(const QString &path, const ScoreLoad &load)
     rememberScore(scorePath_);
     fillScoreControls();
     passageChanged();
+    const ScorePart &first = score_->parts.front();
+    result_->setText(QStringLiteral("已打开《%1》：%2 个声部，%3 小节。乐谱中的反复记号不反复，从头到尾弹一遍。")
+                         .arg(score_->title)
+                         .arg(score_->parts.size())
+                         .arg(first.measures.size()));
 }
 
 void SightReadingWindow::closeScore()
@@ -850,6 +855,7 @@ void SightReadingWindow::passageChanged()
 {
     if (filling_ || !score_)
         return;
+    part_->setToolTip(part_->currentText());
     const int data = part_->currentData().toInt();
     passage_.part = std::clamp(data / 4, 0, int(score_->parts.size()) - 1);
     passage_.hands = ScoreHands(data % 4);

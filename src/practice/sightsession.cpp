@@ -1,5 +1,7 @@
 #include "practice/sightsession.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -221,19 +223,31 @@ SightRunSummary::Count &SightRunSummary::entry(std::vector<Count> &all, const QS
 void SightRunSummary::add(const SightSession &line)
 {
     ++lines_;
-    const SightFigures f = line.figures();
-    notes_ += f.notes;
-    right_ += f.right;
-    onTime_ += f.onTime;
+    // A line left before its end counts the notes decided so far, no more.
+    for (int i = 0; i < int(line.notes().size()); ++i) {
+        const SightNote &n = line.notes()[std::size_t(i)];
+        if (!n.decided())
+            continue;
+        ++notes_;
+        right_ += line.readRight(i) ? 1 : 0;
+        onTime_ += n.right && n.timing == Timing::OnTime ? 1 : 0;
+    }
     if (line.readAhead() > furthestReadAhead_ ||
         (line.readAhead() == furthestReadAhead_ && line.readAheadSeconds() > furthestReadAheadSeconds_)) {
         furthestReadAhead_ = line.readAhead();
         furthestReadAheadSeconds_ = line.readAheadSeconds();
     }
     for (int i = 0; i < int(line.notes().size()); ++i) {
-        const SightEvent &e = line.line().events[std::size_t(line.notes()[std::size_t(i)].event)];
+        const SightNote &n = line.notes()[std::size_t(i)];
+        if (!n.decided())
+            continue;
+        const SightEvent &e = line.line().events[std::size_t(n.event)];
+        QStringList names; // a chord by all its notes
+        for (int k : n.events)
+            for (const StaffNote &h : line.line().events[std::size_t(k)].heads())
+                names << h.name();
         const bool missed = !line.readRight(i);
-        for (Count *c : {&entry(byNote_, e.note->name()), &entry(byPlace_, PlaceInBar(line.line().time, e.start))}) {
+        for (Count *c : {&entry(byNote_, names.join(u'+')), &entry(byPlace_, PlaceInBar(line.line().time, e.start))}) {
             ++c->played;
             c->missed += missed ? 1 : 0;
         }

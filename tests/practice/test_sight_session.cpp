@@ -212,6 +212,27 @@ class SightSessionTest : public QObject
         QCOMPARE(run.furthestReadAhead(), 2);
         QCOMPARE(run.furthestReadAheadSeconds(), ahead.readAheadSeconds());
     }
+
+    // "结束" in the middle of a line: only the notes decided count, in both
+    // modes; the ones never reached are neither played nor missed.
+    void aLineLeftUnfinishedCountsWhatWasDecided()
+    {
+        SightRunSummary run;
+        SightSession waiting(fixedLine(), SightMode::Wait, 60);
+        waiting.press(kC4);
+        waiting.press(kE4); // wrong for D4, which waits
+        run.add(waiting);
+        QCOMPARE((std::tuple{run.lines(), run.notes(), run.right()}), (std::tuple{1, 1, 1}));
+        QVERIFY(run.mostMissedNotes(3).empty());
+        SightSession following(fixedLine(), SightMode::Follow, 60);
+        following.press(kC4, 0);
+        following.advanceTo(1600); // D4 let pass; the rest not due yet
+        run.add(following);
+        QCOMPARE((std::tuple{run.lines(), run.notes(), run.right()}), (std::tuple{2, 3, 2}));
+        const auto notes = run.mostMissedNotes(3);
+        QCOMPARE(notes.size(), std::size_t(1));
+        QCOMPARE(notes[0].what, StaffNote::of('D', 4).name());
+    }
 };
 
 QTEST_GUILESS_MAIN(SightSessionTest)
