@@ -4,7 +4,7 @@
 #   ./build.sh test    install what is missing, build, run every test, then
 #                      again under AddressSanitizer + UndefinedBehaviorSanitizer,
 #                      and the suites whose code runs threads under ThreadSanitizer
-#   ./build.sh bench   build and print the start-up, latency and history figures
+#   ./build.sh bench   build and print the start-up, latency, history and score figures
 # Package installs use sudo unless run as root; everything else runs as you.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -81,6 +81,7 @@ case "${1:-run}" in
     build build
     ./build/bench/quorvane_bench
     ./build/bench/quorvane_history_bench
+    ./build/bench/quorvane_score_bench
     ./build/quorvane_sight_bench
     ;;
   *)

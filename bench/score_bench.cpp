@@ -1,0 +1,197 @@
+// Prints how long opening a large score takes and what it costs in memory: a
+// 500-bar piano piece for both hands, written the way notation programs
+// export MusicXML (positions, stems, beams and all), plain and packed. For
+// each: reading the file into notes, cutting the passage into lines, laying
+// out the first line's notation, and the resident memory it adds.
+// Figures, not verdicts.
+
+#include "practice/sightnotation.h"
+#include "practice/stafflayout.h"
+#include "scores/scorefile.h"
+#include "scores/scorelines.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+constexpr int kBars = 500;
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The resident set from /proc, in MiB.
+double residentMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+QByteArray note(const char *step, int octave, int alter, int duration, const char *type, int staff, int voice,
+                bool chord, int x)
+{
+    QByteArray n = "      <note default-x=\"" + QByteArray::number(x) + "\" default-y=\"-10.00\">\n";
+    if (chord)
+        n += "        <chord/>\n";
+    n += "        <pitch>\n          <step>" + QByteArray(step) + "</step>\n";
+    if (alter)
+        n += "          <alter>" + QByteArray::number(alter) + "</alter>\n";
+    n += "          <octave>" + QByteArray::number(octave) + "</octave>\n        </pitch>\n";
+    n += "        <duration>" + QByteArray::number(duration) + "</duration>\n";
+    n += "        <voice>" + QByteArray::number(voice) + "</voice>\n";
+    n += "        <type>" + QByteArray(type) + "</type>\n";
+    n += "        <stem>up</stem>\n";
+    if (QByteArray(type) == "eighth")
+        n += "        <beam number=\"1\">continue</beam>\n";
+    n += "        <staff>" + QByteArray::number(staff) + "</staff>\n      </note>\n";
+    return n;
+}
+
+// Right hand: eighths; left hand: two-note chords in quarters.
+QByteArray pianoScore()
+{
+    static const char *const steps[] = {"C", "D", "E", "F", "G", "A", "B"};
+    std::mt19937 random(20261215);
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+                   "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+                   "<score-partwise version=\"4.0\">\n  <work><work-title>Long Study</work-title></work>\n"
+                   "  <part-list>\n    <score-part id=\"P1\"><part-name>Piano</part-name></score-part>\n"
+                   "  </part-list>\n  <part id=\"P1\">\n";
+    for (int bar = 1; bar <= kBars; ++bar) {
+        x += "    <measure number=\"" + QByteArray::number(bar) + "\" width=\"300\">\n";
+        if (bar == 1)
+            x += "      <attributes><divisions>480</divisions><key><fifths>1</fifths></key><time><beats>4</beats>"
+                 "<beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line>"
+                 "</clef><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>\n"
+                 "      <direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit>"
+                 "<per-minute>96</per-minute></metronome></direction-type><sound tempo=\"96\"/></direction>\n";
+        for (int i = 0; i < 8; ++i)
+            x += note(steps[random() % 7], 4 + int(random() % 2), random() % 9 == 0 ? 1 : 0, 240, "eighth", 1, 1, false,
+                      20 + 30 * i);
+        x += "      <backup><duration>1920</duration></backup>\n";
+        for (int i = 0; i < 4; ++i) {
+            const int root = int(random() % 7);
+            x += note(steps[root], 3, 0, 480, "quarter", 2, 5, false, 20 + 60 * i);
+            x += note(steps[(root + 2) % 7], 3, 0, 480, "quarter", 2, 5, true, 20 + 60 * i);
+        }
+        x += "    </measure>\n";
+    }
+    x += "  </part>\n</score-partwise>\n";
+    return x;
+}
+
+QByteArray packed(const QByteArray &xml, const QString &dir)
+{
+    const QByteArray path = QFile::encodeName(dir + QStringLiteral("/packed.zip"));
+    int err = 0;
+    zip_t *z = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    const QByteArray container = "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"score.musicxml\" "
+                                 "media-type=\"application/vnd.recordare.musicxml+xml\"/></rootfiles></container>";
+    zip_file_add(z, "META-INF/container.xml",
+                 zip_source_buffer(z, container.constData(), zip_uint64_t(container.size()), 0), 0);
+    zip_file_add(z, "score.musicxml", zip_source_buffer(z, xml.constData(), zip_uint64_t(xml.size()), 0), 0);
+    zip_close(z);
+    QFile f(QString::fromLocal8Bit(path));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+struct Run {
+    double readMs = 0;
+    double linesMs = 0;
+    double layoutMs = 0;
+    double addedMiB = 0;
+};
+
+Run openOnce(const QString &path)
+{
+    Run r;
+    const double before = residentMiB();
+    QElapsedTimer t;
+    t.start();
+    ScoreLoad load = LoadScoreFile(path);
+    r.readMs = ms(t);
+    if (!load.score) {
+        std::printf("  not read: %s\n", qPrintable(load.error));
+        return r;
+    }
+    t.restart();
+    const std::vector<ScoreLine> lines = ScoreLines(load.score->parts.front(), {});
+    r.linesMs = ms(t);
+    t.restart();
+    StaffLayout layout;
+    ExerciseSettings settings;
+    settings.reading.staff = StaffChoice::Grand;
+    layout.prepare(settings);
+    layout.setLeadIn(kTimeSignatureRoom);
+    Question context;
+    context.grandStaff = true;
+    context.key = lines.front().line.key;
+    layout.setLine(context, SightColumns(lines.front().line));
+    const SightNotation notation = LayOutSightNotation(layout, lines.front().line);
+    r.layoutMs = ms(t);
+    r.addedMiB = residentMiB() - before; // while the score and its lines are held
+    if (notation.glyphs.empty() || lines.size() < std::size_t(kBars / 4))
+        std::printf("  unexpected: %zu glyphs, %zu lines\n", notation.glyphs.size(), lines.size());
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    const QByteArray xml = pianoScore();
+    const QString plain = dir.filePath(QStringLiteral("study.musicxml"));
+    const QString zipped = dir.filePath(QStringLiteral("study.mxl"));
+    {
+        QFile f(plain);
+        f.open(QIODevice::WriteOnly);
+        f.write(xml);
+        QFile g(zipped);
+        g.open(QIODevice::WriteOnly);
+        g.write(packed(xml, dir.path()));
+    }
+    std::printf("Opening a %d-bar piano score for both hands (median of 5; memory added while it is open)\n", kBars);
+    for (const auto &[name, path] : {std::pair{"plain .musicxml", plain}, std::pair{"packed .mxl", zipped}}) {
+        std::vector<double> read, cut, layout, total, mib;
+        for (int i = 0; i < 5; ++i) {
+            const Run r = openOnce(path);
+            read.push_back(r.readMs);
+            cut.push_back(r.linesMs);
+            layout.push_back(r.layoutMs);
+            total.push_back(r.readMs + r.linesMs + r.layoutMs);
+            mib.push_back(r.addedMiB);
+        }
+        std::printf("  %-16s %7.0f KB file: read %6.1f ms, lines %5.1f ms, first line laid out %5.2f ms, "
+                    "open to first line %6.1f ms (goal 300); memory +%.1f MiB first time, +%.1f MiB median "
+                    "(goal 20)\n",
+                    name, double(QFileInfo(path).size()) / 1024.0, median(read), median(cut), median(layout),
+                    median(total), mib.front(), median(mib));
+    }
+    return 0;
+}
