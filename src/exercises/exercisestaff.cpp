@@ -237,25 +237,26 @@ void ExerciseStaff::paintLine(QPainter &p) const
             continue;
         const QColor ink = wrongEvents_.count(g.event) ? wrong : QColor(Qt::black);
         p.setBrush(ink);
+        const double size = g.small ? space * kGraceScale : space; // a grace note is drawn small
         if (g.rest) {
             PaintRest(p, g.centre, g.ticks, space);
         } else if (g.head == SightGlyph::Head::Whole) {
-            PaintWholeNote(p, g.centre, space);
+            PaintWholeNote(p, g.centre, size);
         } else {
-            PaintNoteHead(p, g.centre, space, g.head == SightGlyph::Head::Filled);
+            PaintNoteHead(p, g.centre, size, g.head == SightGlyph::Head::Filled);
         }
         for (const QPointF &head : g.moreHeads) {
             if (g.head == SightGlyph::Head::Whole)
-                PaintWholeNote(p, head, space);
+                PaintWholeNote(p, head, size);
             else
-                PaintNoteHead(p, head, space, g.head == SightGlyph::Head::Filled);
+                PaintNoteHead(p, head, size, g.head == SightGlyph::Head::Filled);
         }
         if (g.stem) {
-            p.setPen(QPen(ink, std::max(1.2, 0.1 * space)));
+            p.setPen(QPen(ink, std::max(g.small ? 0.9 : 1.2, 0.1 * size)));
             p.drawLine(g.stemLine);
             p.setPen(Qt::NoPen);
             if (g.flags > 0)
-                PaintFlag(p, g.stemLine.p2(), g.stemUp, space);
+                PaintFlag(p, g.stemLine.p2(), g.stemUp, size);
         }
         if (g.dot) {
             p.setPen(Qt::NoPen);
@@ -281,6 +282,15 @@ void ExerciseStaff::paintLine(QPainter &p) const
         p.setPen(Qt::NoPen);
         p.setBrush(red ? wrong : QColor(Qt::black));
         p.drawPolygon(beam);
+    }
+    if (!n.tuplets.empty()) {
+        QFont font = TahomaFont(9);
+        font.setItalic(true);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        for (const SightNotation::TupletMark &t : n.tuplets)
+            p.drawText(QRectF(t.centre.x() - 10, t.centre.y() - 7, 20, 14), Qt::AlignCenter, QString::number(t.number));
+        p.setPen(Qt::NoPen);
     }
     if (!line_->firstBar.isEmpty()) { // the score's own number of the line's first bar
         p.setFont(TahomaFont(9));

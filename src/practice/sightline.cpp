@@ -235,6 +235,23 @@ bool SightLine::barLineAt(int at) const
     return at % time.barTicks() == 0;
 }
 
+int SightLine::barOf(int at) const
+{
+    if (barLines.empty())
+        return at / time.barTicks();
+    return int(std::count_if(barLines.begin(), barLines.end(), [at](int b) { return b <= at; }));
+}
+
+int SightLine::inBar(int at) const
+{
+    if (barLines.empty())
+        return at % time.barTicks();
+    const int bar = barOf(at);
+    if (bar == 0) // a first bar shorter than a full one is a pickup: it ends the bar
+        return at + std::max(0, time.barTicks() - barLines.front());
+    return at - barLines[std::size_t(bar - 1)];
+}
+
 std::vector<int> SightLine::struckEvents() const
 {
     std::vector<int> struck;

@@ -103,6 +103,11 @@ struct SightEvent {
     // (tuplets); negative: at `start` for `ticks`.
     double exactStart = -1;
     double exactTicks = -1;
+    // A grace note: written small just before the note it leads into, never
+    // asked.
+    bool grace = false;
+    // In a tuplet of this many notes (3: a triplet); 0: none.
+    int tuplet = 0;
 
     static SightEvent of(std::optional<StaffNote> note, int start, int ticks, bool tiedToNext = false,
                          bool continuesTie = false)
@@ -117,7 +122,7 @@ struct SightEvent {
     }
 
     bool isRest() const { return !note.has_value(); }
-    bool struck() const { return note && !continuesTie; }
+    bool struck() const { return note && !continuesTie && !grace; }
     bool dotted() const { return ticks == 3 || ticks == 6 || ticks == 12; }
     double soundStart() const { return exactStart >= 0 ? exactStart : double(start); }
     double soundTicks() const { return exactTicks >= 0 ? exactTicks : double(ticks); }
@@ -140,6 +145,10 @@ struct SightLine {
     int ticks() const { return length > 0 ? length : bars * time.barTicks(); }
     // Whether a bar line stands `at` sixteenths from the start (not at the end).
     bool barLineAt(int at) const;
+    // Where `at` stands in its bar as a full bar counts it (a pickup's notes
+    // stand at the bar's end), and which bar of the line it is in.
+    int inBar(int at) const;
+    int barOf(int at) const;
     // The events that ask for a key, in order.
     std::vector<int> struckEvents() const;
 };

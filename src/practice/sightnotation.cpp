@@ -9,6 +9,7 @@ namespace
 constexpr double kHeadHalfWidth = 0.62; // spaces
 constexpr double kShortestStem = 2.5;   // spaces, in a beam
 constexpr double kSteepestBeam = 1.0;   // spaces from its first stem to its last
+constexpr double kGraceRoom = 0.6;      // a grace note's column
 
 int positionOn(const StaffLayout &layout, const SightGlyph &g)
 {
@@ -102,7 +103,7 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             c.notes.insert(at, heads[h]);
         }
         shortest = std::min(shortest, e.ticks);
-        c.room = RoomOfValue(shortest);
+        c.room = e.grace ? kGraceRoom : RoomOfValue(shortest);
         const int end = e.start + e.ticks;
         const bool nextStartsHere = i + 1 < line.events.size() && of[i + 1] != of[i];
         if (nextStartsHere)
@@ -133,6 +134,7 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         g.rest = e.isRest();
         g.dot = e.dotted();
         g.tieToNext = e.tiedToNext;
+        g.small = e.grace;
         const int written = e.dotted() ? e.ticks * 2 / 3 : e.ticks;
         g.head = written >= kWhole ? SightGlyph::Head::Whole
                                    : (written >= kHalf ? SightGlyph::Head::Half : SightGlyph::Head::Filled);
@@ -195,6 +197,14 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         g.stem = true;
         const double middle = layout.lineY(g.staff, 2);
         const auto [low, high] = extremes(g);
+        if (g.small) { // a grace note: stem up, short, with its flag
+            standOnFoot(g, true);
+            g.stemUp = true;
+            const double x = g.centre.x() + kHeadHalfWidth * kGraceScale * sp;
+            g.stemLine = QLineF(x, g.centre.y(), x, high.y() - kStemSpaces * kGraceScale * sp);
+            g.flags = g.head == SightGlyph::Head::Filled ? 1 : 0;
+            continue;
+        }
         g.stemUp = g.moreHeads.empty() ? positionOn(layout, g) < 4 : (middle - high.y()) < (low.y() - middle);
         standOnFoot(g, g.stemUp);
         // The stem runs from the head at its foot past the others.
@@ -216,17 +226,19 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         for (std::size_t a = 0; a < on.size();) {
             const auto beamable = [&](int k) {
                 const SightGlyph &g = n.glyphs[std::size_t(k)];
-                return !g.rest && g.flags > 0;
+                return !g.rest && !g.small && g.flags > 0;
             };
             const int i = on[a];
             if (!beamable(i)) {
                 ++a;
                 continue;
             }
-            const int beatOf = line.events[std::size_t(i)].start / beat;
+            const auto beatOf = [&](int k) {
+                const int at = line.events[std::size_t(k)].start;
+                return std::pair{line.barOf(at), line.inBar(at) / beat};
+            };
             std::size_t b2 = a;
-            while (b2 + 1 < on.size() && beamable(on[b2 + 1]) &&
-                   line.events[std::size_t(on[b2 + 1])].start / beat == beatOf &&
+            while (b2 + 1 < on.size() && beamable(on[b2 + 1]) && beatOf(on[b2 + 1]) == beatOf(i) &&
                    line.events[std::size_t(on[b2 + 1])].start != line.events[std::size_t(on[b2])].start)
                 ++b2;
             if (b2 > a) {
@@ -281,6 +293,47 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
                 n.beams.push_back(b);
             }
             a = b2 + 1;
+        }
+    }
+
+    // Tuplets: each run of `n` notes of an n-tuplet on one staff gets its number,
+    // outside the beam when they share one, else over the notes.
+    for (Clef staff : staves) {
+        std::vector<int> run;
+        const auto mark = [&] {
+            const SightGlyph &a = n.glyphs[std::size_t(run.front())];
+            const SightGlyph &b = n.glyphs[std::size_t(run.back())];
+            const double x = (a.centre.x() + b.centre.x()) / 2;
+            double y = 0;
+            if (a.beam >= 0 && a.beam == b.beam) {
+                const QLineF &beam = n.beams[std::size_t(a.beam)].line;
+                const double t = beam.dx() != 0 ? (x - beam.x1()) / beam.dx() : 0;
+                y = beam.y1() + t * beam.dy() + (n.beams[std::size_t(a.beam)].up ? -1.3 : 1.8) * sp;
+            } else {
+                double top = a.centre.y();
+                for (int k : run) {
+                    const SightGlyph &g = n.glyphs[std::size_t(k)];
+                    top = std::min({top, g.centre.y(), g.stem ? std::min(g.stemLine.y1(), g.stemLine.y2()) : top});
+                }
+                y = std::min(top, layout.lineY(staff, 4)) - 1.2 * sp;
+            }
+            n.tuplets.push_back({line.events[std::size_t(run.front())].tuplet, QPointF(x, y)});
+            run.clear();
+        };
+        for (int k = 0; k < int(n.glyphs.size()); ++k) {
+            const SightEvent &e = line.events[std::size_t(k)];
+            if (n.glyphs[std::size_t(k)].staff != staff || e.grace)
+                continue;
+            if (e.tuplet < 2 || (!run.empty() && line.events[std::size_t(run.front())].tuplet != e.tuplet)) {
+                run.clear(); // an unfinished run has no number
+                if (e.tuplet < 2)
+                    continue;
+            }
+            if (!run.empty() && line.events[std::size_t(run.back())].soundStart() == e.soundStart())
+                continue; // a chord of the tuplet is one of its notes
+            run.push_back(k);
+            if (int(run.size()) == e.tuplet)
+                mark();
         }
     }
 

@@ -40,7 +40,8 @@ struct SightGlyph {
     bool dot = false;
     QPointF dotCentre;
     bool tieToNext = false;
-    int tieTo = -1; // the glyph the tie ends on
+    int tieTo = -1;     // the glyph the tie ends on
+    bool small = false; // a grace note, drawn at kGraceScale
 };
 
 struct SightBeam {
@@ -63,6 +64,12 @@ struct SightNotation {
     };
     std::vector<TimeFigures> time;
     double finalBarX = 0; // the thick line of the double bar; the thin one stands a little left
+    // The number over each tuplet ("3" for a triplet), beside its beam or over its notes.
+    struct TupletMark {
+        int number = 3;
+        QPointF centre;
+    };
+    std::vector<TupletMark> tuplets;
 };
 
 // Lead-in before the first column, in spaces, for the time signature.
@@ -74,3 +81,5 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
 
 // The usual stem: three and a half spaces.
 constexpr double kStemSpaces = 3.5;
+// A grace note's size beside a note's.
+constexpr double kGraceScale = 0.65;

@@ -247,7 +247,8 @@ void SightRunSummary::add(const SightSession &line)
             for (const StaffNote &h : line.line().events[std::size_t(k)].heads())
                 names << h.name();
         const bool missed = !line.readRight(i);
-        for (Count *c : {&entry(byNote_, names.join(u'+')), &entry(byPlace_, PlaceInBar(line.line().time, e.start))}) {
+        for (Count *c : {&entry(byNote_, names.join(u'+')),
+                         &entry(byPlace_, PlaceInBar(line.line().time, line.line().inBar(e.start)))}) {
             ++c->played;
             c->missed += missed ? 1 : 0;
         }

@@ -67,13 +67,18 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, ScoreHands hands, int fi
     const std::int64_t from = part.measures[std::size_t(first)].start;
     std::map<Key, std::vector<const ScoreNote *>> groups;
     std::vector<const ScoreNote *> rests;
+    std::vector<const ScoreNote *> graces;
     for (const ScoreNote &n : part.notes) {
-        if (n.measure < first || n.measure > last || n.grace || !Staffed(part, hands, n.staff))
+        if (n.measure < first || n.measure > last || !Staffed(part, hands, n.staff))
             continue;
-        if (n.rest())
+        if (n.grace) {
+            if (n.pitch)
+                graces.push_back(&n);
+        } else if (n.rest()) {
             rests.push_back(&n);
-        else
+        } else {
             groups[{n.start, n.staff, n.tieStop}].push_back(&n);
+        }
     }
     // A rest where nothing sounds on its staff.
     for (const ScoreNote *r : rests) {
@@ -91,6 +96,8 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, ScoreHands hands, int fi
         const std::int64_t at = key.start - from;
         e.start = int(at / kSixteenthTicks);
         e.ticks = WrittenTicks(lead);
+        if (lead.tupletActual != lead.tupletNormal)
+            e.tuplet = lead.tupletActual;
         if (at % kSixteenthTicks != 0 || lead.length % kSixteenthTicks != 0) {
             e.exactStart = double(at) / kSixteenthTicks;
             e.exactTicks = double(lead.length) / kSixteenthTicks;
@@ -111,6 +118,35 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, ScoreHands hands, int fi
             e.continuesTie = key.held;
         }
         events.push_back(e);
+    }
+    // Grace notes, each in a small column of its own just before the note
+    // they lead into (a chord of them as written together).
+    for (std::size_t i = 0; i < graces.size();) {
+        std::size_t j = i + 1;
+        while (j < graces.size() && graces[j]->chord)
+            ++j;
+        const ScoreNote &lead = *graces[i];
+        int before = 0; // graces after this one before the same note
+        for (std::size_t k = j; k < graces.size(); ++k)
+            before += graces[k]->start == lead.start && graces[k]->staff == lead.staff && !graces[k]->chord ? 1 : 0;
+        SightEvent e;
+        const std::int64_t at = lead.start - from;
+        e.start = int(at / kSixteenthTicks);
+        e.ticks = std::max(1, 16 / std::max(lead.type, 1));
+        e.exactStart = double(at) / kSixteenthTicks - 0.01 * (before + 1);
+        e.exactTicks = 0;
+        e.grace = true;
+        if (grand)
+            e.staff = lead.staff == 1 ? Clef::Treble : Clef::Bass;
+        for (std::size_t k = i; k < j; ++k) {
+            if (!e.note)
+                e.note = graces[k]->pitch;
+            else
+                e.more.push_back(*graces[k]->pitch);
+            e.signs.push_back(SignOf(graces[k]->accidental));
+        }
+        events.push_back(e);
+        i = j;
     }
     // In order of time; treble before bass; struck before held.
     std::stable_sort(events.begin(), events.end(),

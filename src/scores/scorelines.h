@@ -6,7 +6,8 @@
 //
 // On each staff, notes of every voice starting together become one chord
 // (answered together, written on one stem); a rest is written only where
-// nothing sounds on its staff. Grace notes are left out: they are not asked.
+// nothing sounds on its staff. Grace notes are written small before their
+// note and never asked.
 
 #include "scores/score.h"
 

@@ -157,6 +157,44 @@ class SightScoresTest : public QObject
         QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("btnStart"))->text(), QStringLiteral("开始"));
     }
 
+    // 跟拍模式 on a score: its tempo mark at the share chosen sets the beat,
+    // a chord is timed by its first key, and a line played through in time
+    // gives way to the score's next line.
+    void followModeKeepsTheScoresTempo()
+    {
+        SightReadingWindow *w = openWindow();
+        w->openScore(Piece(QStringLiteral("minuet.musicxml")));
+        QTRY_VERIFY(w->score().has_value());
+        w->findChild<QComboBox *>(QStringLiteral("cbSightMode"))->setCurrentIndex(1);
+        w->findChild<QSpinBox *>(QStringLiteral("sbTempoPercent"))->setValue(60); // 110 a minute: 66
+        fx->clock.set(5000);
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+        const SightSession *s = w->session();
+        QCOMPARE(s->tempo(), 66);
+        QCOMPARE(s->beatMs(), 909);
+        const int lastBar = w->scoreLines().front().lastBar;
+        const std::int64_t start = 5000 + SightReadingWindow::kLeadMs + s->countInMs();
+        // Every note struck on its beat, the chord's keys a few ms apart.
+        const int count = int(s->notes().size());
+        for (int i = 0; i < count; ++i) {
+            const SightNote &n = w->session()->notes()[std::size_t(i)];
+            fx->clock.set(start + n.dueMs);
+            w->followTick();
+            for (std::size_t k = 0; k < n.keys.size(); ++k) {
+                fx->clock.set(start + n.dueMs + std::int64_t(k) * 5);
+                strike(w, n.keys[k]);
+            }
+        }
+        const SightSession *played = w->session();
+        QVERIFY(std::all_of(played->notes().begin(), played->notes().end(),
+                            [](const SightNote &n) { return n.right && n.timing == Timing::OnTime; }));
+        QCOMPARE(played->notes()[0].offsetMs, std::optional<std::int64_t>(0));
+        fx->clock.set(start + played->lineMs() + SightReadingWindow::kLateKeyGraceMs + 10);
+        w->followTick();
+        QCOMPARE(w->session()->line().firstBar, QString::number(lastBar + 2));
+        QVERIFY(shown(w, "lbSightResult").contains(QStringLiteral("%1/%1 个音弹对").arg(count)));
+    }
+
     void aBadFileGetsItsSentenceAndChangesNothing()
     {
         SightReadingWindow *w = openWindow();

@@ -1,6 +1,7 @@
 // A score cut into lines to read, and those lines played: chords over both
 // hands answered together, ties held, tuplets in time, a pickup's short bar.
 
+#include "practice/sightnotation.h"
 #include "practice/sightsession.h"
 #include "scores/musicxml.h"
 #include "scores/scorefile.h"
@@ -160,6 +161,55 @@ class TestScoreLines : public QObject
         QCOMPARE(s.notes()[5].dueMs - s.notes()[4].dueMs, 2000); // F held through its tie
         QVERIFY(line.events[std::size_t(s.notes()[4].event)].tiedToNext);
         QCOMPARE(s.lineMs(), 500 + 4000);
+        // The pickup's eighth is the end of a bar of 2/4: its second beat's second half.
+        QCOMPARE(line.inBar(0), 6);
+        QCOMPARE(PlaceInBar(line.time, line.inBar(0)), QStringLiteral("第2拍后半"));
+        QCOMPARE((std::pair{line.barOf(2), line.inBar(2)}), (std::pair{1, 0}));
+        QCOMPARE((std::pair{line.barOf(12), line.inBar(12)}), (std::pair{2, 2}));
+        // The triplet is numbered once, over its beam.
+        StaffLayout layout;
+        layout.prepare(ExerciseSettings{});
+        layout.setLeadIn(kTimeSignatureRoom);
+        layout.setLine(Question{}, SightColumns(line));
+        const SightNotation n = LayOutSightNotation(layout, line);
+        QCOMPARE(n.tuplets.size(), std::size_t(1));
+        QCOMPARE(n.tuplets[0].number, 3);
+        QCOMPARE(n.tuplets[0].centre.x(), n.glyphs[2].centre.x()); // over the middle of C D E
+        QVERIFY(n.glyphs[1].beam >= 0 && n.glyphs[1].beam == n.glyphs[3].beam);
+    }
+
+    // A grace note stands small in a column of its own before its note and
+    // is never asked; the note after it still falls on its beat.
+    void graceNotesAreWrittenSmallAndNotAsked()
+    {
+        const Score score = Read(N("C", 5, 2, "<type>quarter</type>") +
+                                     "<note><grace/><pitch><step>E</step><octave>5</octave></pitch><type>eighth</type>"
+                                     "</note>" +
+                                     N("D", 5, 2, "<type>quarter</type>") + "</measure>",
+                                 "<divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type></time>");
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const SightLine &line = lines.at(0).line;
+        QCOMPARE(line.events.size(), std::size_t(3));
+        QVERIFY(line.events[1].grace);
+        QVERIFY(!line.events[1].struck());
+        QCOMPARE(line.events[1].note->name(), QStringLiteral("E5"));
+        const SightSession s(line, SightMode::Follow, 60);
+        QCOMPARE(s.notes().size(), std::size_t(2));
+        QCOMPARE(s.notes()[1].dueMs, 1000);
+        QCOMPARE(SightColumnOfEvents(line), (std::vector<int>{0, 1, 2}));
+        const std::vector<StaffColumn> columns = SightColumns(line);
+        QVERIFY(columns[1].room < columns[2].room);
+        StaffLayout layout;
+        layout.prepare(ExerciseSettings{});
+        layout.setLeadIn(kTimeSignatureRoom);
+        layout.setLine(Question{}, columns);
+        const SightNotation n = LayOutSightNotation(layout, line);
+        QVERIFY(n.glyphs[1].small && !n.glyphs[0].small && !n.glyphs[2].small);
+        QVERIFY(n.glyphs[1].stemUp);
+        QCOMPARE(n.glyphs[1].flags, 1);
+        QVERIFY(n.glyphs[0].centre.x() < n.glyphs[1].centre.x() && n.glyphs[1].centre.x() < n.glyphs[2].centre.x());
+        // Its stem is shorter than a note's.
+        QVERIFY(n.glyphs[1].stemLine.length() < n.glyphs[2].stemLine.length());
     }
 
     void tempoFromTheScoreOrTheSetting_data()
