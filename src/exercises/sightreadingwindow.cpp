@@ -401,14 +401,27 @@ void SightReadingWindow::newLine()
     SightLine line;
     int tempo = sight_.tempo;
     if (score_) {
-        if (nextScoreLine_ >= int(scoreLines_.size())) {
-            if (!loop_->isChecked() || scoreLines_.empty()) {
-                pieceDone();
-                return;
+        // In 等待模式 a line with nothing to play (the other hand's bars)
+        // would wait for ever: it is passed over. 跟拍模式 counts its rests.
+        const auto nothingToPlay = [this](const ScoreLine &l) {
+            return mode() == SightMode::Wait && l.line.struckEvents().empty();
+        };
+        std::optional<int> next;
+        for (int tried = 0; tried < int(scoreLines_.size()) && !next; ++tried) {
+            if (nextScoreLine_ >= int(scoreLines_.size())) {
+                if (!loop_->isChecked())
+                    break;
+                nextScoreLine_ = 0;
             }
-            nextScoreLine_ = 0;
+            const int i = nextScoreLine_++;
+            if (!nothingToPlay(scoreLines_[std::size_t(i)]))
+                next = i;
         }
-        scoreLine_ = scoreLines_[std::size_t(nextScoreLine_++)];
+        if (!next) {
+            pieceDone();
+            return;
+        }
+        scoreLine_ = scoreLines_[std::size_t(*next)];
         staff_->prepare(scoreRun(*scoreLine_)); // the line's own staff and key
         line = scoreLine_->line;
         tempo = scoreTempo(*scoreLine_);

@@ -195,6 +195,42 @@ class SightScoresTest : public QObject
         QVERIFY(shown(w, "lbSightResult").contains(QStringLiteral("%1/%1 个音弹对").arg(count)));
     }
 
+    // The left hand resting for a whole line: 等待模式 passes over it.
+    void aLineWithNothingToPlayIsPassedOverInWaitMode()
+    {
+        QString bars;
+        for (int bar = 1; bar <= 8; ++bar)
+            bars += QStringLiteral("<measure number=\"%1\">%2<note>%3<duration>4</duration><type>whole</type></note>"
+                                   "</measure>")
+                        .arg(bar)
+                        .arg(bar == 1 ? QStringLiteral("<attributes><divisions>1</divisions><time><beats>4</beats>"
+                                                       "<beat-type>4</beat-type></time></attributes>")
+                                      : QString())
+                        .arg(bar < 7 ? QStringLiteral("<rest measure=\"yes\"/>")
+                                     : QStringLiteral("<pitch><step>G</step><octave>4</octave></pitch>"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rests.musicxml"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">%1"
+                               "</part></score-partwise>")
+                    .arg(bars)
+                    .toUtf8());
+        f.close();
+        SightReadingWindow *w = openWindow();
+        w->openScore(path);
+        QTRY_VERIFY(w->score().has_value());
+        QVERIFY(w->scoreLines().size() >= 2);
+        QVERIFY(w->scoreLines().front().line.struckEvents().empty());
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+        QVERIFY(w->session());
+        QVERIFY(!w->session()->notes().empty());
+        QCOMPARE(w->session()->line().firstBar, QString::number(w->scoreLines().back().firstBar + 1));
+        playNext(w);
+        playNext(w);
+        QVERIFY(!w->session()); // the end of the bars chosen
+    }
+
     void aBadFileGetsItsSentenceAndChangesNothing()
     {
         SightReadingWindow *w = openWindow();
