@@ -283,6 +283,9 @@ void ExerciseStaff::paintLine(QPainter &p) const
         p.setBrush(red ? wrong : QColor(Qt::black));
         p.drawPolygon(beam);
     }
+    p.setBrush(Qt::black);
+    for (const SightNotation::ClefMark &c : n.clefChanges)
+        PaintClef(p, c.clef, c.origin, space * kClefChangeScale);
     if (!n.tuplets.empty()) {
         QFont font = TahomaFont(9);
         font.setItalic(true);

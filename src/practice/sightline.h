@@ -108,6 +108,9 @@ struct SightEvent {
     bool grace = false;
     // In a tuplet of this many notes (3: a triplet); 0: none.
     int tuplet = 0;
+    // On a single staff: the clef changes to `staff` here (a small clef
+    // stands before it).
+    bool clefChange = false;
 
     static SightEvent of(std::optional<StaffNote> note, int start, int ticks, bool tiedToNext = false,
                          bool continuesTie = false)

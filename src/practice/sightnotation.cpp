@@ -10,6 +10,7 @@ constexpr double kHeadHalfWidth = 0.62; // spaces
 constexpr double kShortestStem = 2.5;   // spaces, in a beam
 constexpr double kSteepestBeam = 1.0;   // spaces from its first stem to its last
 constexpr double kGraceRoom = 0.6;      // a grace note's column
+constexpr double kClefRoom = 2.0;       // more for a change of clef before a column
 
 int positionOn(const StaffLayout &layout, const SightGlyph &g)
 {
@@ -66,11 +67,13 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
     std::vector<StaffColumn> columns;
     const std::vector<int> of = SightColumnOfEvents(line);
     int shortest = 0;
+    bool clefHere = false; // a change of clef stands before the column
     for (std::size_t i = 0; i < line.events.size(); ++i) {
         const SightEvent &e = line.events[i];
         if (columns.empty() || int(columns.size()) - 1 != of[i]) {
             columns.emplace_back();
             shortest = e.ticks;
+            clefHere = false;
         }
         StaffColumn &c = columns.back();
         const std::vector<StaffNote> heads = e.heads();
@@ -84,8 +87,8 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             if (forced || !c.staves.empty()) {
                 // Every note of the column then says its staff and sign.
                 while (c.staves.size() < c.notes.size())
-                    c.staves.push_back(Clef::Treble), c.signs.push_back(Sign::None);
-                c.staves.insert(c.staves.begin() + index, e.staff.value_or(Clef::Treble));
+                    c.staves.push_back(std::nullopt), c.signs.push_back(Sign::None);
+                c.staves.insert(c.staves.begin() + index, e.staff);
                 // `signs` follows `note` then `more`; heads() sorts them, so find each by pitch.
                 Sign sign = Sign::None;
                 const std::vector<StaffNote> written = [&] {
@@ -103,7 +106,8 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             c.notes.insert(at, heads[h]);
         }
         shortest = std::min(shortest, e.ticks);
-        c.room = e.grace ? kGraceRoom : RoomOfValue(shortest);
+        clefHere = clefHere || e.clefChange;
+        c.room = (e.grace ? kGraceRoom : RoomOfValue(shortest)) + (clefHere ? kClefRoom : 0);
         const int end = e.start + e.ticks;
         const bool nextStartsHere = i + 1 < line.events.size() && of[i + 1] != of[i];
         if (nextStartsHere)
@@ -335,6 +339,18 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
             if (int(run.size()) == e.tuplet)
                 mark();
         }
+    }
+
+    // A change of clef on a single staff: a small clef before the column.
+    for (int i = 0; i < int(line.events.size()); ++i) {
+        const SightEvent &e = line.events[std::size_t(i)];
+        if (!e.clefChange || !e.staff || layout.grandStaff())
+            continue;
+        const double x = layout.columnX(n.columnOfEvent[std::size_t(i)]);
+        const bool treble = *e.staff == Clef::Treble;
+        const QPointF origin(x - (treble ? 2.9 : 3.9) * sp, layout.lineY(*e.staff, treble ? 1 : 3));
+        if (n.clefChanges.empty() || n.clefChanges.back().origin != origin)
+            n.clefChanges.push_back({*e.staff, origin});
     }
 
     // The time signature in the lead-in, on every staff.

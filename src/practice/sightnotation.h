@@ -70,7 +70,15 @@ struct SightNotation {
         QPointF centre;
     };
     std::vector<TupletMark> tuplets;
+    // Changes of clef within the line, drawn at kClefChangeScale.
+    struct ClefMark {
+        Clef clef = Clef::Treble;
+        QPointF origin; // as StaffLayout::clefOrigin places a clef
+    };
+    std::vector<ClefMark> clefChanges;
 };
+
+constexpr double kClefChangeScale = 0.75;
 
 // Lead-in before the first column, in spaces, for the time signature.
 constexpr double kTimeSignatureRoom = 2.2;

@@ -154,8 +154,8 @@ QList<Clef> StaffLayout::staves() const
 
 Clef StaffLayout::staffIn(const StaffColumn &column, std::size_t index) const
 {
-    if (index < column.staves.size() && (grand_ || column.staves[index] == clef_))
-        return column.staves[index];
+    if (index < column.staves.size() && column.staves[index])
+        return *column.staves[index];
     return staffOf(column.notes[index]);
 }
 
@@ -289,10 +289,12 @@ QList<StaffLayout::LedgerLine> StaffLayout::ledgerLines() const
             int lowest = 0, highest = 8;
             for (std::size_t i = 0; i < columns_[c].notes.size(); ++i) {
                 const StaffNote &n = columns_[c].notes[i];
-                if (staffIn(columns_[c], i) != staff)
+                // On a single staff a note may be read in another clef after a change.
+                const Clef own = staffIn(columns_[c], i);
+                if (grand_ && own != staff)
                     continue;
-                lowest = std::min(lowest, StaffPosition(n, staff));
-                highest = std::max(highest, StaffPosition(n, staff));
+                lowest = std::min(lowest, StaffPosition(n, own));
+                highest = std::max(highest, StaffPosition(n, own));
             }
             const double half = kLedgerHalf * space_;
             for (int p = 10; p <= highest; p += 2)

@@ -26,8 +26,9 @@ struct StaffColumn {
     double room = 1.0;
     bool barAfter = false;
     // Beside `notes`, one for each, when they are set (a line from a score):
-    // the staff each is written on, and the sign written before it.
-    std::vector<Clef> staves;
+    // the staff each is written on (on a single staff, the clef it is read
+    // in after a change of clef), and the sign written before it.
+    std::vector<std::optional<Clef>> staves;
     std::vector<Sign> signs;
 };
 

@@ -154,6 +154,19 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, ScoreHands hands, int fi
     return events;
 }
 
+// On a single staff each event is read in the clef in force when it starts;
+// the first in a new clef shows the change.
+void MarkClefs(std::vector<SightEvent> &events, const ScorePart &part, int staff, std::int64_t from)
+{
+    std::optional<Clef> current;
+    for (SightEvent &e : events) {
+        const auto at = from + std::int64_t(std::llround(std::max(0.0, e.soundStart()) * kSixteenthTicks));
+        e.staff = part.clefAt(staff, at);
+        e.clefChange = current && *current != *e.staff;
+        current = e.staff;
+    }
+}
+
 double RoomOfBar(const std::vector<SightEvent> &events)
 {
     // Events starting together share a column; its room is the shortest's.
@@ -211,10 +224,11 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
         const ScoreMeasure &head = part.measures[std::size_t(bar)];
         int end = bar;
         double used = RoomOfBar(EventsOf(part, passage.hands, bar, bar, grand));
-        // A clef changing inside a bar ends its line there.
-        while (end + 1 <= last && end - bar + 1 < 4 && !clefChangesIn(end)) {
+        // On a single staff a change of clef is written where it comes; the
+        // grand staff keeps its clefs for a line, so a change ends one.
+        while (end + 1 <= last && end - bar + 1 < 4 && (!grand || !clefChangesIn(end))) {
             const ScoreMeasure &next = part.measures[std::size_t(end + 1)];
-            if (!(next.time == head.time) || !(next.key == head.key) || clefsAt(end + 1) != clefsAt(bar))
+            if (!(next.time == head.time) || !(next.key == head.key) || (grand && clefsAt(end + 1) != clefsAt(bar)))
                 break;
             const double more = RoomOfBar(EventsOf(part, passage.hands, end + 1, end + 1, grand));
             if (end - bar + 1 >= 2 && used + more > room)
@@ -232,6 +246,8 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
         l.line.bars = end - bar + 1;
         l.line.firstBar = head.number;
         l.line.events = EventsOf(part, passage.hands, bar, end, grand);
+        if (!grand)
+            MarkClefs(l.line.events, part, staff, head.start);
         std::int64_t length = 0;
         for (int b = bar; b <= end; ++b) {
             if (b > bar)

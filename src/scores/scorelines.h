@@ -1,8 +1,9 @@
 #pragma once
 // A passage of a score cut into lines to sight-read: the bars chosen, of the
 // part and hands chosen, two to four bars to a line by what fits, a new line
-// wherever the time signature, the key or a clef changes. Each line keeps the
-// score's own number of its first bar.
+// wherever the time signature or the key changes. On a single staff a change
+// of clef is written where it comes, with a small clef; on the grand staff it
+// starts a new line. Each line keeps the score's own number of its first bar.
 //
 // On each staff, notes of every voice starting together become one chord
 // (answered together, written on one stem); a rest is written only where

@@ -212,6 +212,44 @@ class TestScoreLines : public QObject
         QVERIFY(n.glyphs[1].stemLine.length() < n.glyphs[2].stemLine.length());
     }
 
+    // A cello part going into the treble clef in the middle of a bar: each
+    // note is written in the clef in force, a small clef stands before the
+    // first in the new one, and the line goes on.
+    void aChangeOfClefIsWrittenWhereItComes()
+    {
+        const Score score = Read(N("C", 3, 2, "<type>half</type>") +
+                                     "<attributes><clef><sign>G</sign><line>2</line></clef></attributes>" +
+                                     N("C", 5, 2, "<type>half</type>") + "</measure><measure number=\"1\">" +
+                                     N("D", 5, 4, "<type>whole</type>") + "</measure>",
+                                 "<divisions>1</divisions><time><beats>2</beats><beat-type>2</beat-type></time>"
+                                 "<clef><sign>F</sign><line>4</line></clef>");
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        QCOMPARE(lines.size(), std::size_t(1));
+        const ScoreLine &l = lines[0];
+        QCOMPARE(l.clef, Clef::Bass);
+        QCOMPARE(l.line.events.size(), std::size_t(3));
+        QCOMPARE(l.line.events[0].staff, std::optional<Clef>(Clef::Bass));
+        QCOMPARE(l.line.events[1].staff, std::optional<Clef>(Clef::Treble));
+        QVERIFY(!l.line.events[0].clefChange && l.line.events[1].clefChange && !l.line.events[2].clefChange);
+        StaffLayout layout;
+        ExerciseSettings settings;
+        settings.clef = Clef::Bass;
+        layout.prepare(settings);
+        layout.setLeadIn(kTimeSignatureRoom);
+        Question context;
+        context.clef = Clef::Bass;
+        layout.setLine(context, SightColumns(l.line));
+        const SightNotation n = LayOutSightNotation(layout, l.line);
+        // C3 in the second space of the bass staff, C5 in the third space of the treble.
+        QCOMPARE(n.glyphs[0].centre.y(), layout.yOf(Clef::Bass, 3));
+        QCOMPARE(n.glyphs[1].centre.y(), layout.yOf(Clef::Bass, 5));
+        QCOMPARE(n.clefChanges.size(), std::size_t(1));
+        QCOMPARE(n.clefChanges[0].clef, Clef::Treble);
+        QVERIFY(n.clefChanges[0].origin.x() < n.glyphs[1].centre.x());
+        QVERIFY(n.clefChanges[0].origin.x() > n.glyphs[0].centre.x());
+        QVERIFY(layout.ledgerLines().isEmpty()); // C5 read in treble needs none
+    }
+
     void tempoFromTheScoreOrTheSetting_data()
     {
         QTest::addColumn<double>("mark"); // 0: none
