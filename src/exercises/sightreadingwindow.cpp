@@ -175,6 +175,7 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     tempoPercent_->setAccessibleName(QStringLiteral("速度百分比"));
     tempoPercent_->setToolTip(QStringLiteral("按乐谱速度的百分之几弹；乐谱没写速度时按“练习设置”的速度"));
     setAcceptDrops(true);
+    reader_.setMaxThreadCount(1);
     lbMidi_->setFont(TahomaFont(10));
     setMidiIndicator(MidiIndicatorText({}));
 
@@ -780,7 +781,7 @@ void SightReadingWindow::openScore(const QString &path)
         watcher->deleteLater();
         scoreLoaded(path, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([path] { return LoadScoreFile(path); }));
+    watcher->setFuture(QtConcurrent::run(&reader_, [path] { return LoadScoreFile(path); }));
 }
 
 void SightReadingWindow::scoreLoaded(const QString &path, const ScoreLoad &load)

@@ -30,6 +30,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <map>
 #include <memory>
@@ -154,6 +155,9 @@ class SightReadingWindow : public QDialog, public KeyTarget
     QSpinBox *toBar_ = nullptr;
     QCheckBox *loop_ = nullptr;
     QSpinBox *tempoPercent_ = nullptr;
+    // Scores are read on a thread of the window's own, kept apart from the
+    // toolkit's shared pool; closing the window waits for a read under way.
+    QThreadPool reader_;
     bool opening_ = false;
     bool filling_ = false; // the score's controls are being filled, not changed
     std::optional<Score> score_;
