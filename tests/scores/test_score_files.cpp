@@ -179,7 +179,7 @@ class TestScoreFiles : public QObject
 
     void badFilesAreRefusedWithTheirSentence_data()
     {
-        QTest::addColumn<QString>("kind"); // "file", "none", "folder", "fifo", "locked", "sparse"
+        QTest::addColumn<QString>("kind"); // "file", "none", "folder", "fifo", "locked", "sparse", "failing"
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("says");
 
@@ -187,6 +187,8 @@ class TestScoreFiles : public QObject
         QTest::newRow("a folder") << "folder" << QByteArray() << "是文件夹";
         QTest::newRow("a FIFO, never waited on") << "fifo" << QByteArray() << "不是普通文件";
         QTest::newRow("unreadable") << "locked" << kGood << "没有权限读取";
+        // A plain file whose reading fails, for root too: its memory at address 0.
+        QTest::newRow("a read that fails") << "failing" << QByteArray() << "无法读取";
         QTest::newRow("empty") << "file" << QByteArray() << "是空的";
         QTest::newRow("only blanks") << "file" << QByteArray(" \n\t\n") << "是空的";
         QTest::newRow("over 20 MB") << "sparse" << QByteArray() << "超过 20 MB";
@@ -290,7 +292,7 @@ class TestScoreFiles : public QObject
                 QSKIP("root reads a file whatever its permissions");
         }
         const QStringList before = Listing(dir.path());
-        const ScoreLoad load = LoadScoreFile(path);
+        const ScoreLoad load = LoadScoreFile(kind == u"failing" ? QStringLiteral("/proc/self/mem") : path);
         QVERIFY(!load.score);
         QVERIFY2(load.error.contains(says), qPrintable(load.error));
         QCOMPARE(Listing(dir.path()), before); // nothing written beside it
