@@ -730,18 +730,17 @@ void SightReadingWindow::rememberScore(const QString &path)
 // whose file has gone is dropped from the list with a word.
 void SightReadingWindow::fillRecent()
 {
-    QStringList recent = recentScores();
+    QStringList recent;
     QStringList gone;
-    for (const QString &path : recent)
-        if (!QFileInfo::exists(path))
-            gone << QFileInfo(path).fileName();
+    for (const QString &path : recentScores())
+        (QFileInfo::exists(path) ? recent : gone) << path;
     if (!gone.isEmpty()) {
-        recent.erase(
-            std::remove_if(recent.begin(), recent.end(), [](const QString &p) { return !QFileInfo::exists(p); }),
-            recent.end());
         env_.readingSettings.setValue(kRecentScoresKey, recent.join(u'\n'));
+        QStringList names;
+        for (const QString &path : gone)
+            names << QFileInfo(path).fileName();
         result_->setText(
-            QStringLiteral("最近的乐谱“%1”已不在原处，已从列表中去掉。").arg(gone.join(QStringLiteral("”“"))));
+            QStringLiteral("最近的乐谱“%1”已不在原处，已从列表中去掉。").arg(names.join(QStringLiteral("”“"))));
     }
     const QSignalBlocker quiet(source_);
     source_->clear();
@@ -750,9 +749,7 @@ void SightReadingWindow::fillRecent()
         source_->addItem(QFileInfo(path).fileName(), path);
         source_->setItemData(source_->count() - 1, path, Qt::ToolTipRole);
     }
-    source_->setCurrentIndex(std::max(0, int(recent.indexOf(scorePath_)) + (score_ ? 1 : 0)));
-    if (!score_)
-        source_->setCurrentIndex(0);
+    source_->setCurrentIndex(score_ ? int(recent.indexOf(scorePath_)) + 1 : 0);
     source_->setToolTip(QStringLiteral("最近打开的乐谱；选“生成的乐句”回到按级别生成的练习"));
 }
 

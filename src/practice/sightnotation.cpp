@@ -76,34 +76,26 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             clefHere = false;
         }
         StaffColumn &c = columns.back();
-        const std::vector<StaffNote> heads = e.heads();
-        for (std::size_t h = 0; h < heads.size(); ++h) {
+        // `note` then `more`, the order `signs` follows.
+        std::vector<StaffNote> written;
+        if (e.note)
+            written.push_back(*e.note);
+        written.insert(written.end(), e.more.begin(), e.more.end());
+        const bool forced = e.staff.has_value() || !e.signs.empty();
+        for (std::size_t k = 0; k < written.size(); ++k) {
             // Kept lowest first across the events of the column.
             const auto at =
-                std::upper_bound(c.notes.begin(), c.notes.end(), heads[h],
+                std::upper_bound(c.notes.begin(), c.notes.end(), written[k],
                                  [](const StaffNote &a, const StaffNote &b) { return a.midi() < b.midi(); });
             const auto index = at - c.notes.begin();
-            const bool forced = e.staff.has_value() || !e.signs.empty();
             if (forced || !c.staves.empty()) {
                 // Every note of the column then says its staff and sign.
                 while (c.staves.size() < c.notes.size())
                     c.staves.push_back(std::nullopt), c.signs.push_back(Sign::None);
                 c.staves.insert(c.staves.begin() + index, e.staff);
-                // `signs` follows `note` then `more`; heads() sorts them, so find each by pitch.
-                Sign sign = Sign::None;
-                const std::vector<StaffNote> written = [&] {
-                    std::vector<StaffNote> w;
-                    if (e.note)
-                        w.push_back(*e.note);
-                    w.insert(w.end(), e.more.begin(), e.more.end());
-                    return w;
-                }();
-                for (std::size_t k = 0; k < written.size() && k < e.signs.size(); ++k)
-                    if (written[k] == heads[h])
-                        sign = e.signs[k];
-                c.signs.insert(c.signs.begin() + index, sign);
+                c.signs.insert(c.signs.begin() + index, k < e.signs.size() ? e.signs[k] : Sign::None);
             }
-            c.notes.insert(at, heads[h]);
+            c.notes.insert(at, written[k]);
         }
         shortest = std::min(shortest, e.ticks);
         clefHere = clefHere || e.clefChange;

@@ -167,18 +167,14 @@ void MarkClefs(std::vector<SightEvent> &events, const ScorePart &part, int staff
     }
 }
 
-double RoomOfBar(const std::vector<SightEvent> &events)
+// The room the bar's columns take, as the staff will lay them out.
+double RoomOfBar(std::vector<SightEvent> events)
 {
-    // Events starting together share a column; its room is the shortest's.
+    SightLine bar;
+    bar.events = std::move(events);
     double room = 0;
-    for (std::size_t i = 0; i < events.size();) {
-        int shortest = events[i].ticks;
-        std::size_t j = i + 1;
-        while (j < events.size() && events[j].soundStart() == events[i].soundStart())
-            shortest = std::min(shortest, events[j++].ticks);
-        room += RoomOfValue(shortest);
-        i = j;
-    }
+    for (const StaffColumn &c : SightColumns(bar))
+        room += c.room;
     return room;
 }
 
