@@ -1,7 +1,9 @@
 #include "sound/winmmport.h"
 
-#include <mmsystem.h>
+// windows.h first: mmsystem.h uses its types without including it.
 #include <windows.h>
+
+#include <mmsystem.h>
 
 WinMmPort::~WinMmPort()
 {
