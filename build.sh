@@ -5,6 +5,8 @@
 #                      again under AddressSanitizer + UndefinedBehaviorSanitizer,
 #                      and the suites whose code runs threads under ThreadSanitizer
 #   ./build.sh bench   build and print the start-up, latency, history and score figures
+#   ./build.sh package build the Debian package build/package/quorvane_<version>_<arch>.deb
+#                      and show what lintian says of it
 # Package installs use sudo unless run as root; everything else runs as you.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -20,8 +22,13 @@ BUILD_PACKAGES=(
   librtmidi-dev libasound2-dev libjack-jackd2-dev
   libzip-dev
 )
+# dpkg-dev and file: CPack asks dpkg-shlibdeps which packages the program's
+# libraries come from; lintian and man-db check the package and its manual pages.
+PACKAGE_PACKAGES=(dpkg-dev file lintian man-db)
 # pulseaudio: the sound tests and the benchmark run a private server with a null sink.
-TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream clang-format jackd2 pulseaudio)
+# g++-mingw-w64-x86-64: the sources built only for Windows are compiled by the tests.
+TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream clang-format jackd2 pulseaudio
+  "${PACKAGE_PACKAGES[@]}" g++-mingw-w64-x86-64)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -84,8 +91,17 @@ case "${1:-run}" in
     ./build/bench/quorvane_score_bench
     ./build/quorvane_sight_bench
     ;;
+  package)
+    need_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    build build
+    made=$(cd build && cpack -G DEB | sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p')
+    [ -n "$made" ] || { echo "cpack made no package" >&2; exit 1; }
+    echo "== lintian =="
+    lintian --fail-on error "$made"
+    echo "$made"
+    ;;
   *)
-    echo "usage: $0 [run|test|bench]" >&2
+    echo "usage: $0 [run|test|bench|package]" >&2
     exit 2
     ;;
 esac

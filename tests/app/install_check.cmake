@@ -38,16 +38,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc}):\n${install_log}")
 endif()
 
-set(expected
-  ${BINDIR}/quorvane
-  ${DATADIR}/quorvane/使用说明.txt
-  ${DATADIR}/applications/${APP_ID}.desktop
-  ${DATADIR}/metainfo/${APP_ID}.metainfo.xml
-  ${DATADIR}/mime/packages/quorvane.xml
-  ${DATADIR}/icons/hicolor/scalable/apps/quorvane.svg)
-foreach(size IN LISTS ICON_SIZES)
-  list(APPEND expected ${DATADIR}/icons/hicolor/${size}x${size}/apps/quorvane.png)
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
+set(expected ${installed_files})
 
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${PREFIX}/${file})
