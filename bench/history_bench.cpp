@@ -13,12 +13,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -128,6 +131,14 @@ struct NoChooser final : SaveFileChooser {
     }
 };
 
+struct FixedChooser final : SaveFileChooser {
+    QString path;
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return path;
+    }
+};
+
 template <class F> double timed(F &&f)
 {
     QElapsedTimer t;
@@ -229,5 +240,43 @@ int main(int argc, char *argv[])
     const QString csv = dir.filePath(QStringLiteral("export.csv"));
     const double exportMs = timed([&] { store.figures()->exportCsv(csv, error); });
     std::printf("CSV export of every answer: %.1f s, %.1f MiB\n", exportMs / 1000.0, QFileInfo(csv).size() / 1048576.0);
+
+    // The same export from the window: written on a thread of the window's
+    // own while a 10 ms timer on the window's thread notes the longest gap
+    // between two of its events handled.
+    {
+        NoDialogs dialogs;
+        FixedChooser chooser;
+        chooser.path = dir.filePath(QStringLiteral("from-the-window.csv"));
+        HistoryWindow window(*store.figures(), dialogs, chooser);
+        window.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer clockOfGaps;
+        clockOfGaps.start();
+        qint64 lastNs = 0, longestNs = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clockOfGaps.nsecsElapsed();
+            longestNs = std::max(longestNs, now - lastNs);
+            lastNs = now;
+        });
+        QEventLoop loop;
+        QTimer done;
+        QObject::connect(&done, &QTimer::timeout, [&] {
+            if (!window.exporting())
+                loop.quit();
+        });
+        QElapsedTimer took;
+        took.start();
+        lastNs = clockOfGaps.nsecsElapsed();
+        tick.start(10);
+        window.exportClicked();
+        done.start(20);
+        loop.exec();
+        std::printf("the same export from the history window: %.1f s, %.1f MiB; the window's longest gap between two "
+                    "events meanwhile %.1f ms   (target <= 50)\n",
+                    ms(took) / 1000.0, QFileInfo(chooser.path).size() / 1048576.0, longestNs / 1e6);
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "history/historycsv.h"
 
+#include "history/historyconnection.h"
 #include "history/historyrecord.h"
 #include "notes/keys.h"
 
@@ -12,6 +13,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -88,11 +91,11 @@ QString ExportTargetProblem(const QString &file)
     return QString();
 }
 
-bool ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &error)
+ExportResult ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &error, const ExportProgress &progress)
 {
     if (const QString problem = ExportTargetProblem(file); !problem.isEmpty()) {
         error = problem;
-        return false;
+        return ExportResult::Failed;
     }
     // A file replaced keeps its mode; the new one is written beside it and
     // put in its place only once complete.
@@ -102,7 +105,7 @@ bool ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &error)
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) {
         error = out.errorString();
-        return false;
+        return ExportResult::Failed;
     }
     // The byte-order mark tells spreadsheet programs the file is UTF-8;
     // without it many take it for the local code page and garble the text.
@@ -115,12 +118,29 @@ bool ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &error)
                  QStringLiteral("错误类型"), QStringLiteral("调号"), QStringLiteral("大谱表")});
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    qint64 total = 0;
+    if (progress) {
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM answers")) || !q.next()) {
+            error = q.lastError().text();
+            return ExportResult::Failed;
+        }
+        total = q.value(0).toLongLong();
+        q.finish();
+        if (!progress(0, total)) {
+            out.cancelWriting();
+            return ExportResult::Cancelled;
+        }
+    }
     if (!q.exec(QStringLiteral(
             "SELECT at, mode, session_id, clef, spelling, notes, pressed, correct, timed_out, "
             "response_ms, source, limit_ms, mistake, key_fifths, grand_staff FROM answers ORDER BY at, id"))) {
         error = q.lastError().text();
-        return false;
+        return ExportResult::Failed;
     }
+    // Asked every this many rows: often enough for a bar to move and a
+    // cancel to be felt at once, rarely enough to cost nothing.
+    constexpr qint64 kRowsPerReport = 2000;
+    qint64 written = 0;
     LocalTimeText localTime;
     while (q.next()) {
         QStringList pressedNames;
@@ -139,19 +159,48 @@ bool ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &error)
                           q.value(14).toBool() ? QStringLiteral("是") : QStringLiteral("否")});
         if (chunk.size() > 1 << 16)
             out.write(std::exchange(chunk, {}).toUtf8());
+        // Rows added since the count was taken are written too.
+        if (++written % kRowsPerReport == 0 && progress && !progress(written, std::max(total, written))) {
+            out.cancelWriting();
+            return ExportResult::Cancelled;
+        }
     }
     if (q.lastError().isValid()) {
         error = q.lastError().text();
-        return false;
+        return ExportResult::Failed;
     }
     out.write(chunk.toUtf8());
     if (!out.commit()) {
         error = out.errorString();
-        return false;
+        return ExportResult::Failed;
     }
     if (keptMode && !QFile::setPermissions(file, *keptMode)) {
         error = QStringLiteral("无法恢复“%1”的权限").arg(QDir::toNativeSeparators(file));
-        return false;
+        return ExportResult::Failed;
     }
-    return true;
+    if (progress)
+        progress(written, written);
+    return ExportResult::Written;
+}
+
+ExportResult ExportHistoryFileCsv(const QString &historyFile, const QString &file, QString &error,
+                                  const ExportProgress &progress)
+{
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("history-export-%1").arg(++serial);
+    ExportResult result = ExportResult::Failed;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(historyFile);
+        // Read-only: the program's own connection stays the only writer.
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(HistoryConnection::kBusyWaitMs));
+        if (db.open())
+            result = ExportAnswersCsv(db, file, error, progress);
+        else
+            error = QStringLiteral("无法读取学习记录 %1").arg(QDir::toNativeSeparators(historyFile));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
 }

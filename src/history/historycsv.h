@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QSqlDatabase;
 
 QString CsvField(const QString &text);
@@ -20,7 +22,21 @@ QString CsvLine(const QStringList &fields);
 // name, or a regular file its owner may write.
 QString ExportTargetProblem(const QString &file);
 
+// Told after each stretch of rows how many of how many are written; answering
+// false stops the export.
+using ExportProgress = std::function<bool(qint64 written, qint64 total)>;
+
+enum class ExportResult { Written, Failed, Cancelled };
+
 // Writes every answer of the history in `db` to `file`, replaced only when
-// the whole export is written and keeping the mode of a file it replaces.
-// False with `error` set when it cannot be or must not be written.
-bool ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &error);
+// the whole export is written and keeping the mode of a file it replaces:
+// a failed or cancelled export leaves `file` as it was. Failed with `error`
+// set when it cannot be or must not be written.
+ExportResult ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &error,
+                              const ExportProgress &progress = {});
+
+// The same from the history file `historyFile`, read through a read-only
+// connection of the calling thread's own, so that it can run on any thread
+// while the program goes on writing answers.
+ExportResult ExportHistoryFileCsv(const QString &historyFile, const QString &file, QString &error,
+                                  const ExportProgress &progress = {});

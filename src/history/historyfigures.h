@@ -4,6 +4,7 @@
 // queries over the history file (historyqueries.h); the window's tests hand
 // in a fake with figures of their own.
 
+#include "history/historycsv.h"
 #include "history/historyrecord.h"
 #include "practice/report.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -41,6 +43,12 @@ class HistoryFigures
     // Every answer as CSV (UTF-8, a header row, one row per answer). False
     // with `error` set when the file cannot be written.
     virtual bool exportCsv(const QString &file, QString &error) = 0;
+    // The same export as a job for a thread of the caller's: it reads the
+    // history through a connection of its own, so the caller's thread goes on
+    // meanwhile. Empty when the history cannot be read that way (one kept
+    // only in memory); exportCsv() then.
+    using CsvExportJob = std::function<ExportResult(const QString &file, QString &error, const ExportProgress &)>;
+    virtual CsvExportJob csvExportJob() { return {}; }
     // Removes every session and answer for good.
     virtual bool clear() = 0;
 };

@@ -314,7 +314,18 @@ bool HistoryQueries::exportCsv(const QString &file, QString &error)
         error = QStringLiteral("无法读取学习记录 %1").arg(QDir::toNativeSeparators(connection_.path()));
         return false;
     }
-    return ExportAnswersCsv(connection_.database(), file, error);
+    return ExportAnswersCsv(connection_.database(), file, error) == ExportResult::Written;
+}
+
+HistoryFigures::CsvExportJob HistoryQueries::csvExportJob()
+{
+    // A history in memory has no file another connection could open; one
+    // that cannot be read gets its sentence from exportCsv().
+    if (connection_.path() == QLatin1String(kHistoryInMemory) || !connection_.ready())
+        return {};
+    return [historyFile = connection_.path()](const QString &file, QString &error, const ExportProgress &progress) {
+        return ExportHistoryFileCsv(historyFile, file, error, progress);
+    };
 }
 
 bool HistoryQueries::clear()

@@ -30,6 +30,7 @@ class HistoryQueries final : public HistoryFigures
     ReadingFigures readingFigures(HistoryPeriod period) override;
     bool isEmpty() override;
     bool exportCsv(const QString &file, QString &error) override;
+    CsvExportJob csvExportJob() override;
     bool clear() override;
 
     // Replays the written answers in `clef` from `first` on (not listening

@@ -7,13 +7,19 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace
 {
@@ -91,7 +97,15 @@ HistoryWindow::HistoryWindow(HistoryFigures &figures, Dialogs &dialogs, SaveFile
     layout->addWidget(pages_, 1);
     layout->addLayout(buttons);
 
+    exporter_.setMaxThreadCount(1);
     refresh();
+}
+
+HistoryWindow::~HistoryWindow()
+{
+    if (export_)
+        export_->cancel = true;
+    exporter_.waitForDone();
 }
 
 QString HistoryWindow::EmptySentence()
@@ -128,12 +142,19 @@ void HistoryWindow::refresh()
 {
     const bool empty = figures_.isEmpty();
     pages_->setCurrentWidget(empty ? static_cast<QWidget *>(lbEmpty_) : tabs_);
-    btExport_->setEnabled(!empty);
-    btClear_->setEnabled(!empty);
+    enableButtons();
     if (empty)
         return;
     for (HistoryTab *tab : tabList_)
         tab->refresh(figures_, period());
+}
+
+// Export and clear wait while an export is written.
+void HistoryWindow::enableButtons()
+{
+    const bool can = !export_ && pages_->currentWidget() == tabs_;
+    btExport_->setEnabled(can);
+    btClear_->setEnabled(can);
 }
 
 void HistoryWindow::refreshPeriodTabs()
@@ -176,15 +197,88 @@ void HistoryWindow::exportClicked()
         QStringLiteral("学习记录-%1.csv").arg(figures_.today().toString(QStringLiteral("yyyyMMdd"))));
     const QString path = saveChooser_.saveFileName(this, QStringLiteral("导出学习记录"), suggested,
                                                    QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv"));
-    if (path.isEmpty())
+    if (path.isEmpty() || export_)
         return;
+    if (const HistoryFigures::CsvExportJob job = figures_.csvExportJob()) {
+        startExport(path, job);
+        return;
+    }
+    // A history kept only in memory is small: written at once.
     QString error;
-    if (figures_.exportCsv(path, error)) {
+    const bool written = figures_.exportCsv(path, error);
+    exportFinished(path, written ? ExportResult::Written : ExportResult::Failed, error);
+}
+
+void HistoryWindow::startExport(const QString &path, const HistoryFigures::CsvExportJob &job)
+{
+    export_ = std::make_shared<ExportControl>();
+    enableButtons();
+    lbStatus_->setText(QStringLiteral("正在导出到 %1…").arg(QDir::toNativeSeparators(path)));
+
+    // Shown only when the export takes a while; the bar follows the rows
+    // written, read from the export's thread ten times a second.
+    progress_ = named(new QProgressDialog(QStringLiteral("正在导出学习记录…"), QStringLiteral("取消"), 0, 0, this),
+                      "exportProgress");
+    progress_->setWindowTitle(QStringLiteral("导出学习记录"));
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    progress_->setMinimumDuration(400);
+    progress_->setValue(0);
+    const std::shared_ptr<ExportControl> control = export_;
+    connect(progress_, &QProgressDialog::canceled, this, [control] { control->cancel = true; });
+    auto *ticks = new QTimer(progress_);
+    connect(ticks, &QTimer::timeout, progress_, [bar = progress_, control] {
+        const qint64 total = control->total;
+        if (total <= 0)
+            return;
+        // The bar counts in thousandths, so a total beyond an int still fits.
+        bar->setMaximum(1000);
+        bar->setValue(int(std::min<qint64>(1000, control->written * 1000 / total)));
+    });
+    ticks->start(100);
+
+    struct Outcome {
+        ExportResult result = ExportResult::Failed;
+        QString error;
+    };
+    auto *watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        const Outcome outcome = watcher->result();
+        exportFinished(path, outcome.result, outcome.error);
+    });
+    watcher->setFuture(QtConcurrent::run(&exporter_, [job, path, control] {
+        Outcome o;
+        o.result = job(path, o.error, [control](qint64 written, qint64 total) {
+            control->written = written;
+            control->total = total;
+            return !control->cancel.load();
+        });
+        return o;
+    }));
+}
+
+void HistoryWindow::exportFinished(const QString &path, ExportResult result, const QString &error)
+{
+    export_.reset();
+    if (progress_) {
+        progress_->deleteLater();
+        progress_ = nullptr;
+    }
+    enableButtons();
+    switch (result) {
+    case ExportResult::Written:
         lbStatus_->setText(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)));
-    } else {
+        break;
+    case ExportResult::Cancelled:
+        lbStatus_->setText(QStringLiteral("导出已取消，没有写入任何文件。"));
+        break;
+    case ExportResult::Failed:
         lbStatus_->clear();
         dialogs_.error(this, QStringLiteral("导出学习记录"),
                        QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), error));
+        break;
     }
 }
 

@@ -10,11 +10,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -107,10 +114,15 @@ Tallies tallies(const std::map<int, Tally> &keys)
     return out;
 }
 
-QString readText(const QString &path)
+QByteArray readBytes(const QString &path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString readText(const QString &path)
+{
+    return QString::fromUtf8(readBytes(path));
 }
 
 } // namespace
@@ -506,6 +518,103 @@ class HistoryFiguresTest : public QObject
         } else {
             QVERIFY(!after.isFile()); // still the pipe, or the link to it
         }
+    }
+
+    // The export as a job for another thread, reading through a connection
+    // of its own: the same bytes as exportCsv(), the rows counted as it goes,
+    // and a cancel at any point leaves what stood at the target untouched.
+    void exportJobOnAnotherThread_data()
+    {
+        QTest::addColumn<int>("cancelAtReport"); // -1: never; 0: at the count, before any row
+        QTest::addColumn<bool>("oldExport");
+        QTest::newRow("written in full to a new name") << -1 << false;
+        QTest::newRow("written in full over an old export") << -1 << true;
+        QTest::newRow("cancelled before the first row, old export kept") << 0 << true;
+        QTest::newRow("cancelled after the first 2000 rows, old export kept") << 1 << true;
+        QTest::newRow("cancelled after the first 2000 rows, nothing left") << 1 << false;
+    }
+    void exportJobOnAnotherThread()
+    {
+        QFETCH(int, cancelAtReport);
+        QFETCH(bool, oldExport);
+        StoreOnDisk e;
+        e.store->open();
+        e.store->recordAnswer(e.store->beginSession(HistoryMode::Drill, ExerciseSettings{}),
+                              Answer(QStringLiteral("C4"), {60}, true, 800));
+        // 4501 answers: more than two stretches between reports.
+        constexpr int kAnswers = 4501;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grow"));
+            db.setDatabaseName(e.path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA table_info(answers)")));
+            QStringList columns;
+            while (q.next())
+                if (q.value(1).toString() != QLatin1String("id"))
+                    columns << q.value(1).toString();
+            const QString list = columns.join(QLatin1Char(','));
+            QVERIFY2(q.exec(QStringLiteral("INSERT INTO answers (%1) SELECT %1 FROM answers, (WITH RECURSIVE n(i) AS "
+                                           "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) SELECT i FROM n)")
+                                .arg(list)
+                                .arg(kAnswers - 1)),
+                     qPrintable(q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("grow"));
+
+        const QString reference = e.dir.filePath(QStringLiteral("reference.csv"));
+        QString error;
+        QVERIFY2(e.store->figures()->exportCsv(reference, error), qPrintable(error));
+        const QString target = e.dir.filePath(QStringLiteral("export.csv"));
+        if (oldExport) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old export\n");
+        }
+        const QStringList before = QDir(e.dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+        const HistoryFigures::CsvExportJob job = e.store->figures()->csvExportJob();
+        QVERIFY(job);
+        std::vector<std::pair<qint64, qint64>> reports;
+        bool onAnotherThread = true;
+        ExportResult result = ExportResult::Failed;
+        QThread *const tests = QThread::currentThread();
+        std::thread worker([&] {
+            result = job(target, error, [&](qint64 written, qint64 total) {
+                onAnotherThread = onAnotherThread && QThread::currentThread() != tests;
+                reports.emplace_back(written, total);
+                return int(reports.size()) - 1 != cancelAtReport;
+            });
+        });
+        worker.join();
+        QVERIFY(onAnotherThread);
+
+        if (cancelAtReport < 0) {
+            QCOMPARE(result, ExportResult::Written);
+            QCOMPARE(readBytes(target), readBytes(reference));
+            QCOMPARE(reports.front(), std::make_pair(qint64(0), qint64(kAnswers)));
+            QCOMPARE(reports.back(), std::make_pair(qint64(kAnswers), qint64(kAnswers)));
+            QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+            return;
+        }
+        QCOMPARE(result, ExportResult::Cancelled);
+        QCOMPARE(int(reports.size()), cancelAtReport + 1);
+        QCOMPARE(reports.back().first, qint64(2000 * cancelAtReport));
+        // No partial file, and nothing left beside it.
+        QCOMPARE(QDir(e.dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+        if (oldExport)
+            QCOMPARE(readBytes(target), QByteArray("old export\n"));
+        else
+            QVERIFY(!QFileInfo::exists(target));
+    }
+
+    void exportJobOfAHistoryInMemoryIsLeftToExportCsv()
+    {
+        ManualWallClock clock{TestNoon()};
+        HistoryStore store(QString::fromLatin1(kHistoryInMemory), clock);
+        store.open();
+        QVERIFY(!store.figures()->csvExportJob());
     }
 
     void clearingRemovesEverythingAndPracticeGoesOn()

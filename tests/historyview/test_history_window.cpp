@@ -3,6 +3,7 @@
 // the weakest notes, a past test's report card again, export and clearing.
 
 #include "../history/historytesting.h"
+#include "clicktargets.h"
 #include "desktopfakes.h"
 #include "exercises/reportcard.h"
 #include "historyview/historywindow.h"
@@ -14,11 +15,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -64,7 +71,34 @@ struct FakeFigures final : HistoryFigures {
     }
     bool isEmpty() override { return empty; }
     bool exportCsv(const QString &, QString &) override { return true; }
+    CsvExportJob job;
+    CsvExportJob csvExportJob() override { return job; }
     bool clear() override { return true; }
+};
+
+// An export that goes on, reporting, until it is told to stop (or five
+// seconds pass): what it saw is kept for the test.
+struct EndlessExport {
+    std::atomic<bool> started{false};
+    std::atomic<bool> stoppedByCancel{false};
+    std::atomic<bool> returned{false};
+
+    HistoryFigures::CsvExportJob job()
+    {
+        return [this](const QString &, QString &, const ExportProgress &progress) {
+            started = true;
+            for (qint64 row = 0; row < 1000; ++row) {
+                if (!progress(row, 1000)) {
+                    stoppedByCancel = true;
+                    returned = true;
+                    return ExportResult::Cancelled;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            returned = true;
+            return ExportResult::Written;
+        };
+    }
 };
 
 // Yesterday a drill (C4 right, D4 wrong), today a training (E4 right, D4
@@ -306,18 +340,81 @@ class HistoryWindowTest : public QObject
         RecordingDialogs dialogs;
         AnsweringChooser chooser;
         HistoryWindow w(*d.store->figures(), dialogs, chooser);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         chooser.answer = d.dir.filePath(QStringLiteral("给老师.csv"));
-        QTest::mouseClick(child<QPushButton>(w, "btExport"), Qt::LeftButton);
+        ClickAsAPerson(child<QPushButton>(w, "btExport"));
         QCOMPARE(chooser.asked, 1);
+        // Written on the window's own thread pool; the window says when.
+        QTRY_VERIFY(child<QLabel>(w, "lbStatus")->text().startsWith(QStringLiteral("已导出到")));
+        QVERIFY(child<QLabel>(w, "lbStatus")->text().contains(QStringLiteral("给老师.csv")));
+        QVERIFY(!w.exporting());
         QFile f(chooser.answer);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll().count("\r\n"), 1 + 15);
-        QVERIFY(child<QLabel>(w, "lbStatus")->text().contains(QStringLiteral("给老师.csv")));
+        QVERIFY(dialogs.errors.isEmpty());
 
         chooser.answer = d.dir.filePath(QStringLiteral("给老师.csv/不行.csv"));
         w.exportClicked();
-        QCOMPARE(dialogs.errors.size(), 1);
+        QTRY_COMPARE(dialogs.errors.size(), 1);
         QVERIFY(dialogs.errors.first().text.contains(QStringLiteral("不行.csv")));
+        QVERIFY(child<QPushButton>(w, "btExport")->isEnabled());
+    }
+
+    // A long export shows its progress after a moment; its "取消" button,
+    // clicked where a person would, stops it, and export and clearing come
+    // back.
+    void aLongExportCanBeCancelled()
+    {
+        FakeFigures figures;
+        EndlessExport endless;
+        figures.job = endless.job();
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        chooser.answer = QStringLiteral("/nowhere/export.csv");
+        HistoryWindow w(figures, dialogs, chooser);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ClickAsAPerson(child<QPushButton>(w, "btExport"));
+        QTRY_VERIFY(endless.started);
+        QVERIFY(w.exporting());
+        QVERIFY(!child<QPushButton>(w, "btExport")->isEnabled());
+        QVERIFY(!child<QPushButton>(w, "btClear")->isEnabled());
+        auto *progress = child<QProgressDialog>(w, "exportProgress");
+        QVERIFY(progress);
+        QTRY_VERIFY(progress->isVisible());
+        QTRY_VERIFY(progress->value() > 0);
+        QVERIFY(ControlsCovered(progress).isEmpty());
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("取消"));
+        ClickAsAPerson(cancel);
+        QTRY_VERIFY(!w.exporting());
+        QVERIFY(endless.stoppedByCancel);
+        QCOMPARE(child<QLabel>(w, "lbStatus")->text(), QStringLiteral("导出已取消，没有写入任何文件。"));
+        QVERIFY(child<QPushButton>(w, "btExport")->isEnabled());
+        QVERIFY(child<QPushButton>(w, "btClear")->isEnabled());
+        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(!child<QProgressDialog>(w, "exportProgress") ||
+                !child<QProgressDialog>(w, "exportProgress")->isVisible());
+    }
+
+    void closingTheWindowStopsItsExport()
+    {
+        FakeFigures figures;
+        EndlessExport endless;
+        figures.job = endless.job();
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        chooser.answer = QStringLiteral("/nowhere/export.csv");
+        auto w = std::make_unique<HistoryWindow>(figures, dialogs, chooser);
+        w->exportClicked();
+        QTRY_VERIFY(endless.started);
+        w.reset();
+        // Back from the window's end only once the export has stopped, and
+        // stopped because it was told to, not by running out.
+        QVERIFY(endless.returned);
+        QVERIFY(endless.stoppedByCancel);
     }
 
     void clearingAsksFirst()
