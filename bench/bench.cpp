@@ -353,6 +353,19 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
                                                          .updateCheck = false});
     form->show();
 
+    // The buffer the stream asks for and is granted, ten times a second over
+    // the whole run.
+    std::vector<int> askedOverRun, grantedOverRun;
+    QTimer bufferSampler;
+    QObject::connect(&bufferSampler, &QTimer::timeout, [&] {
+        const OutputFigures f = synth.outputFigures();
+        if (f.grantedFrames > 0) {
+            askedOverRun.push_back(f.targetFrames);
+            grantedOverRun.push_back(f.grantedFrames);
+        }
+    });
+    bufferSampler.start(100);
+
     // Idle: the window open and nothing sounding since start-up. A desktop's
     // server lets an unused sink sleep after 5 s.
     runFor(6000);
@@ -448,8 +461,8 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
             std::printf("click over a sounding note:     no onset heard\n");
         else
             std::printf(
-                "click over a sounding note:     median %.1f ms, slowest %.1f ms over %zu presses   (the buffer "
-                "was %.1f ms granted)\n",
+                "click over a sounding note:     median %.1f ms, slowest %.1f ms over %zu presses   (targets median "
+                "<= 10, slowest <= 15; the buffer was %.1f ms granted)\n",
                 over[over.size() / 2], over.back(), over.size(), FramesToMs(f.grantedFrames));
     }
 
@@ -470,10 +483,22 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
                 qPrintable(stallsSoFar()));
     probe->finish();
     const OutputFigures out = synth.outputFigures();
-    std::printf("buffer settled at:              %.1f ms asked (%d frames), %.1f ms granted; %d underruns, %d corks; "
-                "server latency %.1f ms when last asked; render thread priority: %s\n",
-                FramesToMs(out.targetFrames), out.targetFrames, FramesToMs(out.grantedFrames), out.underruns, out.corks,
-                out.latencyMs, qPrintable(out.realtime));
+    std::printf("buffer settled at:              %.1f ms asked (%d frames), %.1f ms granted; %d underruns, %d steps "
+                "down after quiet stretches, %d corks; server latency %.1f ms when last asked; render thread "
+                "priority: %s\n",
+                FramesToMs(out.targetFrames), out.targetFrames, FramesToMs(out.grantedFrames), out.underruns,
+                out.stepsDown, out.corks, out.latencyMs, qPrintable(out.realtime));
+    bufferSampler.stop();
+    const auto spread = [](std::vector<int> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? QStringLiteral("none")
+                         : QStringLiteral("smallest %1 ms, median %2 ms, largest %3 ms")
+                               .arg(FramesToMs(v.front()), 0, 'f', 1)
+                               .arg(FramesToMs(v[v.size() / 2]), 0, 'f', 1)
+                               .arg(FramesToMs(v.back()), 0, 'f', 1);
+    };
+    std::printf("buffer over the run:            asked %s; granted %s   (sampled every 100 ms)\n",
+                qPrintable(spread(askedOverRun)), qPrintable(spread(grantedOverRun)));
     form.reset();
     ear.stop();
 }

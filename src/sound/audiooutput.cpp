@@ -13,3 +13,10 @@ int TargetFramesAfterUnderrun(int currentFrames, const BufferSteps &steps)
 {
     return std::min(std::max(currentFrames, steps.startFrames) + steps.stepFrames, steps.ceilingFrames);
 }
+
+int TargetFramesAfterQuiet(int currentFrames, long long framesWithoutUnderrun, const BufferSteps &steps)
+{
+    if (currentFrames <= steps.startFrames || framesWithoutUnderrun < steps.quietFramesPerStepDown)
+        return currentFrames;
+    return std::max(currentFrames - steps.stepFrames, steps.startFrames);
+}

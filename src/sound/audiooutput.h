@@ -35,6 +35,7 @@ struct OutputFigures {
     int grantedFrames = 0; // what the server or device granted for it
     double latencyMs = 0;  // the server's own figure: buffer plus sink, when last asked
     int underruns = 0;     // times the stream ran dry
+    int stepsDown = 0;     // times the buffer came a step down after a quiet stretch
     int corks = 0;         // times it went to sleep
     int replaced = 0;      // times a note took the place of a faded queue
     bool corked = false;   // asleep now
@@ -119,15 +120,22 @@ inline bool MayReplaceQueued(long long framesSinceAudible, int targetFrames)
 constexpr double kReverbTailSeconds = 1.5;
 
 // The output buffer: small to start with, so a click sounds at once; one step
-// larger after each underrun, up to a ceiling of 25 ms, and no smaller again
-// for the rest of the session.
+// larger after each underrun, up to a ceiling of 25 ms; and one step smaller
+// again after each stretch of two seconds played without one, back down to
+// where it started. A machine that stalls only now and then no longer leaves
+// every later note waiting behind the largest buffer it ever needed.
 struct BufferSteps {
     int startFrames = 256;    // 5.3 ms
     int stepFrames = 128;     // 2.7 ms
     int ceilingFrames = 1200; // 25 ms
+    int quietFramesPerStepDown = 2 * kOutputRate;
 };
 
 int TargetFramesAfterUnderrun(int currentFrames, const BufferSteps &steps);
+// The buffer after `framesWithoutUnderrun` frames played since the last
+// underrun or change of size: one step smaller once that reaches a quiet
+// stretch, never below the start.
+int TargetFramesAfterQuiet(int currentFrames, long long framesWithoutUnderrun, const BufferSteps &steps);
 
 inline double FramesToMs(int frames)
 {

@@ -50,6 +50,7 @@ PulseOutput::PulseOutput(AudioSource &source, BufferSteps steps, double tailSeco
     figures_.corked = true;
     figures_.realtime = QStringLiteral("normal");
     targetNow_ = steps_.startFrames;
+    coverNow_ = steps_.startFrames;
     framesSinceAudible_ = quiet_.framesSinceAudible();
 }
 
@@ -175,6 +176,8 @@ void PulseOutput::setRealtime(const QString &how)
 // server plays: in one write, so the stream never runs empty in between.
 void PulseOutput::fill(std::size_t bytes, bool replace)
 {
+    if (replace)
+        framesSinceCoverSet_ = 0; // the server holds what is written now, up to the cover
     StreamState state = StreamState::Playing;
     while (bytes >= kFrameBytes) {
         void *data = nullptr;
@@ -192,6 +195,19 @@ void PulseOutput::fill(std::size_t bytes, bool replace)
         replace = false;
         bytes -= std::min(bytes, std::size_t(frames) * kFrameBytes);
         state = idle_.afterRender(frames, source_.activeVoices());
+        framesWithoutUnderrun_ += frames;
+        framesSinceCoverSet_ += frames;
+        if (framesSinceCoverSet_ >= coverNow_)
+            coverNow_ = targetNow_.load(); // what a larger buffer held has played
+        if (const int smaller = TargetFramesAfterQuiet(targetNow_, framesWithoutUnderrun_, steps_);
+            smaller != targetNow_) {
+            framesWithoutUnderrun_ = 0;
+            {
+                std::lock_guard lock(figuresMutex_);
+                ++figures_.stepsDown;
+            }
+            setTarget(smaller);
+        }
     }
     if (state != StreamState::Corked)
         return;
@@ -241,22 +257,26 @@ void PulseOutput::onUnderflow(pa_stream *, void *self)
         std::lock_guard lock(out->figuresMutex_);
         ++out->figures_.underruns;
     }
-    out->applyTarget();
+    out->framesWithoutUnderrun_ = 0;
+    out->setTarget(TargetFramesAfterUnderrun(out->targetNow_, out->steps_));
 }
 
-// One step more buffer after an underrun; the server answers with what it grants.
-void PulseOutput::applyTarget()
+// Asks the server for a buffer of `frames`; it answers with what it grants.
+// Under the loop's lock.
+void PulseOutput::setTarget(int frames)
 {
-    int target = 0;
     {
         std::lock_guard lock(figuresMutex_);
-        const int next = TargetFramesAfterUnderrun(figures_.targetFrames, steps_);
-        if (next == figures_.targetFrames)
+        if (frames == figures_.targetFrames)
             return;
-        target = figures_.targetFrames = next;
+        figures_.targetFrames = frames;
     }
-    targetNow_ = target;
-    const pa_buffer_attr attr = bufferFor(target);
+    if (frames > coverNow_ || framesSinceCoverSet_ >= coverNow_)
+        coverNow_ = frames;
+    else
+        framesSinceCoverSet_ = 0; // smaller: what the larger buffer queued plays out first
+    targetNow_ = frames;
+    const pa_buffer_attr attr = bufferFor(frames);
     forget(pa_stream_set_buffer_attr(
         stream_, &attr,
         [](pa_stream *s, int success, void *self) {
@@ -288,13 +308,13 @@ void PulseOutput::wake()
     // render thread works under is not taken.
     // Nothing queued is dropped while clicks are placed in time: that would
     // move every click after it.
-    if (!loop_ || (!corkedNow_ && (source_.keepsTime() || !MayReplaceQueued(framesSinceAudible_, targetNow_))))
+    if (!loop_ || (!corkedNow_ && (source_.keepsTime() || !MayReplaceQueued(framesSinceAudible_, coverNow_))))
         return;
     pa_threaded_mainloop_lock(loop_);
     const bool asleep = corkedNow_;
     // Looked at again under the lock: the render thread may have started the
     // note in the meantime, and then it is queued already.
-    const bool replace = asleep || (!source_.keepsTime() && MayReplaceQueued(quiet_.framesSinceAudible(), targetNow_));
+    const bool replace = asleep || (!source_.keepsTime() && MayReplaceQueued(quiet_.framesSinceAudible(), coverNow_));
     if (replace && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
         // What is queued has faded out of hearing (or is the tail's end left
         // when the stream slept): the new note takes its place and is the
@@ -309,7 +329,7 @@ void PulseOutput::wake()
             else
                 ++figures_.replaced;
         }
-        fill(std::size_t(targetNow_.load()) * kFrameBytes, true);
+        fill(std::size_t(coverNow_.load()) * kFrameBytes, true);
         if (asleep)
             forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
         forget(pa_stream_update_timing_info(stream_, &PulseOutput::onTiming, this));

@@ -57,7 +57,7 @@ class PulseOutput final : public AudioOutput
     bool contextSettled() const;
     bool streamSettled() const;
     void fill(std::size_t bytes, bool replace = false);
-    void applyTarget();
+    void setTarget(int frames);
     void tellDelay(int frames);
     void teardown();
 
@@ -74,7 +74,12 @@ class PulseOutput final : public AudioOutput
     // Copies for wake()'s look without the lock.
     std::atomic<long long> framesSinceAudible_{0};
     std::atomic<int> targetNow_{0};
-    int framesSinceTiming_ = 1 << 30; // under the loop's lock
+    // What the server may still hold: the buffer asked for, or a larger one
+    // asked for before until what was queued under it has played.
+    std::atomic<int> coverNow_{0};
+    int framesSinceTiming_ = 1 << 30;     // under the loop's lock
+    long long framesWithoutUnderrun_ = 0; // under the loop's lock
+    long long framesSinceCoverSet_ = 0;   // under the loop's lock
 
     // Read by figures() from any thread.
     mutable std::mutex figuresMutex_;

@@ -131,6 +131,54 @@ class AudioPolicyTest : public QObject
         QCOMPARE(TargetFramesAfterUnderrun(current, BufferSteps{}), next);
     }
 
+    // After a quiet stretch the buffer comes one step down, never below
+    // where it started; a moment less than the stretch changes nothing.
+    void bufferShrink_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<long long>("quietFrames");
+        QTest::addColumn<int>("next");
+        const BufferSteps s;
+        const long long q = s.quietFramesPerStepDown;
+        QTest::newRow("one step up, a frame short of the stretch: stays")
+            << s.startFrames + s.stepFrames << q - 1 << s.startFrames + s.stepFrames;
+        QTest::newRow("one step up, the stretch played: back to the start")
+            << s.startFrames + s.stepFrames << q << s.startFrames;
+        QTest::newRow("at the ceiling, the stretch played: one step down")
+            << s.ceilingFrames << q << s.ceilingFrames - s.stepFrames;
+        QTest::newRow("at the ceiling, far longer than the stretch: still one step")
+            << s.ceilingFrames << 50 * q << s.ceilingFrames - s.stepFrames;
+        QTest::newRow("less than a step above the start stops at it") << s.startFrames + 1 << q << s.startFrames;
+        QTest::newRow("at the start it stays") << s.startFrames << 50 * q << s.startFrames;
+        QTest::newRow("below the start (a device granted less) it stays")
+            << s.startFrames / 2 << q << s.startFrames / 2;
+    }
+    void bufferShrink()
+    {
+        QFETCH(int, current);
+        QFETCH(long long, quietFrames);
+        QFETCH(int, next);
+        QCOMPARE(TargetFramesAfterQuiet(current, quietFrames, BufferSteps{}), next);
+    }
+
+    // A machine that stalled enough to drive the buffer to its ceiling: once
+    // it plays quietly again the buffer is back at the start within half a
+    // minute, and an underrun on the way down costs one step, not the way.
+    void bufferComesBackAfterStalls()
+    {
+        const BufferSteps s;
+        int frames = s.ceilingFrames, stretches = 0;
+        while (frames > s.startFrames && stretches < 100) {
+            frames = TargetFramesAfterQuiet(frames, s.quietFramesPerStepDown, s);
+            ++stretches;
+            if (stretches == 3)
+                frames = TargetFramesAfterUnderrun(frames, s);
+        }
+        QCOMPARE(frames, s.startFrames);
+        QVERIFY2(double(stretches) * s.quietFramesPerStepDown / kOutputRate <= 30.0,
+                 qPrintable(QString::number(stretches)));
+    }
+
     // The numbers the program lives by: it starts small enough for a click to
     // sound within a few milliseconds and never grows past about 25 ms.
     void bufferBounds()
