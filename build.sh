@@ -84,7 +84,7 @@ case "${1:-run}" in
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-tsan -L threads --output-on-failure -j "$(nproc)"
     ;;
   bench)
-    need_packages "${BUILD_PACKAGES[@]}" pulseaudio jackd2
+    need_packages "${BUILD_PACKAGES[@]}" pulseaudio jackd2 xvfb
     build build
     ./build/bench/quorvane_bench
     ./build/bench/quorvane_history_bench

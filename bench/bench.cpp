@@ -29,16 +29,21 @@
 
 #include "pulseprobe.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -89,6 +94,17 @@ double cpuMs()
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000.0 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000.0;
+}
+
+// Resident memory now, from /proc.
+double rssMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return -1;
 }
 
 double peakRssMiB()
@@ -317,6 +333,113 @@ int dropoutsInSustainedNote(TForm1 &form, const MonitorRecorder &ear)
     return dropouts;
 }
 
+// Starts the installed-to-be program five times on a private X server and
+// times each from its start to its main window being mapped: what a person
+// waits for on a real display, fonts and the window system included. The
+// program is ended as soon as its window shows, long before its new-version
+// check would look anything up.
+void startsOnAnXServer()
+{
+    const char *xvfb = "/usr/bin/Xvfb";
+    if (::access(xvfb, X_OK) != 0) {
+        std::printf("start-up on an X server:        skipped (no Xvfb)\n");
+        return;
+    }
+    int display = 90;
+    while (display < 200 && ::access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) == 0)
+        ++display;
+    const std::string name = ":" + std::to_string(display);
+    const pid_t server = fork();
+    if (server == 0) {
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execl(xvfb, "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+        _exit(127);
+    }
+    xcb_connection_t *x = nullptr;
+    for (int waited = 0; waited < 5000; waited += 20) {
+        x = xcb_connect(name.c_str(), nullptr);
+        if (!xcb_connection_has_error(x))
+            break;
+        xcb_disconnect(x);
+        x = nullptr;
+        usleep(20000);
+    }
+    if (!x) {
+        std::printf("start-up on an X server:        skipped (Xvfb %s did not answer)\n", name.c_str());
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        return;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x);
+
+    const std::string home = "/tmp/quorvane-bench-home-" + std::to_string(getpid());
+    std::vector<double> starts;
+    for (int run = 0; run < 5; ++run) {
+        const auto before = Clock::now();
+        const pid_t program = fork();
+        if (program == 0) {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            mkdir(home.c_str(), 0700);
+            setenv("DISPLAY", name.c_str(), 1);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("QT_QPA_PLATFORM");
+            execl(QUORVANE_EXECUTABLE, "quorvane", nullptr);
+            _exit(127);
+        }
+        double shown = -1;
+        const auto end = before + std::chrono::seconds(10);
+        while (shown < 0 && Clock::now() < end) {
+            xcb_generic_event_t *e = xcb_poll_for_event(x);
+            if (!e) {
+                usleep(200);
+                continue;
+            }
+            if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+                const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(e);
+                if (!map->override_redirect)
+                    shown = ms(Clock::now() - before);
+            }
+            std::free(e);
+        }
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+        if (shown >= 0)
+            starts.push_back(shown);
+        // Whatever the killed program left mapped is gone before the next start.
+        while (xcb_generic_event_t *e = xcb_poll_for_event(x))
+            std::free(e);
+        usleep(300000);
+        while (xcb_generic_event_t *e = xcb_poll_for_event(x))
+            std::free(e);
+    }
+    xcb_disconnect(x);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    QDir(QString::fromStdString(home)).removeRecursively();
+    std::sort(starts.begin(), starts.end());
+    if (starts.empty()) {
+        std::printf("start-up on an X server:        the window never showed\n");
+        return;
+    }
+    QStringList each;
+    for (double v : starts)
+        each << QString::number(v, 'f', 0);
+    std::printf("start-up on an X server (Xvfb): median %.0f ms of %zu starts (%s), from the program's start to its "
+                "window mapped   (target <= 200)\n",
+                starts[starts.size() / 2], starts.size(), qPrintable(each.join(QStringLiteral(", "))));
+}
+
 void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener &opener, InputIgnoring &input)
 {
     std::printf("-- through a sound server --\n");
@@ -514,7 +637,9 @@ int main(int argc, char *argv[])
         std::printf("%s\nRunning offscreen.\n", noDisplay.toLocal8Bit().constData());
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    const double rssAtStart = rssMiB();
     QApplication app(argc, argv);
+    const double rssAfterToolkit = rssMiB();
     const QString soundFont = FindSoundFont(QStringLiteral(QUORVANE_SOUNDFONT));
     std::printf("SoundFont: %s\n", qPrintable(soundFont));
 
@@ -543,17 +668,22 @@ int main(int argc, char *argv[])
     form->show();
     QCoreApplication::processEvents();
     const double startupMs = (bootSecondsNow() - processStartSeconds()) * 1000.0;
+    const double rssAfterShown = rssMiB();
     const double startupCpuMs = cpuMs();
     // The audio output starts in the background; the window does not wait for it.
     for (int waited = 0; !deviceSynth.outputSettled() && waited < 5000; waited += 10)
         runFor(10);
     const bool haveDevice = !deviceSynth.audioDriver().isEmpty();
     std::printf("audio output:                   %s\n", haveDevice ? qPrintable(deviceSynth.audioDriver()) : "none");
-    std::printf("start-up to window shown:      %7.1f ms   (target <= 300; /proc start time has 10 ms steps)\n",
+    std::printf("start-up to window shown:      %7.1f ms   (target <= 200; offscreen, in this process; /proc start "
+                "time has 10 ms steps)\n",
                 startupMs);
     std::printf("  CPU time used by then:       %7.1f ms   (the wall time on an idle machine is close to this)\n",
                 startupCpuMs);
-    std::printf("peak RSS after start-up:       %7.1f MiB  (target <= 90)\n", peakRssMiB());
+    std::printf("peak RSS after start-up:       %7.1f MiB  (target <= 60)\n", peakRssMiB());
+    std::printf("  resident by phase:           %.1f MiB the libraries loaded, %.1f MiB with the toolkit started, %.1f "
+                "MiB with the synthesizer open and the window shown, %.1f MiB once the audio output settled\n",
+                rssAtStart, rssAfterToolkit, rssAfterShown, rssMiB());
     const BufferSteps steps;
     std::printf("output buffer asked for:        %6.1f ms at start (%d frames), one %d-frame step per underrun up "
                 "to %.1f ms, at %d Hz\n",
@@ -621,8 +751,9 @@ int main(int argc, char *argv[])
     std::sort(changeMs.begin(), changeMs.end());
     std::printf("program change + first note:   median %.2f ms, slowest %.2f ms (program %d)\n",
                 changeMs[changeMs.size() / 2].first, changeMs.back().first, changeMs.back().second);
-    std::printf("peak RSS after every program:  %7.1f MiB\n", peakRssMiB());
+    std::printf("peak RSS after every program:  %7.1f MiB  (target <= 70)\n", peakRssMiB());
 
+    startsOnAnXServer();
     soundServerFigures(soundFont, dialogs, opener, input);
     return 0;
 }
