@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <utility>
+#include <algorithm>
 
 namespace
 {
