@@ -9,6 +9,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -280,13 +281,41 @@ int FluidSynthPort::open()
         close();
         return error;
     }
-    if (const int error = loadSoundFont()) {
-        close();
-        return error;
+    if (mode_ == Output::Offline) {
+        if (const int error = loadSoundFont()) {
+            close();
+            return error;
+        }
+        return 0;
     }
-    if (mode_ == Output::AudioDevice)
-        startOutput();
+    // Reading the SoundFont takes tens of milliseconds: it is done on the
+    // output's thread, and only a missing one is said at once.
+    if (!anyCandidateExists()) {
+        close();
+        return NoSoundFont;
+    }
+    startOutput();
     return 0;
+}
+
+bool FluidSynthPort::anyCandidateExists() const
+{
+    return std::any_of(candidates_.begin(), candidates_.end(),
+                       [](const QString &c) { return !c.isEmpty() && QFileInfo(c).isFile(); });
+}
+
+QString FluidSynthPort::soundFontPath() const
+{
+    std::lock_guard lock(loadedMutex_);
+    return loaded_;
+}
+
+QString FluidSynthPort::presetName(int channel) const
+{
+    if (!synth_)
+        return {};
+    fluid_preset_t *preset = fluid_synth_get_channel_preset(synth_.get(), channel);
+    return preset ? QString::fromUtf8(fluid_preset_get_name(preset)) : QString();
 }
 
 int FluidSynthPort::createSynth()
@@ -321,10 +350,19 @@ int FluidSynthPort::loadSoundFont()
         const QByteArray path = QFile::encodeName(candidate);
         // Presets are not handed to all sixteen channels on loading: that
         // would read the piano for every channel and the drum kit for channel
-        // 10 at start-up. The program plays on channel 1 only, so it alone
-        // gets the piano.
+        // 10 at start-up. The program plays on channel 1, so it gets the
+        // program chosen so far (the piano unless another came meanwhile);
+        // another channel only when a program was chosen for it.
+        std::lock_guard programs(programMutex_);
         if (fluid_synth_sfload(synth_.get(), path.constData(), 0) != FLUID_FAILED) {
-            fluid_synth_program_change(synth_.get(), 0, 0);
+            for (int channel = 0; channel < 16; ++channel) {
+                int font = 0, bank = 0, program = 0;
+                fluid_synth_get_program(synth_.get(), channel, &font, &bank, &program);
+                const bool wanted = channel == kClickChannel ? drumsWanted_.load() : channel == 0 || program > 0;
+                if (wanted)
+                    fluid_synth_program_change(synth_.get(), channel, program);
+            }
+            std::lock_guard lock(loadedMutex_);
             loaded_ = info.canonicalFilePath();
             return 0;
         }
@@ -351,6 +389,17 @@ void FluidSynthPort::startOutput()
 // said at all: sound returns with the server.
 void FluidSynthPort::keepOutput()
 {
+    if (const int error = loadSoundFont()) {
+        settled_ = true;
+        QMetaObject::invokeMethod(
+            receiver_.get(),
+            [this, error] {
+                if (lateFailure_)
+                    lateFailure_(error);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     bool said = false;
     while (!closing_) {
         if (std::unique_ptr<AudioOutput> output = makeOutput()) {
@@ -459,6 +508,9 @@ void FluidSynthPort::deliver(const ShortMessage &m, bool resetAll)
     // A program change reads the program's samples from the SoundFont the
     // first time (tens of milliseconds): that stays on the window's thread.
     const bool queueable = resetAll || m.kind() != 0xC0;
+    std::unique_lock programs(programMutex_, std::defer_lock);
+    if (!queueable)
+        programs.lock();
     std::lock_guard lock(outputMutex_);
     if (output_ && queueable && source_->post(m, resetAll)) {
         if (!resetAll && m.kind() == 0x90 && m.data2 != 0)
@@ -502,7 +554,11 @@ void FluidSynthPort::close()
     drumsLoaded_ = false;
     synth_.reset();
     settings_.reset();
-    loaded_.clear();
+    {
+        std::lock_guard lock(loadedMutex_);
+        loaded_.clear();
+    }
+    drumsWanted_ = false;
     settled_ = false;
 }
 
@@ -538,7 +594,10 @@ bool FluidSynthPort::start(const ClickPlan &plan)
         return false;
     if (!drumsLoaded_) {
         // The drum kit is read from the SoundFont on first use, here on the
-        // window's thread rather than in the middle of a rendered block.
+        // window's thread rather than in the middle of a rendered block (or
+        // with the SoundFont, should that still be loading).
+        std::lock_guard programs(programMutex_);
+        drumsWanted_ = true;
         fluid_synth_program_change(synth_.get(), kClickChannel, 0);
         drumsLoaded_ = true;
     }

@@ -3,12 +3,13 @@
 // sounding through our own audio output (audiooutput.h): a PulseAudio stream,
 // PipeWire desktops included, or an ALSA device where no server answers.
 //
-// Opening is three steps. The synthesizer is created and a SoundFont loaded
-// at once, on the caller's thread: the first candidate that loads wins, so a
-// broken file does not hide a good one after it. The audio output is then
-// started on a thread of its own, which gives a server that does not answer
-// about two seconds and then tries ALSA; open() does not wait for it. Notes
-// sent meanwhile sound as soon as the output runs.
+// Opening is three steps. The synthesizer is created at once, on the
+// caller's thread. The SoundFont is then loaded and the audio output started
+// on a thread of its own, so the window shows without waiting for either:
+// the first candidate that loads wins, so a broken file does not hide a good
+// one after it; a server that does not answer is given about two seconds,
+// then ALSA is tried. Notes sent meanwhile are silent until the SoundFont is
+// in; a program chosen meanwhile is the one played once it is.
 //
 // That thread stays until close() and keeps the output going: when the
 // running one fails (the sound server was restarted, the device went away)
@@ -18,9 +19,9 @@
 //
 // open() result codes:
 //   1  no SoundFont was found (no candidate exists)
-//   2  no candidate could be loaded as a SoundFont
-//   3  no audio output could be started (reported later, see
-//      setLateFailureHandler)
+//   2  no candidate could be loaded as a SoundFont (reported later, see
+//      setLateFailureHandler, unless offline)
+//   3  no audio output could be started (reported later)
 //   4  the synthesizer could not be created
 //
 // In Offline mode no audio output is started and the caller pulls samples with
@@ -92,7 +93,10 @@ class FluidSynthPort final : public MidiOutPort, public Metronome
     std::optional<std::int64_t> firstClickHeardUs() const override;
 
     // The SoundFont that was loaded, empty before.
-    const QString &soundFontPath() const { return loaded_; }
+    QString soundFontPath() const;
+    // The name of the preset `channel` plays, empty when it has none (no
+    // SoundFont yet, or no program on it).
+    QString presetName(int channel) const;
     // The audio output that runs ("pulseaudio", "alsa"), empty otherwise
     // (still starting, failed, or offline).
     QString audioDriver() const;
@@ -112,6 +116,7 @@ class FluidSynthPort final : public MidiOutPort, public Metronome
 
     int createSynth();
     int loadSoundFont();
+    bool anyCandidateExists() const;
     void startOutput();
     void keepOutput();
     std::unique_ptr<AudioOutput> makeOutput();
@@ -125,7 +130,12 @@ class FluidSynthPort final : public MidiOutPort, public Metronome
     QStringList candidates_;
     Output mode_;
     AudioSettings audio_;
-    QString loaded_;
+    mutable std::mutex loadedMutex_;
+    QString loaded_; // under loadedMutex_
+    // Program changes and the loading of the SoundFont take turns, so that a
+    // program chosen while the SoundFont loads is the one it finds.
+    std::mutex programMutex_;
+    std::atomic<bool> drumsWanted_{false};
     std::unique_ptr<_fluid_hashtable_t, SettingsDeleter> settings_;
     std::unique_ptr<_fluid_synth_t, SynthDeleter> synth_;
     std::unique_ptr<Source> source_;

@@ -9,10 +9,12 @@
 #include "sound/soundfont.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -207,7 +209,47 @@ class SynthTest : public QObject
         float l[16], r[16];
         QVERIFY(!bad.render(l, r, 16));
     }
+
+    // With an audio output the SoundFont is read on the output's thread:
+    // open() returns before it is in. Only a SoundFont that is nowhere is said
+    // at once; one that cannot be read is said through the late failure.
+    void openingForAnOutputDoesNotWaitForTheSoundFont()
+    {
+        AudioSettings nowhere;
+        nowhere.pulseServer = QStringLiteral("unix:/nonexistent/pulse/native");
+        nowhere.alsaDevice = QStringLiteral("null");
+        nowhere.connectLimit = std::chrono::milliseconds(200);
+
+        FluidSynthPort missing(QStringLiteral("/nonexistent/x.sf2"), FluidSynthPort::Output::AudioDevice, nowhere);
+        QCOMPARE(missing.open(), int(FluidSynthPort::NoSoundFont));
+
+        QTemporaryFile garbage;
+        QVERIFY(garbage.open());
+        garbage.write("this is not a SoundFont");
+        garbage.flush();
+        FluidSynthPort bad(garbage.fileName(), FluidSynthPort::Output::AudioDevice, nowhere);
+        QList<int> late;
+        bad.setLateFailureHandler([&late](int error) { late << error; });
+        QCOMPARE(bad.open(), 0);
+        QTRY_COMPARE(late, QList<int>{int(FluidSynthPort::SoundFontUnreadable)});
+        QVERIFY(bad.outputSettled());
+        bad.send(UnpackShortMessage(0x00403C90)); // taken quietly
+        QVERIFY(bad.soundFontPath().isEmpty());
+
+        // A program chosen before the SoundFont is in is the one played once
+        // it is; the drum channel stays empty until the metronome needs it.
+        FluidSynthPort good(soundFont, FluidSynthPort::Output::AudioDevice, nowhere);
+        QCOMPARE(good.open(), 0);
+        good.send(UnpackShortMessage(ProgramChangeMessage(40)));
+        QTRY_COMPARE(good.soundFontPath(), QFileInfo(soundFont).canonicalFilePath());
+        QCOMPARE(good.presetName(0), QStringLiteral("Violin"));
+        QVERIFY(good.presetName(9).isEmpty());
+        QVERIFY(good.presetName(1).isEmpty());
+        good.send(UnpackShortMessage(ProgramChangeMessage(19)));
+        QCOMPARE(good.presetName(0), QStringLiteral("Church Organ"));
+    }
 };
 
-QTEST_APPLESS_MAIN(SynthTest)
+// An application object: late failures arrive as queued calls.
+QTEST_GUILESS_MAIN(SynthTest)
 #include "test_synth.moc"
