@@ -101,15 +101,8 @@ foreach(line IN LISTS lines)
   if(NOT mode STREQUAL want)
     problem("${path} has mode ${mode}, not ${want}")
   endif()
-  if(NOT path IN_LIST expected)
-    problem("packed but not expected: ${path}")
-  endif()
 endforeach()
-foreach(path IN LISTS expected)
-  if(NOT path IN_LIST packed)
-    problem("missing from the package: ${path}")
-  endif()
-endforeach()
+qv_compare_files(packed expected "packed but not expected" "missing from the package")
 
 # The manual pages render without a complaint from groff, carry the version
 # and describe every option the program's --help lists.

@@ -101,6 +101,19 @@ struct EndlessExport {
     }
 };
 
+// A window's surroundings whose export never ends by itself.
+struct EndlessExportRig {
+    FakeFigures figures;
+    EndlessExport endless;
+    RecordingDialogs dialogs;
+    AnsweringChooser chooser;
+    EndlessExportRig()
+    {
+        figures.job = endless.job();
+        chooser.answer = QStringLiteral("/nowhere/export.csv");
+    }
+};
+
 // Yesterday a drill (C4 right, D4 wrong), today a training (E4 right, D4
 // wrong, C4 right) and a test of ten answers, nine right.
 void fill(StoreOnDisk &d)
@@ -366,13 +379,9 @@ class HistoryWindowTest : public QObject
     // back.
     void aLongExportCanBeCancelled()
     {
-        FakeFigures figures;
-        EndlessExport endless;
-        figures.job = endless.job();
-        RecordingDialogs dialogs;
-        AnsweringChooser chooser;
-        chooser.answer = QStringLiteral("/nowhere/export.csv");
-        HistoryWindow w(figures, dialogs, chooser);
+        EndlessExportRig rig;
+        const EndlessExport &endless = rig.endless;
+        HistoryWindow w(rig.figures, rig.dialogs, rig.chooser);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         ClickAsAPerson(child<QPushButton>(w, "btExport"));
@@ -394,20 +403,16 @@ class HistoryWindowTest : public QObject
         QCOMPARE(child<QLabel>(w, "lbStatus")->text(), QStringLiteral("导出已取消，没有写入任何文件。"));
         QVERIFY(child<QPushButton>(w, "btExport")->isEnabled());
         QVERIFY(child<QPushButton>(w, "btClear")->isEnabled());
-        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(rig.dialogs.errors.isEmpty());
         QVERIFY(!child<QProgressDialog>(w, "exportProgress") ||
                 !child<QProgressDialog>(w, "exportProgress")->isVisible());
     }
 
     void closingTheWindowStopsItsExport()
     {
-        FakeFigures figures;
-        EndlessExport endless;
-        figures.job = endless.job();
-        RecordingDialogs dialogs;
-        AnsweringChooser chooser;
-        chooser.answer = QStringLiteral("/nowhere/export.csv");
-        auto w = std::make_unique<HistoryWindow>(figures, dialogs, chooser);
+        EndlessExportRig rig;
+        const EndlessExport &endless = rig.endless;
+        auto w = std::make_unique<HistoryWindow>(rig.figures, rig.dialogs, rig.chooser);
         w->exportClicked();
         QTRY_VERIFY(endless.started);
         w.reset();
