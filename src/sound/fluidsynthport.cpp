@@ -4,6 +4,7 @@
 #include "sound/pulseoutput.h"
 #include "sound/realtime.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -289,19 +290,34 @@ int FluidSynthPort::open()
         return 0;
     }
     // Reading the SoundFont takes tens of milliseconds: it is done on the
-    // output's thread, and only a missing one is said at once.
-    if (!anyCandidateExists()) {
+    // output's thread. Whether any candidate is there and begins as a
+    // SoundFont does is known at once, and said before the window shows;
+    // only a file cut short after its beginning is found out later.
+    if (const int error = candidateProblem()) {
         close();
-        return NoSoundFont;
+        return error;
     }
     startOutput();
     return 0;
 }
 
-bool FluidSynthPort::anyCandidateExists() const
+// NoSoundFont when no candidate exists, SoundFontUnreadable when none that
+// does can be read or begins as a SoundFont (a RIFF file of form "sfbk").
+int FluidSynthPort::candidateProblem() const
 {
-    return std::any_of(candidates_.begin(), candidates_.end(),
-                       [](const QString &c) { return !c.isEmpty() && QFileInfo(c).isFile(); });
+    bool anyExists = false;
+    for (const QString &candidate : candidates_) {
+        if (candidate.isEmpty() || !QFileInfo(candidate).isFile())
+            continue;
+        anyExists = true;
+        QFile f(candidate);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray head = f.read(12);
+        if (head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "sfbk")
+            return 0;
+    }
+    return anyExists ? SoundFontUnreadable : NoSoundFont;
 }
 
 QString FluidSynthPort::soundFontPath() const

@@ -4,8 +4,9 @@
 // PipeWire desktops included, or an ALSA device where no server answers.
 //
 // Opening is three steps. The synthesizer is created at once, on the
-// caller's thread. The SoundFont is then loaded and the audio output started
-// on a thread of its own, so the window shows without waiting for either:
+// caller's thread, with a look at the candidates' first bytes. The SoundFont
+// is then loaded and the audio output started on a thread of its own, so the
+// window shows without waiting for either:
 // the first candidate that loads wins, so a broken file does not hide a good
 // one after it; a server that does not answer is given about two seconds,
 // then ALSA is tried. Notes sent meanwhile are silent until the SoundFont is
@@ -19,7 +20,8 @@
 //
 // open() result codes:
 //   1  no SoundFont was found (no candidate exists)
-//   2  no candidate could be loaded as a SoundFont (reported later, see
+//   2  no candidate could be loaded as a SoundFont (one that begins as a
+//      SoundFont but is cut short is found out later, see
 //      setLateFailureHandler, unless offline)
 //   3  no audio output could be started (reported later)
 //   4  the synthesizer could not be created
@@ -116,7 +118,7 @@ class FluidSynthPort final : public MidiOutPort, public Metronome
 
     int createSynth();
     int loadSoundFont();
-    bool anyCandidateExists() const;
+    int candidateProblem() const;
     void startOutput();
     void keepOutput();
     std::unique_ptr<AudioOutput> makeOutput();

@@ -211,8 +211,9 @@ class SynthTest : public QObject
     }
 
     // With an audio output the SoundFont is read on the output's thread:
-    // open() returns before it is in. Only a SoundFont that is nowhere is said
-    // at once; one that cannot be read is said through the late failure.
+    // open() returns before it is in. A SoundFont that is nowhere, or no
+    // SoundFont from its first bytes, is said at once; one cut short later
+    // on is said through the late failure.
     void openingForAnOutputDoesNotWaitForTheSoundFont()
     {
         AudioSettings nowhere;
@@ -223,11 +224,22 @@ class SynthTest : public QObject
         FluidSynthPort missing(QStringLiteral("/nonexistent/x.sf2"), FluidSynthPort::Output::AudioDevice, nowhere);
         QCOMPARE(missing.open(), int(FluidSynthPort::NoSoundFont));
 
+        // Not a SoundFont from its first bytes: said at once as well.
         QTemporaryFile garbage;
         QVERIFY(garbage.open());
         garbage.write("this is not a SoundFont");
         garbage.flush();
-        FluidSynthPort bad(garbage.fileName(), FluidSynthPort::Output::AudioDevice, nowhere);
+        FluidSynthPort notOne(garbage.fileName(), FluidSynthPort::Output::AudioDevice, nowhere);
+        QCOMPARE(notOne.open(), int(FluidSynthPort::SoundFontUnreadable));
+
+        // A download cut short begins as a SoundFont: found out on loading.
+        QFile real(soundFont);
+        QVERIFY(real.open(QIODevice::ReadOnly));
+        QTemporaryFile cut;
+        QVERIFY(cut.open());
+        cut.write(real.read(64 * 1024));
+        cut.flush();
+        FluidSynthPort bad(cut.fileName(), FluidSynthPort::Output::AudioDevice, nowhere);
         QList<int> late;
         bad.setLateFailureHandler([&late](int error) { late << error; });
         QCOMPARE(bad.open(), 0);
