@@ -183,6 +183,11 @@ ExportResult ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &err
     return ExportResult::Written;
 }
 
+QString UnreadableHistorySentence(const QString &historyFile)
+{
+    return QStringLiteral("无法读取学习记录 %1").arg(QDir::toNativeSeparators(historyFile));
+}
+
 ExportResult ExportHistoryFileCsv(const QString &historyFile, const QString &file, QString &error,
                                   const ExportProgress &progress)
 {
@@ -198,7 +203,7 @@ ExportResult ExportHistoryFileCsv(const QString &historyFile, const QString &fil
         if (db.open())
             result = ExportAnswersCsv(db, file, error, progress);
         else
-            error = QStringLiteral("无法读取学习记录 %1").arg(QDir::toNativeSeparators(historyFile));
+            error = UnreadableHistorySentence(historyFile);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

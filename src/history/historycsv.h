@@ -35,6 +35,9 @@ enum class ExportResult { Written, Failed, Cancelled };
 ExportResult ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &error,
                               const ExportProgress &progress = {});
 
+// What an export says when the history file cannot be read.
+QString UnreadableHistorySentence(const QString &historyFile);
+
 // The same from the history file `historyFile`, read through a read-only
 // connection of the calling thread's own, so that it can run on any thread
 // while the program goes on writing answers.

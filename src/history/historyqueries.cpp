@@ -311,7 +311,7 @@ void HistoryQueries::replayRecentAnswers(Clef clef, const QDate &first, MissWeig
 bool HistoryQueries::exportCsv(const QString &file, QString &error)
 {
     if (!connection_.ready()) {
-        error = QStringLiteral("无法读取学习记录 %1").arg(QDir::toNativeSeparators(connection_.path()));
+        error = UnreadableHistorySentence(connection_.path());
         return false;
     }
     return ExportAnswersCsv(connection_.database(), file, error) == ExportResult::Written;
