@@ -6,6 +6,7 @@
 
 #include "history/historycsv.h"
 #include "history/historyrecord.h"
+#include "practice/mastery.h"
 #include "practice/report.h"
 
 #include <QDate>
@@ -39,6 +40,13 @@ class HistoryFigures
     // Notes by staff region and wrong answers by kind of mistake.
     virtual ReadingFigures readingFigures(HistoryPeriod period) = 0;
     virtual bool isEmpty() = 0;
+    // How well each written note answered so far is known (practice/mastery.h).
+    virtual MasteryMap mastery() { return {}; }
+    // The days with any answer among the last `count` ending today, as Julian
+    // day numbers, oldest first.
+    virtual std::vector<int> practiceDays(int /*count*/) { return {}; }
+    // Every finished fluency set, the oldest first.
+    virtual std::vector<FluencyRun> fluencyRuns() { return {}; }
 
     // Every answer as CSV (UTF-8, a header row, one row per answer). False
     // with `error` set when the file cannot be written.

@@ -87,6 +87,68 @@ std::vector<DayFigures> HistoryQueries::days(int count)
     return out;
 }
 
+MasteryMap HistoryQueries::mastery()
+{
+    MasteryMap out;
+    if (!connection_.ready())
+        return out;
+    QSqlQuery q(connection_.database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT clef, step, accidental, state FROM note_mastery")))
+        return out;
+    while (q.next()) {
+        const int clef = q.value(0).toInt();
+        NoteMastery m;
+        if ((clef != int(Clef::Treble) && clef != int(Clef::Bass)) || !DecodeMastery(q.value(3).toString(), m))
+            continue; // a row not of ours: the note counts as new
+        out[WrittenNote{Clef(clef), StaffNote{q.value(1).toInt(), q.value(2).toInt()}}] = std::move(m);
+    }
+    return out;
+}
+
+std::vector<int> HistoryQueries::practiceDays(int count)
+{
+    std::vector<int> out;
+    if (count <= 0 || !connection_.ready())
+        return out;
+    const QDate today = clock_.now().date();
+    QSqlQuery q(connection_.database());
+    q.setForwardOnly(true);
+    // The day summaries hold every answered day in a few rows each.
+    q.prepare(QStringLiteral("SELECT DISTINCT day FROM note_days WHERE day BETWEEN ? AND ? ORDER BY day"));
+    BindAll(q, {JulianDay(today.addDays(-(count - 1))), JulianDay(today)});
+    if (q.exec())
+        while (q.next())
+            out.push_back(q.value(0).toInt());
+    return out;
+}
+
+std::vector<FluencyRun> HistoryQueries::fluencyRuns()
+{
+    std::vector<FluencyRun> out;
+    if (!connection_.ready())
+        return out;
+    QSqlQuery q(connection_.database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT fluency_set, started_at, questions, correct, accuracy, notes_per_minute "
+                             "FROM sessions WHERE mode = ? AND finished = 1 AND questions > 0 "
+                             "AND fluency_set IS NOT NULL ORDER BY started_at, id"));
+    BindAll(q, {int(HistoryMode::Fluency)});
+    if (q.exec()) {
+        while (q.next()) {
+            FluencyRun r;
+            r.set = q.value(0).toInt();
+            r.startedAt = QDateTime::fromMSecsSinceEpoch(q.value(1).toLongLong());
+            r.questions = q.value(2).toInt();
+            r.right = q.value(3).toInt();
+            r.accuracy = q.value(4).toDouble();
+            r.notesPerMinute = q.value(5).toDouble();
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
 std::vector<SightDay> HistoryQueries::sightDays(int count)
 {
     std::vector<SightDay> out;
@@ -336,7 +398,8 @@ bool HistoryQueries::clear()
     QSqlError error;
     if (!ExecHistorySql(db, QStringLiteral("BEGIN IMMEDIATE"), error))
         return false;
-    for (const char *sql : {"DELETE FROM answers", "DELETE FROM note_days", "DELETE FROM sessions"}) {
+    for (const char *sql :
+         {"DELETE FROM answers", "DELETE FROM note_days", "DELETE FROM note_mastery", "DELETE FROM sessions"}) {
         if (!ExecHistorySql(db, QString::fromLatin1(sql), error)) {
             ExecHistorySql(db, QStringLiteral("ROLLBACK"), error);
             return false;

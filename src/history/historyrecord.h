@@ -112,6 +112,16 @@ struct PastTest {
     ExerciseSettings settings; // as the test was set up
 };
 
+// A finished fluency set ("流利度测试"): right notes per minute and the share right.
+struct FluencyRun {
+    int set = 0;
+    QDateTime startedAt;
+    int questions = 0;
+    int right = 0;
+    double accuracy = 0.0;
+    double notesPerMinute = 0.0;
+};
+
 // How far back a chart looks: the last 7 or 30 days including today, or all.
 enum class HistoryPeriod { Week, Month, All };
 // The first day of the period ending on `today`; invalid for All.

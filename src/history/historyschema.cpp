@@ -101,6 +101,19 @@ const char *const kSixthSchema[] = {
     "CREATE INDEX answers_by_piece ON answers (piece) WHERE piece IS NOT NULL",
 };
 
+// Version 7: how well each written note is known (practice/mastery.h), one
+// row per note on its staff, kept up to date with every answer; and the
+// fluency set a session ran.
+const char *const kSeventhSchema[] = {
+    "CREATE TABLE note_mastery ("
+    " clef INTEGER NOT NULL,"
+    " step INTEGER NOT NULL,"
+    " accidental INTEGER NOT NULL,"
+    " state TEXT NOT NULL,"
+    " PRIMARY KEY (clef, step, accidental)) WITHOUT ROWID",
+    "ALTER TABLE sessions ADD COLUMN fluency_set INTEGER",
+};
+
 bool exec(QSqlDatabase &db, const QString &sql, QSqlError &error)
 {
     QSqlQuery q(db);
@@ -225,7 +238,89 @@ bool addMistakes(QSqlDatabase &db, QSqlError &error)
     return setVersion(db, 3, error);
 }
 
+// Version 7: every answer kept so far replayed, in the order given, into
+// each note's mastery.
+bool addMastery(QSqlDatabase &db, QSqlError &error)
+{
+    if (!execAll(db, kSeventhSchema, error))
+        return false;
+    MasteryMap mastery;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT day, mode, clef, spelling, pressed, correct, timed_out, response_ms, "
+                               "grand_staff FROM answers ORDER BY at, id"))) {
+        error = q.lastError();
+        return false;
+    }
+    QuestionResult result;
+    while (q.next()) {
+        if (!CountsForMastery(HistoryMode(q.value(1).toInt())) ||
+            !DecodeResult(q.value(3).toString(), q.value(4).toString(), q.value(5).toBool(), q.value(6).toBool(),
+                          q.value(7).toLongLong(), 0, result))
+            continue;
+        result.question.clef = Clef(q.value(2).toInt());
+        result.question.grandStaff = q.value(8).toBool();
+        for (const auto &[note, answer] : MasteryAnswers(result, q.value(0).toInt()))
+            mastery[note].add(answer);
+    }
+    if (q.lastError().isValid()) {
+        error = q.lastError();
+        return false;
+    }
+    for (const auto &[note, m] : mastery)
+        if (!WriteMastery(db, note, m, error))
+            return false;
+    return setVersion(db, 7, error);
+}
+
 } // namespace
+
+bool CountsForMastery(HistoryMode mode)
+{
+    return mode != HistoryMode::ListeningDrill;
+}
+
+std::vector<std::pair<WrittenNote, MasteryAnswer>> MasteryAnswers(const QuestionResult &result, int day)
+{
+    std::vector<std::pair<WrittenNote, MasteryAnswer>> out;
+    for (const NoteTally &t : NoteTallies(result, day))
+        out.push_back({WrittenNote{result.question.staffOf(t.note), t.note},
+                       MasteryAnswer{t.known && !result.timedOut, t.responseMs, day}});
+    return out;
+}
+
+bool ReadMastery(QSqlDatabase &db, const WrittenNote &note, NoteMastery &out, QSqlError &error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT state FROM note_mastery WHERE clef = ? AND step = ? AND accidental = ?"));
+    q.addBindValue(int(note.clef));
+    q.addBindValue(note.note.step);
+    q.addBindValue(note.note.accidental);
+    if (!q.exec()) {
+        error = q.lastError();
+        return false;
+    }
+    // A row that cannot be read starts the note afresh rather than stopping the answer.
+    out = NoteMastery{};
+    if (q.next() && !DecodeMastery(q.value(0).toString(), out))
+        out = NoteMastery{};
+    return true;
+}
+
+bool WriteMastery(QSqlDatabase &db, const WrittenNote &note, const NoteMastery &m, QSqlError &error)
+{
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO note_mastery (clef, step, accidental, state) VALUES (?, ?, ?, ?)"));
+    q.addBindValue(int(note.clef));
+    q.addBindValue(note.note.step);
+    q.addBindValue(note.note.accidental);
+    q.addBindValue(EncodeMastery(m));
+    if (q.exec())
+        return true;
+    error = q.lastError();
+    return false;
+}
 
 int ReadSchemaVersion(QSqlDatabase &db, QSqlError &error)
 {
@@ -266,6 +361,8 @@ bool UpgradeSchema(QSqlDatabase &db, int version, QSqlError &error)
         return false;
     if (version < 6 &&
         !inTransaction(db, error, [&] { return execAll(db, kSixthSchema, error) && setVersion(db, 6, error); }))
+        return false;
+    if (version < 7 && !inTransaction(db, error, [&] { return addMastery(db, error); }))
         return false;
     return true;
 }

@@ -6,10 +6,16 @@
 // keeps with each wrong answer the kind of mistake it showed, and with every
 // answer whether it was read on the grand staff.
 
+#include "practice/mastery.h"
+#include "practice/modes.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 
-inline constexpr int kHistorySchemaVersion = 6;
+#include <utility>
+#include <vector>
+
+inline constexpr int kHistorySchemaVersion = 7;
 
 // The file's version: 0 for a new, empty file. Leaves `error` set when the
 // file cannot be read.
@@ -27,3 +33,16 @@ struct NoteTally;
 
 // Adds one note of an answer to its day's summary (version 2 on).
 bool AddToNoteDays(QSqlDatabase &db, const NoteTally &tally, QSqlError &error);
+
+struct QuestionResult;
+
+// Whether a mode's answers tell how well notes are read (listening practice
+// is about hearing).
+bool CountsForMastery(HistoryMode mode);
+// What one answer tells each written note it asked: known or not (an answer
+// out of time is not), and its share of the time.
+std::vector<std::pair<WrittenNote, MasteryAnswer>> MasteryAnswers(const QuestionResult &result, int day);
+// One note's mastery row (version 7 on); a note without one, or whose row
+// cannot be read, is new.
+bool ReadMastery(QSqlDatabase &db, const WrittenNote &note, NoteMastery &out, QSqlError &error);
+bool WriteMastery(QSqlDatabase &db, const WrittenNote &note, const NoteMastery &m, QSqlError &error);

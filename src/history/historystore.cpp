@@ -337,10 +337,11 @@ bool HistoryStore::writeSession(Session &s, QSqlError &error)
 {
     QSqlQuery q(connection_.database());
     q.prepare(QStringLiteral("INSERT INTO sessions (mode, started_at, last_at, day, clef, chords, half_tones, "
-                             "test_seconds) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+                             "test_seconds, fluency_set) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const qint64 started = s.startedAt.toMSecsSinceEpoch();
     BindAll(q, {int(s.mode), started, started, JulianDay(s.startedAt.date()), int(s.settings.clef),
-                int(s.settings.chords), int(s.settings.halfTones), s.settings.testSeconds});
+                int(s.settings.chords), int(s.settings.halfTones), s.settings.testSeconds,
+                s.settings.fluencySet ? QVariant(s.settings.fluencySet) : QVariant()});
     if (!RunHistoryQuery(q, error))
         return false;
     s.id = q.lastInsertId().toLongLong();
@@ -382,6 +383,16 @@ bool HistoryStore::writeAnswer(Session &s, const Pending &op, QSqlError &error)
     for (const NoteTally &t : NoteTallies(r, day))
         if (!AddToNoteDays(db, t, error))
             return false;
+    if (!CountsForMastery(s.mode))
+        return true;
+    for (const auto &[note, answer] : MasteryAnswers(r, day)) {
+        NoteMastery m;
+        if (!ReadMastery(db, note, m, error))
+            return false;
+        m.add(answer);
+        if (!WriteMastery(db, note, m, error))
+            return false;
+    }
     return true;
 }
 

@@ -70,6 +70,8 @@ QJsonObject SessionObject(const StoreSession &s)
                   {QStringLiteral("startedAt"), double(s.startedAt.toMSecsSinceEpoch())},
                   {QStringLiteral("id"), double(s.id)},
                   {QStringLiteral("finished"), s.finished}};
+    if (s.settings.fluencySet)
+        o.insert(QStringLiteral("fluencySet"), s.settings.fluencySet);
     if (s.report) {
         const Report &r = *s.report;
         o.insert(QStringLiteral("report"), QJsonObject{{QStringLiteral("questions"), r.questions},
@@ -116,7 +118,7 @@ bool SessionOf(const QJsonValue &v, StoreSession &s)
     std::int64_t id = 0;
     const QJsonValue chords = o.value(QStringLiteral("chords")), halfTones = o.value(QStringLiteral("halfTones")),
                      finished = o.value(QStringLiteral("finished"));
-    if (!IntIn(o.value(QStringLiteral("mode")), int(HistoryMode::Drill), int(HistoryMode::SightReading), mode) ||
+    if (!IntIn(o.value(QStringLiteral("mode")), int(HistoryMode::Drill), int(kLastHistoryMode), mode) ||
         !IntIn(o.value(QStringLiteral("clef")), int(Clef::Treble), int(Clef::Bass), clef) || !chords.isBool() ||
         !halfTones.isBool() || !finished.isBool() ||
         !IntIn(o.value(QStringLiteral("testSeconds")), 0, 24 * 3600, s.settings.testSeconds) ||
@@ -130,6 +132,9 @@ bool SessionOf(const QJsonValue &v, StoreSession &s)
     s.finished = finished.toBool();
     s.id = id;
     s.checkId = id != 0;
+    const QJsonValue fluency = o.value(QStringLiteral("fluencySet"));
+    if (!fluency.isUndefined() && !IntIn(fluency, 1, 99, s.settings.fluencySet))
+        return false;
     const QJsonValue report = o.value(QStringLiteral("report"));
     if (report.isUndefined())
         return true;

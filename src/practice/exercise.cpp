@@ -101,7 +101,13 @@ void QuestionGenerator::prepare(Clef clef, const KeySignature &key)
     const ReadingSettings &reading = settings_.reading;
     const NoteRange range =
         reading.staff == StaffChoice::Grand ? RangeOnGrandStaff(reading) : RangeOnStaff(reading, clef).range;
+    const auto within = [this](int step) {
+        return settings_.within.empty() || std::any_of(settings_.within.begin(), settings_.within.end(),
+                                                       [step](const NoteRange &r) { return r.contains(step); });
+    };
     for (int step = range.lowest; step <= range.highest; ++step) {
+        if (!within(step))
+            continue;
         const int inKey = key.accidentalOf(step % 7);
         for (int accidental : {inKey, inKey + 1, inKey - 1}) {
             const bool chromatic = accidental != inKey;

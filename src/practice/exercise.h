@@ -19,6 +19,15 @@ struct ExerciseSettings {
     bool halfTones = false;  // sharps and flats besides the natural notes
     int testSeconds = 60;    // length of the comprehensive test; 0 = until finished by hand
     ReadingSettings reading; // range, key, staff and names from "练习设置"
+    // Only notes within one of these ranges are asked (a fluency set's parts
+    // of the staff); empty: the whole range.
+    std::vector<NoteRange> within;
+    // The notes to ask, each on its staff, in this order first and then
+    // again as the training's weights say (today's practice); empty: drawn
+    // from the range.
+    std::vector<WrittenNote> plan;
+    // The fluency set this test is (its number); 0: not one.
+    int fluencySet = 0;
 };
 
 struct Question {

@@ -1,5 +1,6 @@
 #include "practice/exercisesession.h"
 
+#include "practice/randomsource.h"
 #include "practice/timesource.h"
 
 #include <algorithm>
@@ -174,7 +175,38 @@ std::int64_t ExerciseSession::questionRemainingMs() const
 Question TrainingSession::draw(QuestionGenerator &generator)
 {
     limitForQuestion_ = pacer_.limitMs();
-    return generator.next(&weights_);
+    if (settings().plan.empty())
+        return generator.next(&weights_);
+    return planQuestion();
+}
+
+Question TrainingSession::planQuestion()
+{
+    const std::vector<WrittenNote> &plan = settings().plan;
+    std::size_t pick = 0;
+    if (planNext_ < plan.size()) {
+        pick = planNext_++;
+    } else {
+        const auto weightOf = [&](std::size_t i) {
+            return plan.size() > 1 && lastPick_ == i ? 0 : weights_.multiplier(plan[i].note);
+        };
+        int total = 0;
+        for (std::size_t i = 0; i < plan.size(); ++i)
+            total += weightOf(i);
+        int r = random().uniform(1, std::max(total, 1));
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            r -= weightOf(i);
+            if (r <= 0 && weightOf(i) > 0) {
+                pick = i;
+                break;
+            }
+        }
+    }
+    lastPick_ = pick;
+    Question q;
+    q.notes = {plan[pick].note};
+    q.clef = plan[pick].clef;
+    return q;
 }
 
 int TrainingSession::feedbackMs(const QuestionResult &result) const

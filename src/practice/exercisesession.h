@@ -101,6 +101,7 @@ class ExerciseSession
     virtual void onResult(const QuestionResult &) {}
     virtual bool timeUp(std::int64_t) const { return false; }
     std::int64_t now() const;
+    RandomSource &random() const { return random_; }
 
   private:
     Event ask();
@@ -132,7 +133,9 @@ inline constexpr double kSlowShare = 0.6;
 void RecordOutcome(MissWeights &weights, const QuestionResult &result);
 
 // "2. 强化训练": each question has a limit that adapts to the answers, and
-// notes missed or answered slowly come back more often.
+// notes missed or answered slowly come back more often. With a plan in its
+// settings ("今日练习") it asks the plan's notes instead of drawing from the
+// range, under the same limit and weights.
 class TrainingSession final : public ExerciseSession
 {
   public:
@@ -157,9 +160,15 @@ class TrainingSession final : public ExerciseSession
     void onResult(const QuestionResult &result) override;
 
   private:
+    // A question of today's plan: each note once in its order, then as the
+    // weights say, never the same note twice in a row.
+    Question planQuestion();
+
     Pacer pacer_;
     MissWeights weights_;
     int limitForQuestion_ = Pacer::kStartMs;
+    std::size_t planNext_ = 0;
+    std::optional<std::size_t> lastPick_;
 };
 
 // "4. 综合测试": an even draw over the whole range for a fixed time (or until

@@ -24,7 +24,16 @@ enum class PracticeMode {
 
 // How the learning history files a session's answers. Stored as these
 // numbers; never renumber.
-enum class HistoryMode { Drill = 1, ListeningDrill = 2, Training = 3, Test = 4, SightReading = 5 };
+enum class HistoryMode {
+    Drill = 1,
+    ListeningDrill = 2,
+    Training = 3,
+    Test = 4,
+    SightReading = 5,
+    Daily = 6,   // "今日练习": the training over today's plan
+    Fluency = 7, // "流利度测试": one of the six fixed sets
+};
+inline constexpr HistoryMode kLastHistoryMode = HistoryMode::Fluency;
 
 // Where a mode runs: on the main window itself, or in a window of its own.
 enum class ModeWindow { Main, Training, Test, SightReading };

@@ -38,6 +38,14 @@ struct StaffNote {
     auto operator<=>(const StaffNote &) const = default;
 };
 
+// A note as written on one staff: the same spelling on the treble and on the
+// bass staff are two things to read.
+struct WrittenNote {
+    Clef clef = Clef::Treble;
+    StaffNote note;
+    auto operator<=>(const WrittenNote &) const = default;
+};
+
 // Three ledger lines either side: the lowest note hangs below the third line
 // under the staff, the highest sits above the third line over it.
 constexpr int kLowestPosition = -7;

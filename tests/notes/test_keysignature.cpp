@@ -207,7 +207,7 @@ class KeySignatureTest : public QObject
         QFETCH(QString, degree);
         QFETCH(int, dots);
         const KeySignature key(fifths);
-        const Spelling s = WrittenNote(note);
+        const Spelling s = ParsedSpelling(note);
         QCOMPARE(NoteLabel(s, NameStyle::Letters, key), letters);
         QCOMPARE(NoteLabel(s, NameStyle::FixedDo, key), fixedDo);
         const NumberedName numbered = NumberedNameOf(s, key);
@@ -221,7 +221,7 @@ class KeySignatureTest : public QObject
         QCOMPARE((NumberedName{QStringLiteral("1"), 0}).text(), QStringLiteral("1"));
         QCOMPARE((NumberedName{QStringLiteral("1"), 2}).text(), QStringLiteral("1\u0307\u0307"));
         QCOMPARE((NumberedName{QStringLiteral("♭7"), -1}).text(), QStringLiteral("♭7\u0323"));
-        QCOMPARE(LetterNameOf(WrittenNote(QStringLiteral("Bb3")), false), QStringLiteral("B♭"));
+        QCOMPARE(LetterNameOf(ParsedSpelling(QStringLiteral("Bb3")), false), QStringLiteral("B♭"));
     }
 };
 

@@ -17,7 +17,7 @@ namespace
 
 StaffNote N(const QString &text)
 {
-    return StaffNote::of(WrittenNote(text));
+    return StaffNote::of(ParsedSpelling(text));
 }
 
 constexpr int kRight = -1;

@@ -21,6 +21,8 @@ class ModeTableTest : public QObject
         QTest::newRow("training") << HistoryMode::Training << QStringLiteral("强化训练");
         QTest::newRow("the test") << HistoryMode::Test << QStringLiteral("综合测试");
         QTest::newRow("sight-reading") << HistoryMode::SightReading << QStringLiteral("视奏");
+        QTest::newRow("today's practice") << HistoryMode::Daily << QStringLiteral("今日练习");
+        QTest::newRow("a fluency set") << HistoryMode::Fluency << QStringLiteral("流利度测试");
     }
     void everyHistoryModeHasOneRow()
     {

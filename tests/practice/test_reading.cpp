@@ -23,7 +23,7 @@ namespace
 
 StaffNote N(const char *text)
 {
-    return StaffNote::of(WrittenNote(QString::fromUtf8(text)));
+    return StaffNote::of(ParsedSpelling(QString::fromUtf8(text)));
 }
 
 QString name(int step)

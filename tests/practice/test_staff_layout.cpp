@@ -12,7 +12,7 @@ namespace
 
 StaffNote N(const char *text)
 {
-    const Spelling s = WrittenNote(QString::fromLatin1(text));
+    const Spelling s = ParsedSpelling(QString::fromLatin1(text));
     return StaffNote{s.step, s.accidental};
 }
 

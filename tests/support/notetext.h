@@ -5,7 +5,7 @@
 
 #include <QString>
 
-inline Spelling WrittenNote(const QString &text)
+inline Spelling ParsedSpelling(const QString &text)
 {
     static const QString letters = QStringLiteral("CDEFGAB");
     const int letter = int(letters.indexOf(text.at(0)));
