@@ -4,6 +4,7 @@
 #include "exercises/readingsettingsdialog.h"
 #include "midiin/midiinmapping.h"
 #include "notes/notetable.h"
+#include "practice/mastery.h"
 #include "practice/settingsstore.h"
 #include "practice/timesource.h"
 #include "sound/notesounder.h"
@@ -182,9 +183,23 @@ QLabel *ExerciseWindow::addNote(const char *objectName, const QString &text, QRe
     return label;
 }
 
+bool ExerciseWindow::fixedRun() const
+{
+    const ExerciseSettings &run = session_->settings();
+    return run.fluencySet != 0 || !run.plan.empty();
+}
+
 void ExerciseWindow::begin()
 {
     reading_ = LoadReadingSettings(env_.readingSettings);
+    if (fixedRun()) {
+        // A fluency set and today's plan ask what they hold; only the names
+        // are the learner's.
+        const NameStyle names = reading_.names;
+        reading_ = session_->settings().reading;
+        reading_.names = names;
+        settingsButton_->hide();
+    }
     readingChosen();
     updateFigures();
 }
@@ -203,6 +218,12 @@ QString ExerciseWindow::readyText() const
 {
     // The range as notes where one staff takes it; the clefs in turn each have their own.
     const ExerciseSettings &run = session_->settings();
+    if (!run.plan.empty())
+        return QStringLiteral("准备好了就按“开始”\n今日练习 · %1 个音符").arg(run.plan.size());
+    if (const FluencySet *set = FluencySetById(run.fluencySet))
+        return QStringLiteral("准备好了就按“开始”\n%1 · %2 秒 · 题目固定")
+            .arg(QString::fromUtf8(set->title))
+            .arg(run.testSeconds);
     QString range = RangePresetTitle(reading_.range);
     std::optional<NoteRange> r;
     if (reading_.staff == StaffChoice::Grand)

@@ -63,6 +63,9 @@ struct ExerciseEnvironment {
     // Opens the "学习记录" window over `parent` from the result page's button;
     // empty: no button.
     std::function<void(QWidget *parent)> openHistory;
+    // Opens "今日练习" (its fluency sets first when `fluency`) in place of the
+    // window asking; empty: the training's start page has no links to it.
+    std::function<void(bool fluency)> openDaily;
     ComputerKeyboard *computerKeys = nullptr; // shared with the main window; null: not played from the computer
     bool showComputerKeys = false;            // "显示电脑键位"
     Metronome *metronome = nullptr;           // "跟拍模式"'s clicks; null: the beat is not heard
@@ -171,6 +174,10 @@ class ExerciseWindow : public QDialog, public KeyTarget
 
     // Names a note as the learner chose, in the key of the current question.
     QString noteLabel(const StaffNote &note) const;
+
+    // A fluency set or today's plan: what it asks is fixed, the reading
+    // settings cannot change it.
+    bool fixedRun() const;
 
   private:
     void apply(ExerciseSession::Event event);

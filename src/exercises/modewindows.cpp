@@ -7,14 +7,15 @@ namespace
 {
 
 template <class Window>
-ExerciseWindow *create(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent)
+ExerciseWindow *create(const ModeInfo &mode, const ExerciseEnvironment &env, const ExerciseSettings &settings,
+                       QWidget *parent)
 {
-    return new Window(env, settings, parent);
+    return new Window(env, settings, parent, mode);
 }
 
 struct WindowRow {
     ModeWindow window;
-    ExerciseWindow *(*create)(const ExerciseEnvironment &, const ExerciseSettings &, QWidget *);
+    ExerciseWindow *(*create)(const ModeInfo &, const ExerciseEnvironment &, const ExerciseSettings &, QWidget *);
 };
 constexpr WindowRow kWindows[] = {
     {ModeWindow::Training, create<TrainingWindow>},
@@ -28,6 +29,6 @@ ExerciseWindow *CreateModeWindow(const ModeInfo &mode, const ExerciseEnvironment
 {
     for (const WindowRow &row : kWindows)
         if (row.window == mode.window)
-            return row.create(env, settings, parent);
+            return row.create(mode, env, settings, parent);
     return nullptr;
 }

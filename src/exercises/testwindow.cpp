@@ -17,9 +17,9 @@
 
 #include <memory>
 
-TestWindow::TestWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent)
-    : ExerciseWindow(env, ModeOfHistory(HistoryMode::Test), settings, QStringLiteral("交卷"), parent),
-      startedAt_(QDateTime::currentDateTime())
+TestWindow::TestWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent,
+                       const ModeInfo &mode)
+    : ExerciseWindow(env, mode, settings, QStringLiteral("交卷"), parent), startedAt_(QDateTime::currentDateTime())
 {
     setObjectName(QStringLiteral("TestWindow"));
     const bool unlimited = settings.testSeconds <= 0;

@@ -15,7 +15,9 @@ class TestWindow final : public ExerciseWindow
 {
     Q_OBJECT
   public:
-    TestWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent = nullptr);
+    // `mode`: the test's row, or that of a fluency set run the same way.
+    TestWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent = nullptr,
+               const ModeInfo &mode = ModeOfHistory(HistoryMode::Test));
 
     TestSession &test() { return static_cast<TestSession &>(session()); }
     ReportCard *reportCard() const { return reportCard_; }

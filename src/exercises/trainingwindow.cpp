@@ -31,8 +31,9 @@ QString TrainingWindow::noteLabelsOf(const Question &q) const
     return names.join(QLatin1Char(' '));
 }
 
-TrainingWindow::TrainingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent)
-    : ExerciseWindow(env, ModeOfHistory(HistoryMode::Training), settings, QStringLiteral("结束训练"), parent)
+TrainingWindow::TrainingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent,
+                               const ModeInfo &mode)
+    : ExerciseWindow(env, mode, settings, QStringLiteral("结束训练"), parent)
 {
     setObjectName(QStringLiteral("TrainingWindow"));
     const int w = 113;
@@ -54,11 +55,32 @@ TrainingWindow::TrainingWindow(const ExerciseEnvironment &env, const ExerciseSet
     lbDiagnosis_ = addNote("lbDiagnosis", QString(), QRect(0, 132, 480, 58));
     lbDiagnosis_->setStyleSheet(QStringLiteral("color: rgb(170, 30, 30);"));
     lbDiagnosis_->hide();
+
+    // Before the run, under the hint: the way to today's practice and the
+    // fluency sets, which open in place of this window.
+    if (env.openDaily && settings.plan.empty()) {
+        lbDailyLinks_ = new QLabel(exercisePage());
+        lbDailyLinks_->setObjectName(QStringLiteral("lbDailyLinks"));
+        lbDailyLinks_->setText(QStringLiteral("<a href=\"daily\">今日练习</a>　<a href=\"fluency\">流利度测试</a>"));
+        lbDailyLinks_->setTextFormat(Qt::RichText);
+        lbDailyLinks_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        lbDailyLinks_->setFont(TahomaFont(11));
+        lbDailyLinks_->move(figuresArea()->x(), 186);
+        lbDailyLinks_->adjustSize();
+        connect(lbDailyLinks_, &QLabel::linkActivated, this, [this](const QString &link) {
+            const bool fluency = link == QLatin1String("fluency");
+            const auto open = this->env().openDaily;
+            close();
+            open(fluency);
+        });
+    }
     begin();
 }
 
 void TrainingWindow::questionShown()
 {
+    if (lbDailyLinks_)
+        lbDailyLinks_->hide(); // the run has started
     if (!env().autoPlay)
         return;
     for (const StaffNote &n : training().question().notes)

@@ -11,10 +11,15 @@ class TrainingWindow final : public ExerciseWindow
 {
     Q_OBJECT
   public:
-    TrainingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent = nullptr);
+    // `mode`: the training's row, or that of today's practice run the same way.
+    TrainingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent = nullptr,
+                   const ModeInfo &mode = ModeOfHistory(HistoryMode::Training));
 
     TrainingSession &training() { return static_cast<TrainingSession &>(session()); }
     TimeBar *timeBar() const { return timeBar_; }
+    // The start page's links to "今日练习" and its fluency sets; null when
+    // they cannot be opened from here.
+    QLabel *dailyLinks() const { return lbDailyLinks_; }
 
   protected:
     void updateFigures() override;
@@ -33,4 +38,5 @@ class TrainingWindow final : public ExerciseWindow
     QLabel *lbHint_ = nullptr;
     QLabel *lbDiagnosis_ = nullptr; // after a wrong answer: what was written, what was pressed, and a tip
     TimeBar *timeBar_ = nullptr;
+    QLabel *lbDailyLinks_ = nullptr;
 };

@@ -217,6 +217,7 @@ void TForm1::connectHandlers()
     connect(info_, &InfoArea::linkClicked, this, &TForm1::Label9Click);
     connect(info_, &InfoArea::historyClicked, this, [this] { openHistory(this); });
     connect(info_, &InfoArea::sightReadingClicked, this, &TForm1::openSightReading);
+    connect(info_, &InfoArea::dailyClicked, this, [this] { openDaily(false); });
     connect(panWord, &StaffPanel::speakerClicked, this, &TForm1::Image2Click);
     connectDrill();
 }

@@ -52,6 +52,7 @@ class OpenFileChooser;
 class DrillController;
 struct ExerciseEnvironment;
 class HistoryRecorder;
+class DailyWindow;
 class ExerciseWindow;
 class SightReadingWindow;
 class InfoArea;
@@ -177,6 +178,9 @@ class TForm1 : public QWidget, public KeyTarget
     // the information area, the exercises' result pages), and the history's
     // sentences in the status line.
     void openHistory(QWidget *parent);
+    // "今日练习" over this window (its fluency sets first when `fluency`):
+    // the link under "学习记录" and the training's start page.
+    void openDaily(bool fluency);
     void showHistoryNotes(const QStringList &notes);
     // A sentence in the status line, cut with "…" where it does not fit and
     // said whole in the line's tooltip.
@@ -238,4 +242,5 @@ class TForm1 : public QWidget, public KeyTarget
     ComputerKeyFilter *keyFilter_ = nullptr;
     QPointer<ExerciseWindow> exercise_; // the open training or test window
     QPointer<SightReadingWindow> sightReading_;
+    QPointer<DailyWindow> daily_;
 };

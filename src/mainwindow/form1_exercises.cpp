@@ -6,6 +6,7 @@
 
 #include "mainwindow/form1.h"
 
+#include "exercises/dailywindow.h"
 #include "exercises/modewindows.h"
 #include "exercises/sightreadingwindow.h"
 #include "mainwindow/optionsgroup.h"
@@ -29,6 +30,9 @@ ExerciseEnvironment TForm1::exerciseEnvironment(const ModeInfo *mode)
         .openHistory = env_.history && env_.history->figures()
                            ? std::function<void(QWidget *)>([this](QWidget *parent) { openHistory(parent); })
                            : std::function<void(QWidget *)>(),
+        .openDaily = env_.history && env_.history->figures()
+                         ? std::function<void(bool)>([this](bool fluency) { openDaily(fluency); })
+                         : std::function<void(bool)>(),
         .computerKeys = &computerKeys_,
         .showComputerKeys = options_->computerKeysShown(),
         .metronome = env_.metronome,
@@ -74,4 +78,29 @@ void TForm1::openScore(const QString &path)
     if (!sightReading_)
         openSightReading();
     sightReading_->openScore(path);
+}
+
+// "今日练习": modal over this window like the exercises, which it opens over
+// itself.
+void TForm1::openDaily(bool fluency)
+{
+    HistoryFigures *figures = env_.history ? env_.history->figures() : nullptr;
+    if (!figures || daily_)
+        return;
+    auto prepare = [this](ExerciseWindow *w) {
+        w->setMidiIndicator(midiHub_->indicatorText());
+        connect(w, &ExerciseWindow::computerRangeMoved, this, &TForm1::showComputerKeyLabels);
+        exercise_ = w;
+    };
+    auto *w = new DailyWindow(exerciseEnvironment(&ModeOfHistory(HistoryMode::Daily)), options_->exerciseSettings(),
+                              *figures, prepare, this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    connect(w, &QDialog::finished, this, [this, history = env_.history] {
+        if (history)
+            showHistoryNotes(history->takeNotes());
+    });
+    daily_ = w;
+    w->open();
+    if (fluency)
+        w->focusFluency();
 }

@@ -20,6 +20,8 @@ constexpr int kHistoryLinkLeft = 178;
 constexpr int kHistoryLinkTop = 46;
 // "视奏练习" stands over it, under the version text, in the room the logo leaves.
 constexpr int kSightLinkTop = 28;
+// "今日练习" under it, just below the etched line and clear of the tagline.
+constexpr int kDailyLinkTop = 67;
 
 // An etched line along the top edge of its frame.
 class TopLineBevel final : public QWidget
@@ -187,6 +189,18 @@ InfoArea::InfoArea(QWidget *form, const QUrl &downloadPage) : QObject(form), for
     lbSightReading->installEventFilter(this);
     connect(lbSightReading, &QLabel::linkActivated, this, &InfoArea::sightReadingClicked);
 
+    lbDaily = label(form, "lbDaily", QStringLiteral("<a href=\"daily\">今日练习</a>"), TahomaFont(11));
+    lbDaily->setTextFormat(Qt::RichText);
+    lbDaily->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    lbDaily->setFocusPolicy(Qt::StrongFocus);
+    lbDaily->setAccessibleName(QStringLiteral("今日练习"));
+    lbDaily->setCursor(Qt::PointingHandCursor);
+    lbDaily->move(kHistoryLinkLeft, kDailyLinkTop);
+    lbDaily->adjustSize();
+    lbDaily->installEventFilter(this);
+    lbDaily->hide();
+    connect(lbDaily, &QLabel::linkActivated, this, &InfoArea::dailyClicked);
+
     // Selectable, copyable contact line over Label7, looking like plain text.
     Edit1 = new QLineEdit(form);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -213,6 +227,7 @@ void InfoArea::applyStartupLooks()
 void InfoArea::setHistoryLinkShown(bool shown)
 {
     lbHistory->setVisible(shown);
+    lbDaily->setVisible(shown);
 }
 
 bool InfoArea::eventFilter(QObject *watched, QEvent *event)
@@ -220,7 +235,8 @@ bool InfoArea::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     // Enter or Space on a link that has the focus follows it, however the
     // focus came there.
-    if ((watched == Label9 || watched == lbHistory || watched == lbSightReading) && type == QEvent::KeyPress) {
+    if ((watched == Label9 || watched == lbHistory || watched == lbSightReading || watched == lbDaily) &&
+        type == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (!key->isAutoRepeat() && key->modifiers() == Qt::NoModifier &&
             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
@@ -228,6 +244,8 @@ bool InfoArea::eventFilter(QObject *watched, QEvent *event)
                 emit linkClicked();
             else if (watched == lbHistory)
                 emit historyClicked();
+            else if (watched == lbDaily)
+                emit dailyClicked();
             else
                 emit sightReadingClicked();
             return true;

@@ -27,14 +27,15 @@ class InfoArea : public QObject
     static QString contactLine();
     static QString creditsLine();
 
-    // The small "学习记录" link beside the version text; shown only when there
-    // is a history to open.
+    // The small "学习记录" link beside the version text and "今日练习" under
+    // it; shown only when there is a history to open.
     void setHistoryLinkShown(bool shown);
 
   signals:
     void linkClicked();
     void historyClicked();
     void sightReadingClicked();
+    void dailyClicked();
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,5 +49,6 @@ class InfoArea : public QObject
     QLineEdit *Edit1 = nullptr;
     QLabel *lbHistory = nullptr;
     QLabel *lbSightReading = nullptr;
+    QLabel *lbDaily = nullptr;
     ClickTracker linkClick_;
 };

@@ -66,6 +66,8 @@ void NoteMastery::add(const MasteryAnswer &answer)
     recent.push_back(answer);
     if (int(recent.size()) > MasteryRule::kWindow)
         recent.erase(recent.begin());
+    if (answers == 0)
+        firstDay = answer.day;
     ++answers;
     lastDay = answer.day;
 
@@ -104,17 +106,18 @@ void NoteMastery::add(const MasteryAnswer &answer)
     }
 }
 
-// "answers metDays lastMetDay mastered reviewStep dueDay lastDay|r,ms,day;r,ms,day;..."
+// "answers metDays lastMetDay mastered reviewStep dueDay lastDay firstDay|r,ms,day;r,ms,day;..."
 QString EncodeMastery(const NoteMastery &m)
 {
-    QString text = QStringLiteral("%1 %2 %3 %4 %5 %6 %7|")
+    QString text = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8|")
                        .arg(m.answers)
                        .arg(m.metDays)
                        .arg(m.lastMetDay)
                        .arg(int(m.mastered))
                        .arg(m.reviewStep)
                        .arg(m.dueDay)
-                       .arg(m.lastDay);
+                       .arg(m.lastDay)
+                       .arg(m.firstDay);
     for (std::size_t i = 0; i < m.recent.size(); ++i) {
         const MasteryAnswer &a = m.recent[i];
         if (i)
@@ -130,10 +133,11 @@ bool DecodeMastery(const QString &text, NoteMastery &out)
     if (bar < 0)
         return false;
     const QStringList head = text.left(bar).split(QLatin1Char(' '));
-    if (head.size() != 7)
+    constexpr int kFields = 8;
+    if (head.size() != kFields)
         return false;
-    int v[7];
-    for (int i = 0; i < 7; ++i) {
+    int v[kFields];
+    for (int i = 0; i < kFields; ++i) {
         bool ok = false;
         v[i] = head[i].toInt(&ok);
         if (!ok || v[i] < 0)
@@ -149,6 +153,7 @@ bool DecodeMastery(const QString &text, NoteMastery &out)
     m.reviewStep = v[4];
     m.dueDay = v[5];
     m.lastDay = v[6];
+    m.firstDay = v[7];
     const QString tail = text.mid(bar + 1);
     if (!tail.isEmpty()) {
         const QStringList items = tail.split(QLatin1Char(';'));
@@ -254,49 +259,47 @@ DailyPlan BuildDailyPlan(const MasteryMap &mastery, const std::vector<WrittenNot
         if (room() > DailyPlan::kNewNotes)
             plan.learning.push_back(note);
 
-    // New notes: on each staff, those next to a note already answered (or,
-    // on a staff not begun, the middle line), nearest to the middle first.
+    // New notes grow outward from what is known: each next to a note already
+    // answered or chosen just before it, nearest to the middle line first; a
+    // staff not begun opens with its note nearest to its middle line.
     auto answered = [&](const WrittenNote &n) {
         const auto it = mastery.find(n);
         return it != mastery.end() && !it->second.recent.empty();
     };
-    std::set<std::pair<Clef, int>> answeredSteps; // any spelling of the line or space
-    for (const auto &[note, m] : mastery)
-        if (!m.recent.empty())
-            answeredSteps.insert({note.clef, note.note.step});
+    auto distance = [](const WrittenNote &n) { return std::abs(n.note.step - MiddleStep(n.clef)); };
+    std::set<std::pair<Clef, int>> known; // lines and spaces with any spelling answered
     std::set<Clef> begun;
-    for (const auto &[clef, step] : answeredSteps)
-        begun.insert(clef);
-    std::vector<WrittenNote> fresh;
-    for (const WrittenNote &c : candidates) {
-        if (answered(c))
-            continue;
-        const bool nextToKnown =
-            answeredSteps.count({c.clef, c.note.step - 1}) || answeredSteps.count({c.clef, c.note.step + 1});
-        const bool startsStaff = !begun.count(c.clef) && c.note.step == MiddleStep(c.clef);
-        if (nextToKnown || startsStaff)
-            fresh.push_back(c);
+    for (const auto &[note, m] : mastery)
+        if (!m.recent.empty()) {
+            known.insert({note.clef, note.note.step});
+            begun.insert(note.clef);
+        }
+    std::map<Clef, const WrittenNote *> opening; // per staff not begun
+    for (const WrittenNote &c : candidates)
+        if (!begun.count(c.clef) && (!opening[c.clef] || distance(c) < distance(*opening[c.clef])))
+            opening[c.clef] = &c;
+    auto chosen = [&](const WrittenNote &n) {
+        return std::find(plan.fresh.begin(), plan.fresh.end(), n) != plan.fresh.end();
+    };
+    const int newToday = int(std::count_if(mastery.begin(), mastery.end(), [today](const auto &entry) {
+        return !entry.second.recent.empty() && entry.second.firstDay == today;
+    }));
+    while (int(plan.fresh.size()) < DailyPlan::kNewNotes - newToday && room() > 0) {
+        const WrittenNote *best = nullptr;
+        for (const WrittenNote &c : candidates) {
+            if (answered(c) || chosen(c))
+                continue;
+            const bool reachable = known.count({c.clef, c.note.step - 1}) || known.count({c.clef, c.note.step + 1});
+            const bool opens = !begun.count(c.clef) && opening[c.clef] == &c;
+            if ((reachable || opens) && (!best || distance(c) < distance(*best)))
+                best = &c;
+        }
+        if (!best)
+            break;
+        plan.fresh.push_back(*best);
+        known.insert({best->clef, best->note.step});
+        begun.insert(best->clef);
     }
-    // A staff not begun whose middle line lies outside the range: its note
-    // nearest to the middle line.
-    for (Clef clef : {Clef::Treble, Clef::Bass}) {
-        if (begun.count(clef) ||
-            std::any_of(fresh.begin(), fresh.end(), [clef](const WrittenNote &n) { return n.clef == clef; }))
-            continue;
-        const WrittenNote *nearest = nullptr;
-        for (const WrittenNote &c : candidates)
-            if (c.clef == clef && (!nearest || std::abs(c.note.step - MiddleStep(clef)) <
-                                                   std::abs(nearest->note.step - MiddleStep(clef))))
-                nearest = &c;
-        if (nearest)
-            fresh.push_back(*nearest);
-    }
-    std::stable_sort(fresh.begin(), fresh.end(), [](const WrittenNote &a, const WrittenNote &b) {
-        return std::abs(a.note.step - MiddleStep(a.clef)) < std::abs(b.note.step - MiddleStep(b.clef));
-    });
-    for (const WrittenNote &n : fresh)
-        if (int(plan.fresh.size()) < DailyPlan::kNewNotes && room() > 0)
-            plan.fresh.push_back(n);
     return plan;
 }
 

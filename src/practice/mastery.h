@@ -55,6 +55,7 @@ struct NoteMastery {
     int reviewStep = 0; // while mastered: the index of the interval that led to dueDay
     int dueDay = 0;     // while mastered: the day the next review is due
     int lastDay = 0;    // the day of its last answer
+    int firstDay = 0;   // the day of its first answer
 
     double share() const;          // right among `recent`; 0 without answers
     std::int64_t medianMs() const; // of `recent`; the upper middle of an even count
@@ -83,9 +84,10 @@ using MasteryMap = std::map<WrittenNote, NoteMastery>;
 std::vector<WrittenNote> PlanCandidates(const ExerciseSettings &settings);
 
 // Today's session: the due reviews first (longest overdue first), then the
-// notes being learnt, the weakest first, then at most kNewNotes new notes
-// next to ones already answered, growing outward from the staff's middle
-// line. At most kPlanSize notes in all.
+// notes being learnt, the weakest first, then new notes next to ones already
+// answered, growing outward from the staff's middle line: at most kNewNotes
+// a day, counting those first answered earlier today. At most kPlanSize
+// notes in all.
 struct DailyPlan {
     static constexpr int kPlanSize = 12;
     static constexpr int kNewNotes = 3;

@@ -19,8 +19,9 @@ namespace
 
 constexpr int kDay = 2461000; // a Julian day number
 
-// `count` answers on `day`, the first `right` of them right, each taking `ms`.
-NoteMastery Answered(int count, int right, qint64 ms, int day = kDay)
+// `count` answers on `day` (by default the day before), the first `right` of
+// them right, each taking `ms`.
+NoteMastery Answered(int count, int right, qint64 ms, int day = kDay - 1)
 {
     NoteMastery m;
     for (int i = 0; i < count; ++i)
@@ -179,8 +180,9 @@ class MasteryTest : public QObject
         QCOMPARE(back, NoteMastery{});
 
         const NoteMastery before = back;
-        for (const char *bad : {"", "garbage", "1 2 3|", "1 0 0 2 0 0 0|", "1 0 0 0 9 0 0|", "1 0 0 0 0 0 0|1,5",
-                                "1 0 0 0 0 0 0|3,5,6", "1 0 0 0 0 0 0|1,-5,6", "-1 0 0 0 0 0 0|"})
+        for (const char *bad :
+             {"", "garbage", "1 2 3|", "1 0 0 0 0 0 0|", "1 0 0 2 0 0 0 0|", "1 0 0 0 9 0 0 0|", "1 0 0 0 0 0 0 0|1,5",
+              "1 0 0 0 0 0 0 0|3,5,6", "1 0 0 0 0 0 0 0|1,-5,6", "-1 0 0 0 0 0 0 0|"})
             QVERIFY2(!DecodeMastery(QString::fromLatin1(bad), back), bad);
         QCOMPARE(back, before);
     }
@@ -202,29 +204,29 @@ class MasteryTest : public QObject
         const DailyPlan plan = BuildDailyPlan(map, PlanCandidates(settings), kDay);
         QCOMPARE(plan.due, (std::vector<WrittenNote>{Treble('B', 4), Treble('C', 5)}));
         QCOMPARE(plan.learning, (std::vector<WrittenNote>{Treble('G', 4), Treble('D', 5)}));
-        // Next to G4..D5: F4 and E5, both two steps from B4; nothing further out.
-        QCOMPARE(plan.fresh, (std::vector<WrittenNote>{Treble('F', 4), Treble('E', 5)}));
-        QCOMPARE(plan.notes().size(), std::size_t(6));
+        // Next to G4..D5: F4 and E5, both two steps from B4, then E4 next to F4.
+        QCOMPARE(plan.fresh, (std::vector<WrittenNote>{Treble('F', 4), Treble('E', 5), Treble('E', 4)}));
+        QCOMPARE(plan.notes().size(), std::size_t(7));
     }
 
     void planGrowsFromTheMiddle()
     {
         ExerciseSettings settings;
         settings.reading.range = RangePreset::Advanced;
-        // Nothing answered: the middle line first.
+        // Nothing answered: the middle line first, then its neighbours.
         const DailyPlan first = BuildDailyPlan({}, PlanCandidates(settings), kDay);
-        QCOMPARE(first.notes(), (std::vector<WrittenNote>{Treble('B', 4)}));
+        QCOMPARE(first.notes(), (std::vector<WrittenNote>{Treble('B', 4), Treble('A', 4), Treble('C', 5)}));
 
         // A range without the middle line starts nearest to it.
         settings.reading.range = RangePreset::Beginner; // C4..G4
         QCOMPARE(BuildDailyPlan({}, PlanCandidates(settings), kDay).notes(),
-                 (std::vector<WrittenNote>{Treble('G', 4)}));
+                 (std::vector<WrittenNote>{Treble('G', 4), Treble('F', 4), Treble('E', 4)}));
 
         // The grand staff begins each staff at its middle line.
         settings.reading.staff = StaffChoice::Grand;
         settings.reading.range = RangePreset::Intermediate;
         QCOMPARE(BuildDailyPlan({}, PlanCandidates(settings), kDay).notes(),
-                 (std::vector<WrittenNote>{Treble('B', 4), {Clef::Bass, StaffNote::of('D', 3)}}));
+                 (std::vector<WrittenNote>{Treble('B', 4), {Clef::Bass, StaffNote::of('D', 3)}, Treble('A', 4)}));
 
         // Many notes being learnt leave room for the three new ones.
         MasteryMap map;
@@ -234,7 +236,23 @@ class MasteryTest : public QObject
             map[{Clef::Treble, StaffNote{step, 0}}] = Answered(20, 17, 1000);
         const DailyPlan full = BuildDailyPlan(map, PlanCandidates(settings), kDay);
         QCOMPARE(int(full.learning.size()), DailyPlan::kPlanSize - DailyPlan::kNewNotes);
-        QCOMPARE(full.fresh, (std::vector<WrittenNote>{Treble('B', 3), Treble('D', 6)}));
+        // B3 is seven steps from the middle line, D6 nine: the lower side grows first.
+        QCOMPARE(full.fresh, (std::vector<WrittenNote>{Treble('B', 3), Treble('A', 3), Treble('G', 3)}));
+    }
+
+    // New notes begun earlier today count against today's three.
+    void newNotesAreThreeADay()
+    {
+        ExerciseSettings settings;
+        MasteryMap map;
+        map[Treble('B', 4)] = Answered(2, 0, 1000, kDay - 1);
+        map[Treble('A', 4)] = Answered(2, 0, 1000, kDay);
+        map[Treble('C', 5)] = Answered(2, 0, 1000, kDay);
+        QCOMPARE(BuildDailyPlan(map, PlanCandidates(settings), kDay).fresh, (std::vector<WrittenNote>{Treble('G', 4)}));
+        map[Treble('G', 4)] = Answered(1, 1, 1000, kDay);
+        QVERIFY(BuildDailyPlan(map, PlanCandidates(settings), kDay).fresh.empty());
+        // The next day brings three again.
+        QCOMPARE(int(BuildDailyPlan(map, PlanCandidates(settings), kDay + 1).fresh.size()), DailyPlan::kNewNotes);
     }
 
     void planOfManyDueReviews()
