@@ -1,0 +1,237 @@
+// "今日练习" as a learner meets it over several days: reached by the link
+// under "学习记录" and from the training's start page, the plan run in the
+// training's window, notes mastered on the second day and due again on the
+// next, the daily goal met, the streak, and a fluency set's figures kept.
+
+#include "../history/historytesting.h"
+#include "clicktargets.h"
+#include "exercises/dailywindow.h"
+#include "exercises/testwindow.h"
+#include "exercises/trainingwindow.h"
+#include "formfixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+namespace
+{
+
+WrittenNote Treble(char letter, int octave)
+{
+    return {Clef::Treble, StaffNote::of(letter, octave)};
+}
+
+} // namespace
+
+class DailyTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<FormFixture> fx;
+    std::unique_ptr<StoreOnDisk> disk;
+    std::unique_ptr<TForm1> form;
+
+    DailyWindow *openDaily()
+    {
+        ClickAsAPerson(form->findChild<QLabel *>(QStringLiteral("lbDaily")));
+        auto *daily = form->findChild<DailyWindow *>();
+        return daily && daily->isVisible() ? daily : nullptr;
+    }
+
+    // Answers `count` questions of the open exercise by clicking their keys,
+    // right or (a step too high) wrong, and lets the pause pass.
+    void answer(ExerciseWindow *w, int count, bool right = true)
+    {
+        for (int i = 0; i < count && !w->resultShown(); ++i) {
+            for (int midi : w->session().question().keys())
+                ClickAsAPerson(w->key(KeyNameOfMidi(right ? midi : midi + 2)));
+            fx->clock.advance(2000);
+            w->tick();
+        }
+    }
+
+    // One day's practice of today's plan: `count` right answers.
+    void practiseToday(DailyWindow *daily, int count)
+    {
+        ClickAsAPerson(daily->findChild<QPushButton *>(QStringLiteral("btnStartDaily")));
+        auto *training = qobject_cast<TrainingWindow *>(daily->exercise());
+        QVERIFY(training && training->isVisible());
+        QCOMPARE(training->mode().history, std::optional<HistoryMode>(HistoryMode::Daily));
+        QCOMPARE(training->session().settings().plan, daily->plan().notes());
+        ClickAsAPerson(training->findChild<QPushButton *>(QStringLiteral("btnStart")));
+        answer(training, count);
+        ClickAsAPerson(training->findChild<QPushButton *>(QStringLiteral("btnFinish")));
+        QVERIFY(training->resultShown());
+        training->close();
+        QTRY_VERIFY(!daily->exercise());
+    }
+
+    void closeDaily(DailyWindow *daily)
+    {
+        daily->close();
+        QTRY_VERIFY(!form->findChild<DailyWindow *>());
+    }
+
+    void nextDay() { disk->clock.set(disk->clock.now().addDays(1)); }
+
+  private slots:
+    void init()
+    {
+        fx = std::make_unique<FormFixture>();
+        disk = std::make_unique<StoreOnDisk>();
+        disk->store->open();
+        fx->env.history = disk->store.get();
+        form = std::make_unique<TForm1>(fx->env);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup()
+    {
+        form.reset(); // before the store it writes to
+        disk.reset();
+        fx.reset();
+    }
+
+    void severalDays()
+    {
+        // Day 1: nothing learnt yet; the middle line and its neighbours.
+        DailyWindow *daily = openDaily();
+        QVERIFY(daily);
+        QCOMPARE(ControlsCovered(daily), QStringList());
+        QCOMPARE(daily->findChild<QLabel *>(QStringLiteral("lbStreak"))->text(),
+                 QStringLiteral("今天开始，每天练一点"));
+        const std::vector<WrittenNote> first{Treble('B', 4), Treble('A', 4), Treble('C', 5)};
+        QCOMPARE(daily->plan().fresh, first);
+        practiseToday(daily, 90);
+        // Learnt today, not mastered on one day; no more new notes today.
+        QCOMPARE(daily->plan().learning.size(), std::size_t(3));
+        QVERIFY(daily->plan().fresh.empty());
+        QCOMPARE(daily->findChild<QLabel *>(QStringLiteral("lbStreak"))->text(), QStringLiteral("连续练习 1 天"));
+        for (const WrittenNote &n : first)
+            QCOMPARE(disk->store->figures()->mastery().at(n).level(), MasteryLevel::Learning);
+        closeDaily(daily);
+
+        // Day 2: the three again and three new next to them; the first three mastered.
+        nextDay();
+        daily = openDaily();
+        QVERIFY(daily);
+        QCOMPARE(daily->plan().learning.size(), std::size_t(3));
+        QCOMPARE(daily->plan().fresh, (std::vector<WrittenNote>{Treble('G', 4), Treble('D', 5), Treble('F', 4)}));
+        practiseToday(daily, 60);
+        const int today = int(disk->clock.now().date().toJulianDay());
+        for (const WrittenNote &n : first) {
+            const NoteMastery m = disk->store->figures()->mastery().at(n);
+            QCOMPARE(m.level(), MasteryLevel::Mastered);
+            QCOMPARE(m.dueDay, today + 1);
+        }
+        QCOMPARE(daily->findChild<QLabel *>(QStringLiteral("lbStreak"))->text(), QStringLiteral("连续练习 2 天"));
+        closeDaily(daily);
+
+        // Day 3: they are due, first of all.
+        nextDay();
+        daily = openDaily();
+        QVERIFY(daily);
+        QCOMPARE(std::set<WrittenNote>(daily->plan().due.begin(), daily->plan().due.end()),
+                 std::set<WrittenNote>(first.begin(), first.end()));
+        const std::vector<WrittenNote> asked = daily->plan().notes();
+        QCOMPARE(std::vector<WrittenNote>(asked.begin(), asked.begin() + 3), daily->plan().due);
+        QVERIFY(
+            daily->findChild<QLabel *>(QStringLiteral("lbPlan"))->text().startsWith(QStringLiteral("到期复习（3）")));
+        QCOMPARE(daily->findChild<QLabel *>(QStringLiteral("lbStreak"))->text(), QStringLiteral("连续练习 2 天"));
+        closeDaily(daily);
+
+        // A day missed ends the streak.
+        nextDay();
+        nextDay();
+        daily = openDaily();
+        QCOMPARE(daily->findChild<QLabel *>(QStringLiteral("lbStreak"))->text(),
+                 QStringLiteral("今天开始，每天练一点"));
+    }
+
+    // A goal of answers, changed in the window and kept: met once today's
+    // answers reach it, and said so.
+    void goalMet()
+    {
+        DailyWindow *daily = openDaily();
+        QVERIFY(daily);
+        auto *kind = daily->findChild<QComboBox *>(QStringLiteral("cbGoalKind"));
+        auto *amount = daily->findChild<QSpinBox *>(QStringLiteral("spGoalAmount"));
+        kind->setCurrentIndex(1);
+        QCOMPARE(amount->value(), DailyGoal::kDefaultAnswers);
+        amount->setValue(40);
+        QCOMPARE(LoadDailyGoal(fx->readingSettings).amount, 40);
+        QCOMPARE(LoadDailyGoal(fx->readingSettings).kind, DailyGoal::Kind::Answers);
+        auto *label = daily->findChild<QLabel *>(QStringLiteral("lbGoal"));
+        auto *bar = daily->findChild<QProgressBar *>(QStringLiteral("pbGoal"));
+        QVERIFY(!label->text().contains(QStringLiteral("已完成")));
+
+        practiseToday(daily, 39);
+        QCOMPARE(bar->value(), 975);
+        QVERIFY(!label->text().contains(QStringLiteral("已完成")));
+        practiseToday(daily, 1);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(label->text().startsWith(QStringLiteral("今日目标已完成")));
+    }
+
+    // A fluency set runs as the test does, under its own title and fixed
+    // notes, and its figures show in the window afterwards.
+    void fluencySet()
+    {
+        DailyWindow *daily = openDaily();
+        QVERIFY(daily);
+        auto *figures = daily->findChild<QLabel *>(QStringLiteral("lbFluency2"));
+        QCOMPARE(figures->text(), QStringLiteral("还没有测过"));
+        ClickAsAPerson(daily->findChild<QPushButton *>(QStringLiteral("btnFluency2")));
+        auto *test = qobject_cast<TestWindow *>(daily->exercise());
+        QVERIFY(test && test->isVisible());
+        QCOMPARE(test->windowTitle(), QStringLiteral("流利度测试 · 高音谱表 加线"));
+        // Its notes are the set's, whatever the learner chose in 练习设置.
+        QVERIFY(!test->findChild<QPushButton *>(QStringLiteral("btnReadingSettings"))->isVisible());
+        ClickAsAPerson(test->findChild<QPushButton *>(QStringLiteral("btnStart")));
+        for (int i = 0; i < 12; ++i) {
+            const StaffNote n = test->session().question().notes.front();
+            QVERIFY2(n.step <= StaffNote::of('C', 4).step || n.step >= StaffNote::of('G', 5).step,
+                     qPrintable(n.name()));
+            answer(test, 1, i % 4 != 3);
+        }
+        fx->clock.advance(60000);
+        test->tick();
+        QVERIFY(test->resultShown());
+        test->close();
+        QTRY_VERIFY(!daily->exercise());
+        QVERIFY2(figures->text().startsWith(QStringLiteral("最近 ")), qPrintable(figures->text()));
+        QVERIFY2(figures->text().contains(QStringLiteral("75%")), qPrintable(figures->text()));
+        const std::vector<FluencyRun> runs = disk->store->figures()->fluencyRuns();
+        QCOMPARE(int(runs.size()), 1);
+        QCOMPARE(runs.front().set, 2);
+        QCOMPARE(runs.front().right, 9);
+    }
+
+    // The training's start page leads to 今日练习 in its place, by a click on
+    // the link as a person makes it; once the run starts the links go.
+    void fromTheTrainingsStartPage()
+    {
+        ClickAsAPerson(ModeButton(*form, 2));
+        auto *training = form->findChild<TrainingWindow *>();
+        QVERIFY(training && training->isVisible());
+        QLabel *links = training->dailyLinks();
+        QVERIFY(links && links->isVisible());
+        QCOMPARE(ControlsCovered(training), QStringList());
+        ClickWindowAt(training, links->mapTo(training, QPoint(links->width() / 5, links->height() / 2)));
+        QTRY_VERIFY(form->findChild<DailyWindow *>());
+        QTRY_VERIFY(!form->findChild<TrainingWindow *>());
+
+        closeDaily(form->findChild<DailyWindow *>());
+        ClickAsAPerson(ModeButton(*form, 2));
+        training = form->findChild<TrainingWindow *>();
+        QVERIFY(training);
+        ClickAsAPerson(training->findChild<QPushButton *>(QStringLiteral("btnStart")));
+        QVERIFY(!training->dailyLinks()->isVisible());
+    }
+};
+
+QTEST_MAIN(DailyTest)
+#include "test_daily.moc"
