@@ -10,6 +10,7 @@
 #include "historyview/historywindow.h"
 #include "platform/filechooser.h"
 #include "platform/platform.h"
+#include "practice/mastery.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -173,7 +174,9 @@ int main(int argc, char *argv[])
                 QFileInfo(path).size() / 1048576.0, ms(t) / 1000.0);
 
     HistoryStore store(path, clock);
-    std::printf("open, upgrading a first-version file (day summaries built): %.0f ms\n", timed([&] { store.open(); }));
+    std::printf(
+        "open, upgrading a first-version file (day summaries, mistakes and every note's mastery built): %.0f ms\n",
+        timed([&] { store.open(); }));
     std::printf("  state after opening: %s\n", store.state() == HistoryStore::State::Ready ? "ready" : "NOT READY");
 
     // Twice: the first run reads the file from disk, the second from the cache.
@@ -199,6 +202,26 @@ int main(int argc, char *argv[])
             line("a past test's report card again",
                  timed([&] { store.figures()->testReport(tests.front().sessionId); }), false);
         line("training's starting weights, 7 days", timed([&] { store.startingWeights(Clef::Treble); }), false);
+        // 今日练习 as its window opens: every note's mastery, today's plan,
+        // the streak and the fluency figures; and the mastery map's keys.
+        DailyPlan plan;
+        const double daily = timed([&] {
+            const MasteryMap mastery = store.figures()->mastery();
+            ExerciseSettings settings;
+            settings.reading.range = RangePreset::Advanced;
+            plan = BuildDailyPlan(mastery, PlanCandidates(settings), int(today.toJulianDay()));
+            PracticeStreak(store.figures()->practiceDays(367), int(today.toJulianDay()));
+            store.figures()->fluencyRuns();
+            store.figures()->days(1);
+        });
+        std::printf("  %-46s %8.1f ms   (target < 50; %zu notes planned)\n", "today's plan, streak, goal, fluency",
+                    daily, plan.notes().size());
+        line("the mastery map, both staves", timed([&] {
+                 const MasteryMap mastery = store.figures()->mastery();
+                 KeysByMastery(mastery, Clef::Treble, int(today.toJulianDay()));
+                 KeysByMastery(mastery, Clef::Bass, int(today.toJulianDay()));
+             }),
+             false);
     }
 
     // The first window of a process also loads fonts and the charts' theme,

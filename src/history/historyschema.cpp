@@ -258,9 +258,8 @@ bool addMastery(QSqlDatabase &db, QSqlError &error)
             !DecodeResult(q.value(3).toString(), q.value(4).toString(), q.value(5).toBool(), q.value(6).toBool(),
                           q.value(7).toLongLong(), 0, result))
             continue;
-        result.question.clef = Clef(q.value(2).toInt());
         result.question.grandStaff = q.value(8).toBool();
-        for (const auto &[note, answer] : MasteryAnswers(result, q.value(0).toInt()))
+        for (const auto &[note, answer] : MasteryAnswers(result, Clef(q.value(2).toInt()), q.value(0).toInt()))
             mastery[note].add(answer);
     }
     if (q.lastError().isValid()) {
@@ -280,11 +279,14 @@ bool CountsForMastery(HistoryMode mode)
     return mode != HistoryMode::ListeningDrill;
 }
 
-std::vector<std::pair<WrittenNote, MasteryAnswer>> MasteryAnswers(const QuestionResult &result, int day)
+std::vector<std::pair<WrittenNote, MasteryAnswer>> MasteryAnswers(const QuestionResult &result, Clef clef, int day)
 {
+    // The staff as the answer row keeps it; on the grand staff each note's own.
+    Question written = result.question;
+    written.clef = clef;
     std::vector<std::pair<WrittenNote, MasteryAnswer>> out;
     for (const NoteTally &t : NoteTallies(result, day))
-        out.push_back({WrittenNote{result.question.staffOf(t.note), t.note},
+        out.push_back({WrittenNote{written.staffOf(t.note), t.note},
                        MasteryAnswer{t.known && !result.timedOut, t.responseMs, day}});
     return out;
 }

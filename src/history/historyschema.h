@@ -40,8 +40,9 @@ struct QuestionResult;
 // is about hearing).
 bool CountsForMastery(HistoryMode mode);
 // What one answer tells each written note it asked: known or not (an answer
-// out of time is not), and its share of the time.
-std::vector<std::pair<WrittenNote, MasteryAnswer>> MasteryAnswers(const QuestionResult &result, int day);
+// out of time is not), and its share of the time. `clef` is the staff the
+// answer is kept under; a grand staff question puts each note on its own.
+std::vector<std::pair<WrittenNote, MasteryAnswer>> MasteryAnswers(const QuestionResult &result, Clef clef, int day);
 // One note's mastery row (version 7 on); a note without one, or whose row
 // cannot be read, is new.
 bool ReadMastery(QSqlDatabase &db, const WrittenNote &note, NoteMastery &out, QSqlError &error);

@@ -385,7 +385,7 @@ bool HistoryStore::writeAnswer(Session &s, const Pending &op, QSqlError &error)
             return false;
     if (!CountsForMastery(s.mode))
         return true;
-    for (const auto &[note, answer] : MasteryAnswers(r, day)) {
+    for (const auto &[note, answer] : MasteryAnswers(r, a.clef, day)) {
         NoteMastery m;
         if (!ReadMastery(db, note, m, error))
             return false;

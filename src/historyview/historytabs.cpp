@@ -1,6 +1,7 @@
 #include "historyview/historytabs.h"
 
 #include "historyview/keyaccuracyboard.h"
+#include "historyview/masteryboard.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -364,4 +365,145 @@ void PiecesTab::refresh(HistoryFigures &figures, HistoryPeriod)
                {p.piece, QString::number(p.sessions), QString::number(p.notes), percent(p.bestAccuracy),
                 QString::number(p.fastestTempo), p.lastDay.toString(QStringLiteral("yyyy-MM-dd"))});
     }
+}
+
+MasteryTab::MasteryTab()
+    : treble_(named(new MasteryBoard(Clef::Treble), "masteryTreble")),
+      bass_(named(new MasteryBoard(Clef::Bass), "masteryBass")), summary_(named(new QLabel, "lbMasterySummary"))
+{
+    auto *hint = new QLabel(QStringLiteral("每个音符按它写在哪个谱表上分别统计：绿色掌握，黄色学习中，红色薄弱，"
+                                           "白键黑键本色为还没练过；蓝点是今天该复习的音。"));
+    hint->setWordWrap(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(hint);
+    layout->addWidget(new QLabel(QStringLiteral("高音谱表")));
+    layout->addWidget(treble_);
+    layout->addWidget(new QLabel(QStringLiteral("低音谱表")));
+    layout->addWidget(bass_);
+    layout->addWidget(summary_);
+    layout->addStretch(1);
+}
+
+void MasteryTab::refresh(HistoryFigures &figures, HistoryPeriod)
+{
+    const MasteryMap mastery = figures.mastery();
+    const int today = int(figures.today().toJulianDay());
+    treble_->setKeys(KeysByMastery(mastery, Clef::Treble, today));
+    bass_->setKeys(KeysByMastery(mastery, Clef::Bass, today));
+    int counts[4] = {};
+    int due = 0;
+    for (const auto &[note, m] : mastery) {
+        ++counts[int(m.level())];
+        due += m.dueOn(today) ? 1 : 0;
+    }
+    summary_->setText(QStringLiteral("掌握 %1 个 · 学习中 %2 个 · 薄弱 %3 个 · 今天该复习 %4 个")
+                          .arg(counts[int(MasteryLevel::Mastered)])
+                          .arg(counts[int(MasteryLevel::Learning)])
+                          .arg(counts[int(MasteryLevel::Weak)])
+                          .arg(due));
+}
+
+CalendarTab::CalendarTab()
+    : calendar_(named(new PracticeCalendar, "calendar")), streaks_(named(new QLabel, "lbStreaks"))
+{
+    QFont big = streaks_->font();
+    big.setPointSizeF(big.pointSizeF() * 1.2);
+    big.setBold(true);
+    streaks_->setFont(big);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(streaks_);
+    layout->addWidget(calendar_);
+    layout->addWidget(new QLabel(QStringLiteral("颜色越深，当天练得越久；鼠标停在一天上可看分钟数。")));
+    layout->addStretch(1);
+}
+
+void CalendarTab::refresh(HistoryFigures &figures, HistoryPeriod)
+{
+    const QDate today = figures.today();
+    std::map<QDate, double> minutes;
+    for (const DayFigures &d : figures.days(PracticeCalendar::kWeeks * 7))
+        if (d.answers > 0)
+            minutes[d.day] = std::max(1.0, double(d.practiceMs) / 60000.0);
+    calendar_->setDays(minutes, today);
+    const std::vector<int> days = figures.practiceDays(3660);
+    const int day = int(today.toJulianDay());
+    const auto recent = std::count_if(days.begin(), days.end(), [day](int d) { return d > day - 30; });
+    streaks_->setText(QStringLiteral("连续练习 %1 天　最长连续 %2 天　近 30 天练了 %3 天")
+                          .arg(PracticeStreak(days, day))
+                          .arg(LongestStreak(days))
+                          .arg(recent));
+}
+
+FluencyTab::FluencyTab()
+    : chart_(chartView("chFluency")),
+      table_(table("tbFluency", {QStringLiteral("测试组"), QStringLiteral("次数"), QStringLiteral("最近（音/分）"),
+                                 QStringLiteral("最好（音/分）"), QStringLiteral("最近正确率")}))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(chart_, 3);
+    layout->addWidget(table_, 2);
+}
+
+void FluencyTab::refresh(HistoryFigures &figures, HistoryPeriod)
+{
+    const std::vector<FluencyRun> runs = figures.fluencyRuns();
+    auto *chart = new QChart;
+    chart->setTitle(QStringLiteral("流利度测试：每分钟答对的音符"));
+    double highest = 0;
+    QDateTime first, last;
+    const auto &sets = FluencySets();
+    table_->setRowCount(int(sets.size()));
+    for (int i = 0; i < int(sets.size()); ++i) {
+        // Six sets, six colours: the chart's theme repeats after five.
+        static const QColor kColours[] = {QColor(32, 159, 223), QColor(153, 202, 83), QColor(246, 166, 37),
+                                          QColor(109, 95, 213), QColor(191, 89, 62),  QColor(60, 60, 60)};
+        auto *line = new QLineSeries;
+        line->setName(QString::fromUtf8(sets[i].title));
+        line->setPointsVisible(true);
+        line->setColor(kColours[i % 6]);
+        int count = 0;
+        double best = 0;
+        const FluencyRun *latest = nullptr;
+        for (const FluencyRun &r : runs) {
+            if (r.set != sets[i].id)
+                continue;
+            line->append(double(r.startedAt.toMSecsSinceEpoch()), r.notesPerMinute);
+            highest = std::max(highest, r.notesPerMinute);
+            best = std::max(best, r.notesPerMinute);
+            if (!first.isValid() || r.startedAt < first)
+                first = r.startedAt;
+            if (!last.isValid() || r.startedAt > last)
+                last = r.startedAt;
+            latest = &r;
+            ++count;
+        }
+        chart->addSeries(line);
+        setRow(table_, i,
+               {line->name(), QString::number(count),
+                latest ? QString::number(latest->notesPerMinute, 'f', 1) : QStringLiteral("—"),
+                latest ? QString::number(best, 'f', 1) : QStringLiteral("—"),
+                latest ? percent(latest->accuracy) : QStringLiteral("—")});
+    }
+    const QDate today = figures.today();
+    if (!first.isValid())
+        first = last = QDateTime(today, QTime(12, 0));
+    auto *x = new QDateTimeAxis;
+    x->setFormat(QStringLiteral("yyyy-M-d"));
+    x->setTickCount(5);
+    x->setRange(first.addDays(-1), last.addDays(1));
+    auto *y = new QValueAxis;
+    y->setRange(0, std::max(10.0, std::ceil(highest * 1.15)));
+    y->applyNiceNumbers();
+    y->setLabelFormat(QStringLiteral("%g"));
+    y->setTitleText(QStringLiteral("音/分"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries *series : chart->series()) {
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+    chart->legend()->setAlignment(Qt::AlignRight);
+    QChart *old = chart_->chart();
+    chart_->setChart(chart);
+    delete old;
 }

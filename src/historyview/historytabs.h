@@ -12,6 +12,8 @@
 #include <vector>
 
 class KeyAccuracyBoard;
+class MasteryBoard;
+class PracticeCalendar;
 class QChartView;
 class QLabel;
 class QTableWidget;
@@ -145,4 +147,49 @@ class PracticeTab final : public HistoryTab
 
   private:
     QChartView *chart_;
+};
+
+// How well each written note is known, a keyboard for each staff, with the
+// reviews due today marked.
+class MasteryTab final : public HistoryTab
+{
+    Q_OBJECT
+  public:
+    MasteryTab();
+    QString title() const override { return QStringLiteral("掌握情况"); }
+    void refresh(HistoryFigures &figures, HistoryPeriod period) override;
+    MasteryBoard *board(Clef clef) const { return clef == Clef::Treble ? treble_ : bass_; }
+
+  private:
+    MasteryBoard *treble_;
+    MasteryBoard *bass_;
+    QLabel *summary_;
+};
+
+// The days practised over the last half year, and the streaks.
+class CalendarTab final : public HistoryTab
+{
+    Q_OBJECT
+  public:
+    CalendarTab();
+    QString title() const override { return QStringLiteral("练习日历"); }
+    void refresh(HistoryFigures &figures, HistoryPeriod period) override;
+
+  private:
+    PracticeCalendar *calendar_;
+    QLabel *streaks_;
+};
+
+// Right notes per minute of each fluency set over time, and their figures.
+class FluencyTab final : public HistoryTab
+{
+    Q_OBJECT
+  public:
+    FluencyTab();
+    QString title() const override { return QStringLiteral("流利度"); }
+    void refresh(HistoryFigures &figures, HistoryPeriod period) override;
+
+  private:
+    QChartView *chart_;
+    QTableWidget *table_;
 };

@@ -58,8 +58,8 @@ HistoryWindow::HistoryWindow(HistoryFigures &figures, Dialogs &dialogs, SaveFile
 
     testsTab_ = new TestsTab;
     connect(testsTab_, &TestsTab::testChosen, this, [this](int row) { openPastTest(row); });
-    tabList_ = {new ProgressTab, new KeysTab,     new WeakestTab, new MistakesTab,
-                testsTab_,       new PracticeTab, new SightTab,   new PiecesTab};
+    tabList_ = {new ProgressTab, new KeysTab,   new WeakestTab, new MistakesTab, testsTab_,     new PracticeTab,
+                new SightTab,    new PiecesTab, new MasteryTab, new CalendarTab, new FluencyTab};
     tabs_ = named(new QTabWidget, "tabs");
     for (HistoryTab *tab : tabList_)
         tabs_->addTab(tab, tab->title());

@@ -303,6 +303,34 @@ DailyPlan BuildDailyPlan(const MasteryMap &mastery, const std::vector<WrittenNot
     return plan;
 }
 
+std::map<int, KeyMastery> KeysByMastery(const MasteryMap &mastery, Clef clef, int today)
+{
+    // From the least known up: a key shows the weakest of its spellings.
+    const auto rank = [](MasteryLevel level) {
+        switch (level) {
+        case MasteryLevel::Weak:
+            return 0;
+        case MasteryLevel::Learning:
+            return 1;
+        case MasteryLevel::Mastered:
+            return 2;
+        case MasteryLevel::New:
+            break;
+        }
+        return 3;
+    };
+    std::map<int, KeyMastery> keys;
+    for (const auto &[note, m] : mastery) {
+        if (note.clef != clef || m.recent.empty())
+            continue;
+        const auto [it, added] = keys.try_emplace(note.note.midi(), KeyMastery{m.level(), false});
+        if (!added && rank(m.level()) < rank(it->second.level))
+            it->second.level = m.level();
+        it->second.due = it->second.due || m.dueOn(today);
+    }
+    return keys;
+}
+
 double DailyGoal::progress(std::int64_t practiceMs, int answers) const
 {
     if (amount <= 0)
@@ -355,6 +383,20 @@ int PracticeStreak(const std::vector<int> &days, int today)
         --day;
     }
     return streak;
+}
+
+int LongestStreak(const std::vector<int> &days)
+{
+    const std::set<int> practised(days.begin(), days.end());
+    int longest = 0;
+    int run = 0;
+    int previous = 0;
+    for (int day : practised) {
+        run = run > 0 && day == previous + 1 ? run + 1 : 1;
+        longest = std::max(longest, run);
+        previous = day;
+    }
+    return longest;
 }
 
 namespace

@@ -100,6 +100,17 @@ struct DailyPlan {
 };
 DailyPlan BuildDailyPlan(const MasteryMap &mastery, const std::vector<WrittenNote> &candidates, int today);
 
+// A key of the keyboard as the mastery map shows it on one staff: the level
+// of the spellings written there that sound on it (the least known of those
+// answered), and whether any of them is due for review.
+struct KeyMastery {
+    MasteryLevel level = MasteryLevel::New;
+    bool due = false;
+    bool operator==(const KeyMastery &) const = default;
+};
+// MIDI note -> its figure, for the keys with any spelling answered on `clef`.
+std::map<int, KeyMastery> KeysByMastery(const MasteryMap &mastery, Clef clef, int today);
+
 // The daily goal: minutes of practice or answers given, whichever the
 // learner chose.
 struct DailyGoal {
@@ -121,6 +132,8 @@ void SaveDailyGoal(SettingsStore &store, const DailyGoal &goal);
 // Days in a row practised, ending today or, before today's first answer,
 // yesterday. `days` are Julian day numbers in any order.
 int PracticeStreak(const std::vector<int> &days, int today);
+// The most days in a row among `days`.
+int LongestStreak(const std::vector<int> &days);
 
 // The six fixed 60-second fluency sets. Their numbers are kept in the
 // history; never renumber or change a set.

@@ -8,6 +8,7 @@
 #include "exercises/reportcard.h"
 #include "historyview/historywindow.h"
 #include "historyview/keyaccuracyboard.h"
+#include "historyview/masteryboard.h"
 #include "platform/filechooser.h"
 
 #include <QChartView>
@@ -144,6 +145,16 @@ void fill(StoreOnDisk &d)
 template <class T> T *child(const QWidget &w, const char *name)
 {
     return w.findChild<T *>(QLatin1String(name));
+}
+
+// Shows the tab called `title`.
+void showTab(const QWidget &w, const QString &title)
+{
+    auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabs"));
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == title)
+            tabs->setCurrentIndex(i);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), title);
 }
 
 QList<QPointF> linePoints(const QWidget &w, const char *chart)
@@ -293,9 +304,7 @@ class HistoryWindowTest : public QObject
         {
             HistoryWindow w(figures, dialogs, chooser);
             w.show();
-            auto *tabs = child<QTabWidget>(w, "tabs");
-            tabs->setCurrentIndex(tabs->count() - 1);
-            QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("乐曲"));
+            showTab(w, QStringLiteral("乐曲"));
             QVERIFY(child<QLabel>(w, "lbNoPieces")->isVisible());
             QCOMPARE(child<QTableWidget>(w, "tbPieces")->rowCount(), 0);
         }
@@ -307,8 +316,7 @@ class HistoryWindowTest : public QObject
                                           .lastDay = QDate(2026, 3, 9)}};
         HistoryWindow w(figures, dialogs, chooser);
         w.show();
-        auto *tabs = child<QTabWidget>(w, "tabs");
-        tabs->setCurrentIndex(tabs->count() - 1);
+        showTab(w, QStringLiteral("乐曲"));
         QVERIFY(!child<QLabel>(w, "lbNoPieces")->isVisible());
         auto *table = child<QTableWidget>(w, "tbPieces");
         QCOMPARE(table->rowCount(), 1);
@@ -317,6 +325,75 @@ class HistoryWindowTest : public QObject
             row << table->item(0, c)->text();
         QCOMPARE(row, (QStringList{QStringLiteral("小步舞曲"), QStringLiteral("3"), QStringLiteral("120"),
                                    QStringLiteral("88%"), QStringLiteral("96"), QStringLiteral("2026-03-09")}));
+    }
+
+    // 掌握情况, 练习日历 and 流利度 over four days: G4 mastered on the first
+    // two and due today, bass D3 missed on the last two, a bass fluency set
+    // today.
+    void masteryCalendarAndFluency()
+    {
+        StoreOnDisk d;
+        d.store->open();
+        for (int back : {3, 2}) {
+            d.clock.set(TestNoon().addDays(-back));
+            const auto h = d.store->beginSession(HistoryMode::Training, ExerciseSettings{});
+            for (int i = 0; i < 20; ++i)
+                d.store->recordAnswer(h, Answer(QStringLiteral("G4"), {67}, true, 900));
+        }
+        for (int back : {1, 0}) {
+            d.clock.set(TestNoon().addDays(-back));
+            const auto h = d.store->beginSession(HistoryMode::Drill, ExerciseSettings{});
+            d.store->recordAnswer(h, Answer(QStringLiteral("D3"), {52}, false, 2000, 0, Clef::Bass));
+        }
+        ExerciseSettings set = FluencySetById(3)->settings;
+        const auto h = d.store->beginSession(HistoryMode::Fluency, set);
+        d.store->recordAnswer(h, Answer(QStringLiteral("A2"), {45}, true, 800, 0, Clef::Bass));
+        Report card;
+        card.questions = 35;
+        card.right = 31;
+        card.accuracy = 31.0 / 35;
+        card.notesPerMinute = 31.5;
+        card.elapsedMs = 60000;
+        d.store->finishSession(h, &card);
+
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        HistoryWindow w(*d.store->figures(), dialogs, chooser);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        showTab(w, QStringLiteral("掌握情况"));
+        auto *treble = child<MasteryBoard>(w, "masteryTreble");
+        auto *bass = child<MasteryBoard>(w, "masteryBass");
+        QCOMPARE(treble->keys(), (std::map<int, KeyMastery>{{67, {MasteryLevel::Mastered, true}}}));
+        // The fluency set's A2 counts on the bass staff it was read on.
+        QCOMPARE(bass->keys(),
+                 (std::map<int, KeyMastery>{{45, {MasteryLevel::Learning, false}}, {50, {MasteryLevel::Weak, false}}}));
+        QCOMPARE(treble->keyColour(67), MasteryBoard::LevelColour(MasteryLevel::Mastered));
+        QCOMPARE(treble->keyColour(69), QColor(Qt::white));
+        QCOMPARE(child<QLabel>(w, "lbMasterySummary")->text(),
+                 QStringLiteral("掌握 1 个 · 学习中 1 个 · 薄弱 1 个 · 今天该复习 1 个"));
+        QCOMPARE(ControlsCovered(&w), QStringList());
+
+        showTab(w, QStringLiteral("练习日历"));
+        QCOMPARE(child<QLabel>(w, "lbStreaks")->text(),
+                 QStringLiteral("连续练习 4 天　最长连续 4 天　近 30 天练了 4 天"));
+        auto *calendar = child<PracticeCalendar>(w, "calendar");
+        const QDate today = TestNoon().date();
+        QCOMPARE(calendar->dayAt(calendar->dayRect(today).center()), today);
+        QVERIFY(!calendar->dayRect(today.addDays(1)).isValid());
+        const QColor idle = calendar->dayColour(today.addDays(-5));
+        for (int back = 0; back < 4; ++back)
+            QVERIFY(calendar->dayColour(today.addDays(-back)) != idle);
+
+        showTab(w, QStringLiteral("流利度"));
+        auto *table = child<QTableWidget>(w, "tbFluency");
+        QCOMPARE(table->rowCount(), 6);
+        QStringList row;
+        for (int c = 0; c < table->columnCount(); ++c)
+            row << table->item(2, c)->text();
+        QCOMPARE(row, (QStringList{QStringLiteral("低音谱表 谱内"), QStringLiteral("1"), QStringLiteral("31.5"),
+                                   QStringLiteral("31.5"), QStringLiteral("89%")}));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("0"));
     }
 
     void aDoubleClickOpensThePastReportCard()

@@ -284,6 +284,32 @@ class MasteryTest : public QObject
         QCOMPARE(PracticeStreak(days, kDay), streak);
     }
 
+    void longestStreak()
+    {
+        QCOMPARE(LongestStreak({}), 0);
+        QCOMPARE(LongestStreak({kDay}), 1);
+        QCOMPARE(LongestStreak({kDay - 9, kDay - 8, kDay - 7, kDay - 3, kDay - 2, kDay}), 3);
+        QCOMPARE(LongestStreak({kDay, kDay - 1, kDay, kDay - 2}), 3);
+    }
+
+    // The map's keys: a key shows the least known of its spellings on that
+    // staff, and whether any of them is due; other staves and new notes
+    // leave it out.
+    void keysByMastery()
+    {
+        MasteryMap map;
+        map[Treble('F', 4, 1)] = MasteredOn(kDay - 1); // due today
+        map[Treble('G', 4, -1)] = Answered(20, 17, 1000);
+        map[Treble('C', 5)] = MasteredOn(kDay);
+        map[Treble('D', 5)] = Answered(20, 10, 1000);
+        map[{Clef::Bass, StaffNote::of('C', 5)}] = Answered(20, 10, 1000);
+        map[Treble('E', 5)] = NoteMastery{};
+        const std::map<int, KeyMastery> keys = KeysByMastery(map, Clef::Treble, kDay);
+        QCOMPARE(keys, (std::map<int, KeyMastery>{{66, {MasteryLevel::Learning, true}},
+                                                  {72, {MasteryLevel::Mastered, false}},
+                                                  {74, {MasteryLevel::Weak, false}}}));
+    }
+
     void goal_data()
     {
         QTest::addColumn<int>("kind");
