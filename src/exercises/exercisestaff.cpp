@@ -316,16 +316,33 @@ void ExerciseStaff::paintLine(QPainter &p) const
     if (names_ != NameStyle::None) {
         const QFont font = TahomaFont(12);
         p.setFont(font);
-        p.setPen(QColor(110, 110, 110));
         const double y = bottom + 2.6 * space;
         for (const SightGlyph &g : n.glyphs) {
             const SightEvent &e = line_->events[std::size_t(g.event)];
             if (!e.struck() || hiddenEvents_.count(g.event))
                 continue;
+            const double strength = nameStrength(WrittenNote{g.staff, *e.note});
+            if (strength <= 0.0)
+                continue;
+            QColor grey(110, 110, 110);
+            grey.setAlphaF(float(strength));
+            p.setPen(grey);
             const QString name = NoteLabel(e.note->spelling(), names_, line_->key);
             DrawWithOctaveDots(p, QRectF(g.centre.x() - 20, y, 40, 20), Qt::AlignHCenter | Qt::AlignTop, name);
         }
     }
+}
+
+void ExerciseStaff::setNameStrengths(const std::map<WrittenNote, double> &strengths)
+{
+    nameStrengths_ = strengths;
+    update();
+}
+
+double ExerciseStaff::nameStrength(const WrittenNote &note) const
+{
+    const auto it = nameStrengths_.find(note);
+    return it == nameStrengths_.end() ? 1.0 : std::clamp(it->second, 0.0, 1.0);
 }
 
 void ExerciseStaff::paintStaff(QPainter &p, Clef clef) const

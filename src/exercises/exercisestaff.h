@@ -46,6 +46,11 @@ class ExerciseStaff : public QWidget
     // A line to sight-read, written in full (notation and note values), with
     // its names under the notes in `names` unless None.
     void showLine(const SightLine &line, const Question &context, NameStyle names = NameStyle::None);
+    // How strongly each note's name under the line is written (0..1), by the
+    // note and the staff it stands on; notes not listed in full.
+    void setNameStrengths(const std::map<WrittenNote, double> &strengths);
+    // The strength the name of `note` on `staff` is written with.
+    double nameStrength(const WrittenNote &note) const;
     const std::optional<SightNotation> &notation() const { return notation_; }
     // The line's state as it is played: the event the cursor is on (none when
     // done), events marked red for a wrong key, events hidden.
@@ -83,6 +88,7 @@ class ExerciseStaff : public QWidget
     std::optional<SightLine> line_;
     std::optional<SightNotation> notation_;
     NameStyle names_ = NameStyle::None;
+    std::map<WrittenNote, double> nameStrengths_;
     std::optional<int> cursorEvent_;
     std::set<int> wrongEvents_;
     std::set<int> hiddenEvents_;

@@ -212,6 +212,7 @@ void ExerciseWindow::readingChosen()
     staff_->prepare(run);
     staff_->setMessage(readyText());
     labelKeys(reading_.randomKey ? KeySignature() : reading_.key);
+    fadeKeyNames();
 }
 
 QString ExerciseWindow::readyText() const
@@ -271,6 +272,32 @@ void ExerciseWindow::startClicked()
 QString ExerciseWindow::noteLabel(const StaffNote &note) const
 {
     return NoteLabel(note.spelling(), reading_.names, session_->question().key);
+}
+
+void ExerciseWindow::fadeKeyNames()
+{
+    HistoryFigures *figures = env_.history ? env_.history->figures() : nullptr;
+    if (!reading_.fadeNames || !figures) {
+        keyboard_->setNameStrengths({});
+        return;
+    }
+    // Each white key's name as strongly as the note it names, spelt in the
+    // question's key, is known on the staff it would be written on.
+    // Before the start, the staff the run will begin on.
+    const std::map<WrittenNote, double> known = NameStrengths(figures->mastery());
+    const bool started = session_->phase() != ExerciseSession::Phase::NotStarted;
+    const Question &q = session_->question();
+    const Clef clef = started ? q.clef : session_->settings().clef;
+    const bool grand = started ? q.grandStaff : reading_.staff == StaffChoice::Grand;
+    std::map<int, double> strengths;
+    for (KeyPanel *k : keyboard_->keys()) {
+        if (!k->isWhite())
+            continue;
+        const StaffNote note = StaffNote::of(q.key.spell(k->midi()));
+        const auto it = known.find(WrittenNote{grand ? GrandStaffClef(note, q.middleCOnTreble) : clef, note});
+        strengths[k->midi()] = it == known.end() ? 1.0 : it->second;
+    }
+    keyboard_->setNameStrengths(strengths);
 }
 
 void ExerciseWindow::labelKeys(const KeySignature &key)
@@ -362,6 +389,7 @@ void ExerciseWindow::apply(ExerciseSession::Event event)
         releaseShownKeys();
         if (reading_.randomKey)
             labelKeys(session_->question().key);
+        fadeKeyNames();
         staff_->hideMark();
         staff_->showQuestion(session_->question());
         questionShown();

@@ -184,6 +184,8 @@ class ExerciseWindow : public QDialog, public KeyTarget
     bool endedInstead();
     void readingChosen();
     void labelKeys(const KeySignature &key);
+    // With "唱名随掌握渐隐", each key's name as strong as its note is known.
+    void fadeKeyNames();
     QString readyText() const;
     void showResult();
 

@@ -169,6 +169,10 @@ ReadingSettingsDialog::ReadingSettingsDialog(const ExerciseSettings &run, QWidge
     for (NameStyle style : {NameStyle::Letters, NameStyle::FixedDo, NameStyle::Numbered, NameStyle::None})
         cbNames_->addItem(NameStyleTitle(style));
     grid->addWidget(cbNames_, row++, 1, Qt::AlignLeft);
+    cbFadeNames_ = named(new QCheckBox(QStringLiteral("唱名随掌握渐隐"), this), "cbFadeNames");
+    cbFadeNames_->setToolTip(
+        QStringLiteral("新音符和薄弱的音符写全名，学习中的淡一半，掌握了的不写；答错一次就又写出来。"));
+    grid->addWidget(cbFadeNames_, row++, 1, Qt::AlignLeft);
 
     if (sight) {
         addRow("lbRowTime", QStringLiteral("拍号"));
@@ -236,6 +240,8 @@ ReadingSettingsDialog::ReadingSettingsDialog(const ExerciseSettings &run, QWidge
     cbKey_->setCurrentIndex(chosen_.randomKey ? cbKey_->count() - 1 : cbKey_->findData(chosen_.key.fifths()));
     cbStaff_->setCurrentIndex(int(chosen_.staff));
     cbNames_->setCurrentIndex(int(chosen_.names));
+    cbFadeNames_->setChecked(chosen_.fadeNames);
+    connect(cbFadeNames_, &QCheckBox::toggled, this, [this](bool on) { chosen_.fadeNames = on; });
     connect(cbRange_, &QComboBox::currentIndexChanged, this, &ReadingSettingsDialog::rangePresetChosen);
     connect(keyboard_, &RangeKeyboard::rangeChosen, this, &ReadingSettingsDialog::keysClicked);
     connect(cbKey_, &QComboBox::currentIndexChanged, this, [this] {

@@ -74,6 +74,7 @@ class ReadingSettingsDialog : public QDialog
     QComboBox *cbKey_ = nullptr;
     QComboBox *cbStaff_ = nullptr;
     QComboBox *cbNames_ = nullptr;
+    QCheckBox *cbFadeNames_ = nullptr;
     SightSettings sight_;
     QComboBox *cbTime_ = nullptr;
     QList<QCheckBox *> rhythm_;

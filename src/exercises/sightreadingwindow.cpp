@@ -5,6 +5,7 @@
 #include "midiin/midiinmapping.h"
 #include "platform/filechooser.h"
 #include "platform/platform.h"
+#include "practice/mastery.h"
 #include "practice/settingsstore.h"
 #include "practice/timesource.h"
 #include "scores/scorefile.h"
@@ -437,6 +438,9 @@ void SightReadingWindow::newLine()
     sources_.clear();
     wrongEvents_.clear();
     staff_->setMessage(QString());
+    HistoryFigures *figures = env_.history ? env_.history->figures() : nullptr;
+    staff_->setNameStrengths(reading_.fadeNames && figures ? NameStrengths(figures->mastery())
+                                                           : std::map<WrittenNote, double>{});
     staff_->showLine(line, where, reading_.names);
     firstClickUs_.reset();
     clicksHeard_ = false;

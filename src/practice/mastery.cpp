@@ -452,6 +452,14 @@ const FluencySet *FluencySetById(int id)
     return nullptr;
 }
 
+std::map<WrittenNote, double> NameStrengths(const MasteryMap &mastery)
+{
+    std::map<WrittenNote, double> out;
+    for (const auto &[note, m] : mastery)
+        out[note] = NameOpacity(&m);
+    return out;
+}
+
 double NameOpacity(const NoteMastery *mastery)
 {
     if (!mastery || mastery->recent.empty() || !mastery->recent.back().right)

@@ -150,3 +150,5 @@ const FluencySet *FluencySetById(int id);
 // full for new and weak notes and for one missed in its last answer, half
 // for notes being learnt, none for mastered ones.
 double NameOpacity(const NoteMastery *mastery);
+// The strength of every answered note's name; a note not listed is written in full.
+std::map<WrittenNote, double> NameStrengths(const MasteryMap &mastery);

@@ -74,6 +74,7 @@ const QString kHighestKey = QStringLiteral("reading/highest");
 const QString kKeyKey = QStringLiteral("reading/key");
 const QString kStaffKey = QStringLiteral("reading/staff");
 const QString kNamesKey = QStringLiteral("reading/names");
+const QString kFadeNamesKey = QStringLiteral("reading/fadeNames");
 const QString kRandomKey = QStringLiteral("random");
 
 } // namespace
@@ -180,6 +181,7 @@ ReadingSettings LoadReadingSettings(const SettingsStore &store)
         s.key = KeySignature(fifths);
     readChoice(store.value(kStaffKey), kStaffKeys, s.staff);
     readChoice(store.value(kNamesKey), kNameKeys, s.names);
+    s.fadeNames = store.value(kFadeNamesKey) == QLatin1String("1");
     return s;
 }
 
@@ -191,4 +193,5 @@ void SaveReadingSettings(SettingsStore &store, const ReadingSettings &settings)
     store.setValue(kKeyKey, settings.randomKey ? kRandomKey : QString::number(settings.key.fifths()));
     store.setValue(kStaffKey, QLatin1String(kStaffKeys[int(settings.staff)]));
     store.setValue(kNamesKey, QLatin1String(kNameKeys[int(settings.names)]));
+    store.setValue(kFadeNamesKey, settings.fadeNames ? QStringLiteral("1") : QStringLiteral("0"));
 }

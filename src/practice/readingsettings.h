@@ -45,6 +45,9 @@ struct ReadingSettings {
     KeySignature key{};
     StaffChoice staff = StaffChoice::MainWindowClef;
     NameStyle names = NameStyle::Letters;
+    // "唱名随掌握渐隐": the names on the keys and under the notes fade as each
+    // note is mastered (practice/mastery.h).
+    bool fadeNames = false;
 
     bool operator==(const ReadingSettings &) const = default;
 };

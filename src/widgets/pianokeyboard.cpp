@@ -3,6 +3,9 @@
 #include "widgets/computerkeylabels.h"
 #include "widgets/keyboard.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 
@@ -89,7 +92,25 @@ void PianoKeyboard::setNamesShown(bool shown)
     namesShown_ = shown;
     for (KeyPanel *key : std::as_const(keys_))
         if (key->isWhite() && !marked_.contains(key->midi()))
-            key->setFontColor(shown ? kKeyNameShown : kKeyWhite);
+            key->setFontColor(nameColour(key->midi()));
+}
+
+void PianoKeyboard::setNameStrengths(const std::map<int, double> &strengths)
+{
+    nameStrengths_ = strengths;
+    setNamesShown(namesShown_);
+}
+
+QColor PianoKeyboard::nameColour(int midi) const
+{
+    if (!namesShown_)
+        return kKeyWhite;
+    const auto it = nameStrengths_.find(midi);
+    const double strength = it == nameStrengths_.end() ? 1.0 : std::clamp(it->second, 0.0, 1.0);
+    // Faded towards the key's white.
+    auto mix = [strength](int shown, int white) { return int(std::lround(white + (shown - white) * strength)); };
+    return QColor(mix(kKeyNameShown.red(), kKeyWhite.red()), mix(kKeyNameShown.green(), kKeyWhite.green()),
+                  mix(kKeyNameShown.blue(), kKeyWhite.blue()));
 }
 
 void PianoKeyboard::showComputerKeys(const ComputerKeyboard *keys)
@@ -147,7 +168,7 @@ void PianoKeyboard::lookReleased(KeyPanel *key) const
     ShowKeyReleased(key, namesShown_);
     if (key->isWhite()) {
         key->setColor(kKeyWhite);
-        key->setFontColor(namesShown_ ? kKeyNameShown : kKeyWhite);
+        key->setFontColor(nameColour(key->midi()));
     } else {
         key->setColor(kBlackKey);
         key->setCaption(QString());

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPoint>
 
+#include <map>
 #include <set>
 
 class BevelPanel;
@@ -55,6 +56,11 @@ class PianoKeyboard : public QObject
 
     void setNamesShown(bool shown);
     bool namesShown() const { return namesShown_; }
+    // How strongly each white key's name is written while names are shown,
+    // 0 (not at all) to 1; keys not listed in full.
+    void setNameStrengths(const std::map<int, double> &strengths);
+    // The colour a white key's name is written in while it is up and unmarked.
+    QColor nameColour(int midi) const;
     // The computer keys written on the keys for `keys`' range; null: none.
     void showComputerKeys(const ComputerKeyboard *keys);
 
@@ -83,4 +89,5 @@ class PianoKeyboard : public QObject
     QList<KeyPanel *> keys_;
     std::set<int> marked_;
     bool namesShown_ = false;
+    std::map<int, double> nameStrengths_;
 };

@@ -1,7 +1,8 @@
 // "今日练习" as a learner meets it over several days: reached by the link
 // under "学习记录" and from the training's start page, the plan run in the
 // training's window, notes mastered on the second day and due again on the
-// next, the daily goal met, the streak, and a fluency set's figures kept.
+// next, the daily goal met, the streak, a fluency set's figures kept, and
+// the key names fading with mastery.
 
 #include "../history/historytesting.h"
 #include "clicktargets.h"
@@ -9,6 +10,8 @@
 #include "exercises/testwindow.h"
 #include "exercises/trainingwindow.h"
 #include "formfixture.h"
+#include "practice/readingsettings.h"
+#include "widgets/pianokeyboard.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -208,6 +211,55 @@ class DailyTest : public QObject
         QCOMPARE(int(runs.size()), 1);
         QCOMPARE(runs.front().set, 2);
         QCOMPARE(runs.front().right, 9);
+    }
+
+    // With "唱名随掌握渐隐" and the key names shown, each white key's name is
+    // as strong as its note is known on the staff asked: gone for a
+    // mastered note, half for one being learnt, full for a new one, and
+    // back in full once a mastered note is missed.
+    void namesFadeWithMastery()
+    {
+        for (int back : {2, 1}) {
+            disk->clock.set(TestNoon().addDays(-back));
+            const auto h = disk->store->beginSession(HistoryMode::Training, ExerciseSettings{});
+            for (int i = 0; i < 20; ++i)
+                disk->store->recordAnswer(h, Answer(QStringLiteral("G4"), {67}, true, 900));
+            // A4: two misses long ago, then right answers: being learnt.
+            for (int i = 0; i < 10; ++i)
+                disk->store->recordAnswer(h, Answer(QStringLiteral("A4"), {69}, i > 1 || back == 1, 900));
+        }
+        disk->clock.set(TestNoon());
+        ReadingSettings reading;
+        reading.fadeNames = true;
+        SaveReadingSettings(fx->readingSettings, reading);
+        ClickAsAPerson(form->findChild<QWidget *>(QStringLiteral("cbShowKey")));
+
+        ClickAsAPerson(ModeButton(*form, 2));
+        auto *training = form->findChild<TrainingWindow *>();
+        QVERIFY(training);
+        PianoKeyboard &keys = training->keyboard();
+        QVERIFY(keys.namesShown());
+        const QColor full(100, 100, 100), gone(255, 255, 255);
+        QCOMPARE(keys.nameColour(67), gone);
+        QCOMPARE(keys.nameColour(69), QColor(178, 178, 178));
+        QCOMPARE(keys.nameColour(71), full);
+        QCOMPARE(training->key(QStringLiteral("G4"))->fontColor(), gone);
+
+        // The learner misses G4 somewhere: by the next question its name is back.
+        const auto h = disk->store->beginSession(HistoryMode::Drill, ExerciseSettings{});
+        disk->store->recordAnswer(h, Answer(QStringLiteral("G4"), {69}, false, 900));
+        ClickAsAPerson(training->findChild<QPushButton *>(QStringLiteral("btnStart")));
+        QCOMPARE(keys.nameColour(67), full);
+
+        // Without the option every name is written in full.
+        training->close();
+        QTRY_VERIFY(!form->findChild<TrainingWindow *>());
+        reading.fadeNames = false;
+        SaveReadingSettings(fx->readingSettings, reading);
+        ClickAsAPerson(ModeButton(*form, 2));
+        training = form->findChild<TrainingWindow *>();
+        QVERIFY(training);
+        QCOMPARE(training->keyboard().nameColour(69), full);
     }
 
     // The training's start page leads to 今日练习 in its place, by a click on

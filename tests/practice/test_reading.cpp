@@ -400,6 +400,7 @@ class ReadingTest : public QObject
         chosen.key = KeySignature(-6);
         chosen.staff = StaffChoice::Grand;
         chosen.names = NameStyle::Numbered;
+        chosen.fadeNames = true;
         {
             QSettingsStore store(path);
             QCOMPARE(LoadReadingSettings(store), ReadingSettings{}); // nothing stored yet: defaults
