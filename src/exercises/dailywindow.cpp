@@ -30,8 +30,9 @@ QString NotesText(const std::vector<WrittenNote> &notes)
 
 QString MinutesText(std::int64_t ms)
 {
-    const std::int64_t minutes = ms / 60000;
-    return QStringLiteral("%1 分钟").arg(minutes);
+    if (ms > 0 && ms < 60000)
+        return QStringLiteral("不到 1 分钟");
+    return QStringLiteral("%1 分钟").arg(ms / 60000);
 }
 
 // "最近 42.0 音/分 · 95%  最好 45.0"; "还没有测过".
