@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -173,12 +174,22 @@ int main(int argc, char *argv[])
     std::printf("scratch history: %lld answers over %d days, %.1f MiB, filled in %.1f s\n", answers, kDays,
                 QFileInfo(path).size() / 1048576.0, ms(t) / 1000.0);
 
+    // As the program opens it: the upgrade on a thread of its own while the
+    // window's thread goes on; the longest the window's thread is held is
+    // open() itself and the store's look at the ended upgrade.
     HistoryStore store(path, clock);
-    std::printf(
-        "open, upgrading a first-version file (day summaries, mistakes and every note's mastery built): %.0f ms\n",
-        timed([&] { store.open(); }));
-    std::printf("  state after opening: %s\n", store.state() == HistoryStore::State::Ready ? "ready" : "NOT READY");
-
+    store.setUpgradeOnThread(true);
+    QElapsedTimer upgrading;
+    upgrading.start();
+    const double openMs = timed([&] { store.open(); });
+    double longestStep = openMs;
+    while (store.state() == HistoryStore::State::Upgrading) {
+        QThread::msleep(5);
+        longestStep = std::max(longestStep, timed([&] { store.upgradeFinished(); }));
+    }
+    std::printf("open, upgrading a first-version file (day summaries, mistakes and every note's mastery built) on "
+                "its own thread: %.0f ms until ready; the window's thread held at most %.1f ms (open() %.1f ms)\n",
+                ms(upgrading), longestStep, openMs);
     // Twice: the first run reads the file from disk, the second from the cache.
     for (const char *pass : {"first", "second"}) {
         std::printf("history window queries, %s run:\n", pass);

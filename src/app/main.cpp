@@ -90,6 +90,7 @@ int main(int argc, char *argv[])
     // and the reason is said once.
     SystemWallClock wallClock;
     HistoryStore history(HistoryFileInDataFolder(), wallClock);
+    history.setUpgradeOnThread(true); // years of answers must not keep the window from showing
     history.open();
     // What was kept before can still be shown.
     NullHistoryRecorder unkept(history.state() == HistoryStore::State::NotKept ? history.takeNotes() : QStringList(),

@@ -106,10 +106,27 @@ void HistoryConnection::setBusyWait(int ms)
     ExecHistorySql(database(), QStringLiteral("PRAGMA busy_timeout = %1").arg(ms), ignored);
 }
 
+int HistoryConnection::versionToUpgrade()
+{
+    if (prepared_ || path_ == QLatin1String(kHistoryInMemory) || !QFileInfo(path_).isFile())
+        return 0;
+    if (connect() != HistoryFailure::None) {
+        disconnect();
+        return 0;
+    }
+    QSqlDatabase db = database();
+    QSqlError error;
+    const int version = ReadSchemaVersion(db, error);
+    disconnect(); // the upgrade's own connection may need the file to itself for a moment
+    return !error.isValid() && version > 0 && version < kHistorySchemaVersion ? version : 0;
+}
+
 HistoryFailure HistoryConnection::prepare()
 {
     if (prepared_)
         return HistoryFailure::None;
+    if (held_)
+        return HistoryFailure::Busy;
     if (const HistoryFailure f = connect(); f != HistoryFailure::None)
         return f;
     QSqlDatabase db = database();

@@ -34,6 +34,14 @@ class HistoryConnection
 
     // Connects and brings the tables up to date, once; None when ready.
     HistoryFailure prepare();
+    // The version of a file that exists, is a history of ours and needs
+    // bringing up to date; 0 otherwise (new, current, or something prepare()
+    // will tell about). Reads it and lets the file go again.
+    int versionToUpgrade();
+    // While another connection brings the file up to date, prepare() leaves
+    // the file alone and reports it Busy.
+    void setHeld(bool held) { held_ = held; }
+    bool held() const { return held_; }
     bool ready() { return prepare() == HistoryFailure::None; }
     HistoryFailure classify(const QSqlError &error) const;
     // Moves the file and its journals aside; returns the new file name (no
@@ -56,6 +64,7 @@ class HistoryConnection
     QString name_;
     bool connected_ = false;
     bool prepared_ = false;
+    bool held_ = false;
 };
 
 // A path that keeps the history in memory only: nothing touches the disk.

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -35,6 +36,8 @@ const char kSentenceWrittenAgain[] = "学习记录又能写入了，之后的答
 const char kSentenceCaughtUp[] = "学习记录已可写入，等待的答题都已记下。";
 const char kSentenceLastRun[] = "上次关闭时未能写入的 %1 道答题已记入学习记录。";
 const char kSentenceLastRunUnreadable[] = "上次未写入的答题无法读取，已改名为 %1 保留。";
+const char kSentenceUpgrading[] = "正在整理较早的学习记录，稍后即可查看；答题照常记下。";
+const char kSentenceUpgraded[] = "学习记录已整理好。";
 
 // What stands where the side file goes: nothing, a side file (read into
 // `out`), something that cannot be opened as a file now, or a file that is
@@ -120,11 +123,52 @@ void HistoryStore::answerWritten()
 
 void HistoryStore::open()
 {
+    if (upgradeOnThread_ && connection_.versionToUpgrade() > 0) {
+        connection_.setHeld(true);
+        upgrade_ = std::async(std::launch::async, [path = path(), &clock = clock_, before = beforeUpgrade_] {
+            if (before)
+                before();
+            HistoryConnection own(path, clock);
+            return own.prepare();
+        });
+        state_ = State::Upgrading;
+        note(QString::fromUtf8(kSentenceUpgrading));
+        upgradePoll_ = std::make_unique<QTimer>();
+        upgradePoll_->setInterval(100);
+        QObject::connect(upgradePoll_.get(), &QTimer::timeout, [this] { upgradeFinished(); });
+        upgradePoll_->start();
+        return;
+    }
     openFile();
+    afterOpening();
+}
+
+void HistoryStore::afterOpening()
+{
     if (state_ == State::NotKept)
         return; // what a previous run left waits for a start that can write it
     takeWaitingFile();
     flush();
+}
+
+bool HistoryStore::upgradeFinished()
+{
+    if (state_ != State::Upgrading)
+        return true;
+    if (upgrade_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    // Whatever the upgrade met, the file is opened here as it would have
+    // been: current now, or failing the same way, and dealt with alike.
+    const bool upgraded = upgrade_.get() == HistoryFailure::None;
+    if (upgradePoll_)
+        upgradePoll_->stop();
+    connection_.setHeld(false);
+    state_ = State::Ready;
+    openFile();
+    if (upgraded && state_ == State::Ready)
+        note(QString::fromUtf8(kSentenceUpgraded));
+    afterOpening();
+    return true;
 }
 
 void HistoryStore::openFile()
@@ -233,6 +277,12 @@ bool HistoryStore::keepWaiting()
 
 int HistoryStore::close(int waitMs)
 {
+    if (state_ == State::Upgrading) {
+        // Closing waits for the upgrade: its last step is one transaction,
+        // and the answers given meanwhile go into the file it leaves.
+        upgrade_.wait();
+        upgradeFinished();
+    }
     if (pending_.empty())
         return 0;
     connection_.setBusyWait(waitMs);
@@ -252,6 +302,8 @@ int HistoryStore::waitingAnswers() const
 
 void HistoryStore::flush()
 {
+    if (!upgradeFinished())
+        return; // written once the file is up to date
     bool movedAside = false;
     while (!pending_.empty()) {
         HistoryFailure f = connection_.prepare();

@@ -24,10 +24,14 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QSqlError;
+class QTimer;
 class WallClock;
 
 class HistoryStore final : public HistoryRecorder
@@ -37,6 +41,9 @@ class HistoryStore final : public HistoryRecorder
         Ready,   // answers are written as they come
         Busy,    // the file is held by another copy; answers wait in memory
         NotKept, // nothing can be written: practice goes on unrecorded
+        // An older file is brought up to date on a thread of its own; answers
+        // wait in memory and the figures are empty until it is done.
+        Upgrading,
     };
     // `path` is the history file, usually HistoryFileInDataFolder().
     HistoryStore(const QString &path, const WallClock &clock);
@@ -48,8 +55,22 @@ class HistoryStore final : public HistoryRecorder
     static constexpr int kCloseWaitMs = 2000;
 
     // Opens or creates the file and brings it up to date, then writes the
-    // answers a previous run left waiting beside it.
+    // answers a previous run left waiting beside it. With the upgrade on a
+    // thread, an older file is brought up to date there and open() returns
+    // at once (State::Upgrading); what follows is done once it has ended.
     void open();
+    // The program's window must not wait seconds for the upgrade of years of
+    // answers; tools and most tests keep it on the caller's thread.
+    // `before` (tests) runs on the upgrade's thread before it starts.
+    void setUpgradeOnThread(bool on, std::function<void()> before = {})
+    {
+        upgradeOnThread_ = on;
+        beforeUpgrade_ = std::move(before);
+    }
+    // Whether no upgrade is running any more; takes the ended upgrade's
+    // result and goes on with the answers waiting. Polled by the store's own
+    // timer; tests may call it.
+    bool upgradeFinished();
     // At the program's end: waits up to `waitMs` for a file held elsewhere,
     // then keeps what is still waiting in the side file. Returns how many
     // answers could be kept nowhere (the side file could not be written).
@@ -97,8 +118,14 @@ class HistoryStore final : public HistoryRecorder
     bool keepWaiting();
     bool sessionRowIsOurs(Session &s, QSqlError &error);
 
+    void afterOpening();
+
     const WallClock &clock_;
     HistoryConnection connection_;
+    bool upgradeOnThread_ = false;
+    std::function<void()> beforeUpgrade_;
+    std::future<HistoryFailure> upgrade_;
+    std::unique_ptr<QTimer> upgradePoll_;
     HistoryQueries queries_;
     State state_ = State::Ready;
     std::vector<Session> sessions_;

@@ -1,7 +1,8 @@
 // Each written note's mastery as the history keeps it: built answer by
 // answer over the learner's local days (across a change to summer time),
 // on the staff each note was written on, the same when an older file is
-// brought up to date, and the days practised and fluency sets read back.
+// brought up to date (on the caller's thread or one of its own), and the
+// days practised and fluency sets read back.
 
 #include "historytesting.h"
 
@@ -10,6 +11,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <future>
 
 namespace
 {
@@ -136,6 +139,61 @@ class HistoryMasteryTest : public QObject
         HistoryStore &store = e.reopen();
         QCOMPARE(store.state(), HistoryStore::State::Ready);
         QCOMPARE(store.figures()->mastery(), live);
+    }
+
+    // The program brings an older file up to date on a thread of its own:
+    // open() returns at once, the answers given meanwhile wait (nothing is
+    // said of a busy file) and go into the file once it is up to date,
+    // replayed after the old ones; closing meanwhile waits for it.
+    void upgradeOnAThread_data()
+    {
+        QTest::addColumn<bool>("closeDuringIt");
+        QTest::newRow("ends while the program runs") << false;
+        QTest::newRow("the program closes during it") << true;
+    }
+    void upgradeOnAThread()
+    {
+        QFETCH(bool, closeDuringIt);
+        StoreOnDisk e;
+        e.store->open();
+        e.clock.set(TestNoon().addDays(-1));
+        Practise(e, HistoryMode::Training, QStringLiteral("E5"), 76, 20);
+        {
+            QSqlDatabase db = QSqlDatabase::database(e.store->connectionName());
+            QSqlQuery q(db);
+            for (const char *sql : {"DROP TABLE note_mastery", "ALTER TABLE sessions DROP COLUMN fluency_set",
+                                    "UPDATE schema_version SET version = 6"})
+                QVERIFY2(q.exec(QString::fromLatin1(sql)), sql);
+        }
+        e.store.reset();
+
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        e.store = std::make_unique<HistoryStore>(e.path, e.clock);
+        e.store->setUpgradeOnThread(true, [released] { released.wait(); });
+        e.store->open();
+        QCOMPARE(e.store->state(), HistoryStore::State::Upgrading);
+        QCOMPARE(e.store->takeNotes(),
+                 QStringList{QStringLiteral("正在整理较早的学习记录，稍后即可查看；答题照常记下。")});
+        e.clock.set(TestNoon());
+        Practise(e, HistoryMode::Drill, QStringLiteral("E5"), 76, 1);
+        QCOMPARE(e.store->waitingAnswers(), 1);
+        QVERIFY(e.store->figures()->mastery().empty()); // nothing to show until it is done
+        QVERIFY(!e.store->upgradeFinished());
+        QCOMPARE(e.store->state(), HistoryStore::State::Upgrading);
+
+        release.set_value();
+        if (closeDuringIt) {
+            QCOMPARE(e.store->close(0), 0);
+        } else {
+            QTRY_COMPARE(e.store->state(), HistoryStore::State::Ready); // the store's own timer
+            QCOMPARE(e.store->waitingAnswers(), 0);
+            QCOMPARE(e.store->takeNotes(), QStringList{QStringLiteral("学习记录已整理好。")});
+        }
+        const NoteMastery m = e.reopen().figures()->mastery().at(Treble("E5"));
+        QCOMPARE(m.answers, 21);
+        QCOMPARE(m.level(), MasteryLevel::Mastered); // the old day and today
+        QCOMPARE(e.store->figures()->days(1).front().answers, 1);
     }
 
     // A row that is not one of ours counts as a new note and is written
