@@ -114,11 +114,16 @@ int HistoryConnection::versionToUpgrade()
         disconnect();
         return 0;
     }
-    QSqlDatabase db = database();
-    QSqlError error;
-    const int version = ReadSchemaVersion(db, error);
+    int version = 0;
+    bool read = false;
+    {
+        QSqlDatabase db = database();
+        QSqlError error;
+        version = ReadSchemaVersion(db, error);
+        read = !error.isValid();
+    }
     disconnect(); // the upgrade's own connection may need the file to itself for a moment
-    return !error.isValid() && version > 0 && version < kHistorySchemaVersion ? version : 0;
+    return read && version > 0 && version < kHistorySchemaVersion ? version : 0;
 }
 
 HistoryFailure HistoryConnection::prepare()
