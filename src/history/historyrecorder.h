@@ -12,6 +12,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class HistoryRecorder
 {
   public:
@@ -25,6 +27,9 @@ class HistoryRecorder
     virtual MissWeights startingWeights(Clef clef) = 0;
     // Sentences for the status line not shown yet, each said once.
     virtual QStringList takeNotes() = 0;
+    // Called when a sentence comes of itself, not from an answer (the
+    // upgrade of an older file has ended); none by default.
+    virtual void setNotesCame(std::function<void()> came) { (void)came; }
     // What the "学习记录" window reads; null: there is no such window.
     virtual HistoryFigures *figures() { return nullptr; }
 };

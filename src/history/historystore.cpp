@@ -168,6 +168,8 @@ bool HistoryStore::upgradeFinished()
     if (upgraded && state_ == State::Ready)
         note(QString::fromUtf8(kSentenceUpgraded));
     afterOpening();
+    if (notesCame_ && !notes_.isEmpty())
+        notesCame_();
     return true;
 }
 

@@ -81,6 +81,7 @@ class HistoryStore final : public HistoryRecorder
     const QString &connectionName() const { return connection_.name(); }
     // Sentences for the status line not shown yet, each said once.
     QStringList takeNotes() override;
+    void setNotesCame(std::function<void()> came) override { notesCame_ = std::move(came); }
 
     // A session is written with its first answer, so a mode chosen and left
     // without answering leaves nothing behind.
@@ -124,6 +125,7 @@ class HistoryStore final : public HistoryRecorder
     HistoryConnection connection_;
     bool upgradeOnThread_ = false;
     std::function<void()> beforeUpgrade_;
+    std::function<void()> notesCame_;
     std::future<HistoryFailure> upgrade_;
     std::unique_ptr<QTimer> upgradePoll_;
     HistoryQueries queries_;

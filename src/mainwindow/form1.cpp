@@ -87,12 +87,16 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
     if (env_.updateCheck)
         tmChkVer->start();
     FormCreate();
-    if (env_.history)
+    if (env_.history) {
         showHistoryNotes(env_.history->takeNotes()); // a history moved aside or not kept at start
+        env_.history->setNotesCame([this] { showHistoryNotes(env_.history->takeNotes()); });
+    }
 }
 
 TForm1::~TForm1()
 {
+    if (env_.history)
+        env_.history->setNotesCame({}); // the history may outlive this window
     // An exercise window is a child of this one; it goes while what it was
     // given still stands. The key filter would act on the hiding that follows
     // and the keys it holds are gone by then.

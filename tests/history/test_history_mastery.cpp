@@ -186,9 +186,12 @@ class HistoryMasteryTest : public QObject
         if (closeDuringIt) {
             QCOMPARE(e.store->close(0), 0);
         } else {
+            QStringList came;
+            e.store->setNotesCame([&] { came = e.store->takeNotes(); });
             QTRY_COMPARE(e.store->state(), HistoryStore::State::Ready); // the store's own timer
             QCOMPARE(e.store->waitingAnswers(), 0);
-            QCOMPARE(e.store->takeNotes(), QStringList{QStringLiteral("学习记录已整理好。")});
+            // The window is told at once, not at the next answer.
+            QCOMPARE(came, QStringList{QStringLiteral("学习记录已整理好。")});
         }
         const NoteMastery m = e.reopen().figures()->mastery().at(Treble("E5"));
         QCOMPARE(m.answers, 21);
