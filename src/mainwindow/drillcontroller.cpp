@@ -72,6 +72,7 @@ void DrillController::record(const QString &keyName, AnswerSource source)
         historyMode_ = mode;
     }
     env_.history->recordAnswer(historySession_, answer);
+    emit answerRecorded();
     if (const QStringList notes = env_.history->takeNotes(); !notes.isEmpty())
         emit historyNotes(notes);
 }

@@ -91,6 +91,8 @@ class DrillController : public QObject
     void revealEnded(const QString &keyName);
     // Sentences from the history for the status line.
     void historyNotes(const QStringList &notes);
+    // An answer went to the learning history.
+    void answerRecorded();
 
   private:
     void endReveal();

@@ -13,6 +13,8 @@
 #include "midiin/midiinput.h"
 #include "notes/midimessage.h"
 #include "platform/platform.h"
+#include "practice/mastery.h"
+#include "practice/readingsettings.h"
 #include "practice/timesource.h"
 #include "sound/instrumentlist.h"
 #include "sound/notesounder.h"
@@ -75,6 +77,7 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
                                  },
                                  this);
     connect(drill_, &DrillController::historyNotes, this, &TForm1::showHistoryNotes);
+    connect(drill_, &DrillController::answerRecorded, this, &TForm1::fadeKeyNames);
     tmChkVer = named(new QTimer(this), "tmChkVer");
     tmChkVer->setInterval(kVersionCheckDelayMs);
     wb = named(new VersionCheck(this), "wb");
@@ -91,6 +94,7 @@ TForm1::TForm1(const FormEnvironment &env, QWidget *parent)
         showHistoryNotes(env_.history->takeNotes()); // a history moved aside or not kept at start
         env_.history->setNotesCame([this] { showHistoryNotes(env_.history->takeNotes()); });
     }
+    fadeKeyNames();
 }
 
 TForm1::~TForm1()
@@ -378,6 +382,27 @@ void TForm1::Panel1MouseUp(BevelPanel *key, Qt::MouseButton button)
 void TForm1::cbShowKeyClick()
 {
     keyboard_->setNamesShown(options_->keyNamesShown());
+    fadeKeyNames();
+}
+
+// With "唱名随掌握渐隐" (练习设置), the names on this window's keys fade as
+// each natural note is mastered on the treble staff the drill reads.
+void TForm1::fadeKeyNames()
+{
+    HistoryFigures *figures = env_.history ? env_.history->figures() : nullptr;
+    if (!figures || !LoadReadingSettings(env_.readingSettings).fadeNames) {
+        keyboard_->setNameStrengths({});
+        return;
+    }
+    const std::map<WrittenNote, double> known = NameStrengths(figures->mastery());
+    std::map<int, double> strengths;
+    for (KeyPanel *k : keyboard_->keys()) {
+        if (!k->isWhite())
+            continue;
+        const auto it = known.find(WrittenNote{Clef::Treble, StaffNote::of(KeySignature().spell(k->midi()))});
+        strengths[k->midi()] = it == known.end() ? 1.0 : it->second;
+    }
+    keyboard_->setNameStrengths(strengths);
 }
 void TForm1::PlaceNoteHead(int index)
 {

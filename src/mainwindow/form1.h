@@ -122,6 +122,7 @@ class TForm1 : public QWidget, public KeyTarget
     void Panel1MouseDown(BevelPanel *key, Qt::MouseButton button);
     void Panel1MouseUp(BevelPanel *key, Qt::MouseButton button);
     void cbShowKeyClick();
+    void fadeKeyNames();
 
     // Every struck key (a click, an instrument, the computer keys) comes
     // through the key router (form1_input.cpp); what it means here: the

@@ -54,6 +54,7 @@ void TForm1::openExercise(PracticeMode button)
     connect(w, &QDialog::finished, this, [this, history = env_.history] {
         if (history)
             showHistoryNotes(history->takeNotes());
+        fadeKeyNames(); // after answers, and maybe other reading settings
     });
     exercise_ = w;
     w->setMidiIndicator(midiHub_->indicatorText());
@@ -67,6 +68,7 @@ void TForm1::openSightReading()
 {
     auto *w = new SightReadingWindow(exerciseEnvironment(nullptr), options_->exerciseSettings(), this);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    connect(w, &QDialog::finished, this, &TForm1::fadeKeyNames);
     sightReading_ = w;
     w->setMidiIndicator(midiHub_->indicatorText());
     connect(w, &SightReadingWindow::computerRangeMoved, this, &TForm1::showComputerKeyLabels);
@@ -98,6 +100,7 @@ void TForm1::openDaily(bool fluency)
     connect(w, &QDialog::finished, this, [this, history = env_.history] {
         if (history)
             showHistoryNotes(history->takeNotes());
+        fadeKeyNames(); // after answers, and maybe other reading settings
     });
     daily_ = w;
     w->open();

@@ -233,6 +233,9 @@ class DailyTest : public QObject
         reading.fadeNames = true;
         SaveReadingSettings(fx->readingSettings, reading);
         ClickAsAPerson(form->findChild<QWidget *>(QStringLiteral("cbShowKey")));
+        // The main window's keys too, for the drill on the treble staff.
+        QCOMPARE(KeyNamed(*form, QStringLiteral("G4"))->fontColor(), QColor(255, 255, 255));
+        QCOMPARE(KeyNamed(*form, QStringLiteral("B4"))->fontColor(), QColor(100, 100, 100));
 
         ClickAsAPerson(ModeButton(*form, 2));
         auto *training = form->findChild<TrainingWindow *>();
