@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,14 @@ DailyWindow::DailyWindow(const ExerciseEnvironment &env, const ExerciseSettings 
 
 void DailyWindow::refresh()
 {
+    if (figures_.preparing()) {
+        // An older history is brought up to date: nothing to plan from yet.
+        lbStreak_->setText(QStringLiteral("正在整理较早的学习记录……"));
+        lbPlan_->setText(QStringLiteral("马上就好，整理完就能看到今天的内容。"));
+        btnStartDaily_->setEnabled(false);
+        QTimer::singleShot(300, this, &DailyWindow::refresh);
+        return;
+    }
     const int today = int(figures_.today().toJulianDay());
     ExerciseSettings candidates = settings_;
     candidates.reading = LoadReadingSettings(env_.readingSettings);

@@ -40,6 +40,9 @@ class HistoryFigures
     // Notes by staff region and wrong answers by kind of mistake.
     virtual ReadingFigures readingFigures(HistoryPeriod period) = 0;
     virtual bool isEmpty() = 0;
+    // True while an older file is brought up to date elsewhere: the figures
+    // read empty until it is done.
+    virtual bool preparing() { return false; }
     // How well each written note answered so far is known (practice/mastery.h).
     virtual MasteryMap mastery() { return {}; }
     // The days with any answer among the last `count` ending today, as Julian

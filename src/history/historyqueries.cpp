@@ -87,6 +87,11 @@ std::vector<DayFigures> HistoryQueries::days(int count)
     return out;
 }
 
+bool HistoryQueries::preparing()
+{
+    return connection_.held();
+}
+
 MasteryMap HistoryQueries::mastery()
 {
     MasteryMap out;

@@ -29,6 +29,7 @@ class HistoryQueries final : public HistoryFigures
     std::optional<Report> testReport(std::int64_t sessionId) override;
     ReadingFigures readingFigures(HistoryPeriod period) override;
     bool isEmpty() override;
+    bool preparing() override;
     MasteryMap mastery() override;
     std::vector<int> practiceDays(int count) override;
     std::vector<FluencyRun> fluencyRuns() override;

@@ -114,6 +114,11 @@ QString HistoryWindow::EmptySentence()
                           "每一次作答都会记下来，你的进步会在这里画成图表。");
 }
 
+QString HistoryWindow::PreparingSentence()
+{
+    return QStringLiteral("正在整理较早的学习记录，马上就好……");
+}
+
 HistoryPeriod HistoryWindow::period() const
 {
     const int i = cbPeriod_->currentIndex();
@@ -140,7 +145,13 @@ void HistoryWindow::showPeriodWhereItApplies()
 
 void HistoryWindow::refresh()
 {
-    const bool empty = figures_.isEmpty();
+    // Opened while an older file is brought up to date: said so, and drawn
+    // once it is done.
+    const bool preparing = figures_.preparing();
+    lbEmpty_->setText(preparing ? PreparingSentence() : EmptySentence());
+    if (preparing)
+        QTimer::singleShot(300, this, &HistoryWindow::refresh);
+    const bool empty = preparing || figures_.isEmpty();
     pages_->setCurrentWidget(empty ? static_cast<QWidget *>(lbEmpty_) : tabs_);
     enableButtons();
     if (empty)

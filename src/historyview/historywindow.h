@@ -55,6 +55,7 @@ class HistoryWindow : public QDialog
     QDialog *openPastTest(int row);
 
     static QString EmptySentence();
+    static QString PreparingSentence();
 
   private:
     // What the export's thread and the window share.

@@ -179,6 +179,7 @@ class HistoryMasteryTest : public QObject
         Practise(e, HistoryMode::Drill, QStringLiteral("E5"), 76, 1);
         QCOMPARE(e.store->waitingAnswers(), 1);
         QVERIFY(e.store->figures()->mastery().empty()); // nothing to show until it is done
+        QVERIFY(e.store->figures()->preparing());
         QVERIFY(!e.store->upgradeFinished());
         QCOMPARE(e.store->state(), HistoryStore::State::Upgrading);
 
@@ -193,6 +194,7 @@ class HistoryMasteryTest : public QObject
             // The window is told at once, not at the next answer.
             QCOMPARE(came, QStringList{QStringLiteral("学习记录已整理好。")});
         }
+        QVERIFY(!e.store->figures()->preparing());
         const NoteMastery m = e.reopen().figures()->mastery().at(Treble("E5"));
         QCOMPARE(m.answers, 21);
         QCOMPARE(m.level(), MasteryLevel::Mastered); // the old day and today

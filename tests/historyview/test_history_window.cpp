@@ -71,6 +71,8 @@ struct FakeFigures final : HistoryFigures {
         return reading;
     }
     bool isEmpty() override { return empty; }
+    bool preparingNow = false;
+    bool preparing() override { return preparingNow; }
     bool exportCsv(const QString &, QString &) override { return true; }
     CsvExportJob job;
     CsvExportJob csvExportJob() override { return job; }
@@ -188,6 +190,23 @@ class HistoryWindowTest : public QObject
         QVERIFY(!child<QWidget>(w, "tabs")->isVisible());
         QVERIFY(!child<QPushButton>(w, "btExport")->isEnabled());
         QVERIFY(!child<QPushButton>(w, "btClear")->isEnabled());
+    }
+
+    // Opened while an older file is brought up to date: says so, then draws
+    // the figures by itself once it is done.
+    void openedWhileTheHistoryIsPrepared()
+    {
+        FakeFigures figures;
+        figures.preparingNow = true;
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        HistoryWindow w(figures, dialogs, chooser);
+        w.show();
+        QCOMPARE(child<QLabel>(w, "lbEmpty")->text(), HistoryWindow::PreparingSentence());
+        QVERIFY(!child<QPushButton>(w, "btExport")->isEnabled());
+        figures.preparingNow = false;
+        QTRY_COMPARE(child<QStackedWidget>(w, "pages")->currentWidget()->objectName(), QStringLiteral("tabs"));
+        QVERIFY(child<QPushButton>(w, "btExport")->isEnabled());
     }
 
     void aFilledHistoryDrawsEveryView()
