@@ -518,7 +518,11 @@ class HistoryStoreTest : public QObject
         card.grade = Grade::Good;
         test.report = card;
         test.finished = true;
-        w.sessions = {StoreSession{}, test};
+        StoreSession fluency;
+        fluency.mode = HistoryMode::Fluency;
+        fluency.settings.fluencySet = 4;
+        fluency.startedAt = TestNoon();
+        w.sessions = {StoreSession{}, test, fluency};
         w.sessions[0].startedAt = TestNoon();
         AnswerRecord a =
             Answer(QStringLiteral("B♭2-D4"), {46, 61}, false, 2100, 5000, Clef::Bass, AnswerSource::MidiKeyboard);
@@ -545,7 +549,11 @@ class HistoryStoreTest : public QObject
 
         WaitingAnswers back;
         QVERIFY(DecodeWaiting(EncodeWaiting(w), back));
-        QCOMPARE(back.sessions.size(), std::size_t(2));
+        QCOMPARE(back.sessions.size(), std::size_t(3));
+        // A fluency set keeps its number; other sessions have none.
+        QCOMPARE((std::pair{back.sessions[2].mode, back.sessions[2].settings.fluencySet}),
+                 (std::pair{HistoryMode::Fluency, 4}));
+        QCOMPARE(back.sessions[1].settings.fluencySet, 0);
         const StoreSession &s = back.sessions[1];
         QCOMPARE(
             (std::tuple{s.mode, s.settings.clef, s.settings.chords, s.settings.halfTones, s.settings.testSeconds,
