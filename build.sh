@@ -21,6 +21,7 @@ BUILD_PACKAGES=(
   librsvg2-bin qt6-translations-l10n
   librtmidi-dev libasound2-dev libjack-jackd2-dev
   libzip-dev
+  libaubio-dev
 )
 # dpkg-dev and file: CPack asks dpkg-shlibdeps which packages the program's
 # libraries come from; lintian and man-db check the package and its manual pages.

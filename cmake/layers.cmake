@@ -4,7 +4,8 @@
 # exactly the libraries of its row, so the build and the layering check
 # (tests/layering) read the same table. A new folder gets a row here.
 #
-# The logic folders (notes, sound, practice, history, midiin, update, scores) link Qt
+# The logic folders (notes, sound, practice, history, midiin, update, scores,
+# listening) link Qt
 # Core (history also Qt SQL) and never include a widget folder (widgets,
 # platform, keyinput, exercises, mainwindow).
 set(QV_LAYERS
@@ -15,6 +16,7 @@ set(QV_LAYERS
   "midiin: notes practice"
   "update:"
   "scores: notes practice"
+  "listening:"
   "widgets: notes practice midiin"
   "platform:"
   "keyinput: notes sound practice midiin widgets"

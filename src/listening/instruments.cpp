@@ -1,0 +1,25 @@
+#include "listening/instruments.h"
+
+const std::vector<MicInstrument> &MicInstruments()
+{
+    static const std::vector<MicInstrument> instruments = {
+        {"钢琴", "piano", 0},
+        {"人声", "voice", 0},
+        {"长笛", "flute", 0},
+        {"小提琴", "violin", 0},
+        {"单簧管（降B调）", "clarinet-bb", 2},
+        {"小号（降B调）", "trumpet-bb", 2},
+        {"中音萨克斯（降E调）", "alto-sax-eb", 9},
+        {"圆号（F调）", "horn-f", 7},
+        {"吉他（低八度记谱）", "guitar", 12},
+    };
+    return instruments;
+}
+
+const MicInstrument &MicInstrumentByKey(const QString &key)
+{
+    for (const MicInstrument &i : MicInstruments())
+        if (key == QLatin1String(i.key))
+            return i;
+    return MicInstruments().front();
+}

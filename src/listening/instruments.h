@@ -1,0 +1,21 @@
+#pragma once
+// The instruments a learner may answer with through the microphone, and
+// how far what they sound lies from what is written for them, so that the
+// written note is what answers ("乐器").
+
+#include <QString>
+
+#include <vector>
+
+struct MicInstrument {
+    const char *name;  // as the settings list it
+    const char *key;   // as the settings keep it; never change one
+    int writtenOffset; // semitones from sounding to written
+};
+
+// Piano, voice, flute and violin as written; B♭ clarinet and trumpet a tone
+// lower than written, E♭ alto saxophone a major sixth lower, F horn a fifth
+// lower, guitar an octave lower.
+const std::vector<MicInstrument> &MicInstruments();
+// The instrument kept as `key`; the piano for anything else.
+const MicInstrument &MicInstrumentByKey(const QString &key);

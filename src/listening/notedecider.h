@@ -1,0 +1,77 @@
+#pragma once
+// What a microphone's pitch track means as played notes, without any sound
+// device: frames of pitch, level and onsets in, the written notes that went
+// down and came up out. A note is reported once its pitch has held within a
+// tolerance of one semitone's centre for a short time; a single frame an
+// octave away (the analyser's usual slip) is ignored; a note ends when the
+// level falls under the gate, when another pitch has held, or when an onset
+// starts it again (a repeated note). The instrument's transposition and the
+// tuning reference turn what sounds into what is written.
+
+#include <optional>
+#include <vector>
+
+// One analysis frame of the sound heard.
+struct PitchFrame {
+    double atMs = 0.0;       // the frame's time, from the start of listening
+    double hz = 0.0;         // the pitch found; 0: none
+    double confidence = 0.0; // how sure the analyser is of it, 0..1
+    double levelDb = -120.0; // the frame's level, dB below full scale
+    bool onset = false;      // a note's attack begins in this frame
+};
+
+struct DeciderSettings {
+    double a4Hz = 440.0;          // the tuning reference, 415..466
+    int writtenOffset = 0;        // semitones from what sounds to what is written
+    double gateDb = -45.0;        // quieter than this is silence (set by 校准)
+    double toleranceCents = 40.0; // off a semitone's centre by more: no note
+    double holdMs = 25.0;         // how long a pitch holds before it counts
+    double minConfidence = 0.7;   // the analyser's confidence a frame needs
+    int lowestMidi = 36;          // C2 .. C7, as written
+    int highestMidi = 96;
+};
+
+struct HeardNote {
+    enum class Kind { Down, Up };
+    Kind kind = Kind::Down;
+    int midi = 0;       // as written
+    double atMs = 0.0;  // the frame that decided it
+    double cents = 0.0; // the pitch's distance from the note when it went down
+    bool operator==(const HeardNote &) const = default;
+};
+
+class NoteDecider
+{
+  public:
+    explicit NoteDecider(const DeciderSettings &settings = {}) : settings_(settings) {}
+
+    const DeciderSettings &settings() const { return settings_; }
+    void setSettings(const DeciderSettings &settings);
+
+    // Takes one frame; returns the notes it ended and began, in that order.
+    std::vector<HeardNote> feed(const PitchFrame &frame);
+    // Ends the note that sounds (listening stopped).
+    std::vector<HeardNote> stop(double atMs);
+
+    // The written note down now, if any.
+    std::optional<int> down() const { return down_; }
+
+    // The sounding note nearest to `hz` and its distance from it in cents
+    // under the tuning reference; none for no pitch.
+    static std::optional<int> NearestMidi(double hz, double a4Hz, double *cents = nullptr);
+
+  private:
+    struct Candidate {
+        int midi = 0; // sounding
+        double since = 0.0;
+        double cents = 0.0;
+    };
+
+    void release(double atMs, std::vector<HeardNote> &out);
+
+    DeciderSettings settings_;
+    std::optional<int> down_;         // written
+    std::optional<int> downSounding_; // the same note as it sounds
+    std::optional<Candidate> candidate_;
+    std::optional<Candidate> octaveAway_; // a pitch an octave from the note down, while it lasts
+};

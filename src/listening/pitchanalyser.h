@@ -1,0 +1,45 @@
+#pragma once
+// Pitch, level and onsets of a mono signal, frame by frame, with aubio
+// (fast YIN for the pitch, the default onset method): the samples a recording
+// device delivers in, PitchFrames for the note decider out.
+
+#include "listening/notedecider.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class PitchAnalyser
+{
+  public:
+    // A hop of 256 samples is 5.3 ms at 48 kHz; the window of 2048 holds
+    // two periods of the keyboard's lowest C2.
+    static constexpr int kHop = 256;
+    static constexpr int kWindow = 2048;
+    // A window of 1024 (21 ms) is sure of a pitch sooner, from about C3 up.
+    static constexpr int kQuickWindow = 1024;
+    static constexpr double kQuickLowestHz = 120.0;
+    static constexpr double kQuickConfidence = 0.8;
+
+    explicit PitchAnalyser(int sampleRate);
+    ~PitchAnalyser();
+    PitchAnalyser(const PitchAnalyser &) = delete;
+    PitchAnalyser &operator=(const PitchAnalyser &) = delete;
+
+    int sampleRate() const { return rate_; }
+    // Analyses `count` samples (any number; what does not fill a hop waits
+    // for the next call) and returns the frames completed.
+    std::vector<PitchFrame> push(const float *samples, std::size_t count);
+    // The frames so far take this long.
+    double elapsedMs() const;
+
+  private:
+    struct Aubio;
+    int rate_;
+    std::unique_ptr<Aubio> aubio_;
+    std::vector<float> partial_;
+    long long hops_ = 0;
+};
+
+// dB below full scale of `count` samples (their RMS); -120 for silence.
+double LevelDb(const float *samples, std::size_t count);

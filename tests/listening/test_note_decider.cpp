@@ -1,0 +1,194 @@
+// The note decider on pitch tracks made by hand: a note once its pitch has
+// held, not for a short blip or a pitch between two notes, not for a frame
+// an octave away, again for a repeated note's onset, released by the level,
+// and turned into the written note by the tuning and the instrument.
+
+#include "listening/instruments.h"
+#include "listening/notedecider.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace
+{
+
+constexpr double kFrameMs = 5.0;
+
+double HzOf(double midi, double a4 = 440.0)
+{
+    return a4 * std::pow(2.0, (midi - 69.0) / 12.0);
+}
+
+// A track: `ms` of `midi` (off by `cents`), loud and sure, from `fromMs`.
+std::vector<PitchFrame> Held(double fromMs, double ms, double midi, double cents = 0.0, bool onsetFirst = true)
+{
+    std::vector<PitchFrame> frames;
+    for (double t = 0; t < ms; t += kFrameMs)
+        frames.push_back({fromMs + t, HzOf(midi + cents / 100.0), 0.95, -20.0, onsetFirst && t == 0});
+    return frames;
+}
+
+std::vector<PitchFrame> Silence(double fromMs, double ms)
+{
+    std::vector<PitchFrame> frames;
+    for (double t = 0; t < ms; t += kFrameMs)
+        frames.push_back({fromMs + t, 0.0, 0.0, -90.0, false});
+    return frames;
+}
+
+std::vector<HeardNote> Decide(const std::vector<PitchFrame> &track, const DeciderSettings &settings = {})
+{
+    NoteDecider d(settings);
+    std::vector<HeardNote> out;
+    for (const PitchFrame &f : track)
+        for (const HeardNote &n : d.feed(f))
+            out.push_back(n);
+    return out;
+}
+
+std::vector<PitchFrame> operator+(std::vector<PitchFrame> a, const std::vector<PitchFrame> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The notes as "+69" (down) and "-69" (up), for short comparisons.
+QStringList Keys(const std::vector<HeardNote> &notes)
+{
+    QStringList out;
+    for (const HeardNote &n : notes)
+        out << QStringLiteral("%1%2").arg(n.kind == HeardNote::Kind::Down ? '+' : '-').arg(n.midi);
+    return out;
+}
+
+} // namespace
+
+class NoteDeciderTest : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void nearestMidi_data()
+    {
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<double>("a4");
+        QTest::addColumn<int>("midi");
+        QTest::addColumn<double>("cents");
+        QTest::newRow("A4") << 440.0 << 440.0 << 69 << 0.0;
+        QTest::newRow("C4") << 261.6256 << 440.0 << 60 << 0.0;
+        QTest::newRow("A4 at A = 415") << 415.0 << 415.0 << 69 << 0.0;
+        QTest::newRow("49 cents sharp of A4") << HzOf(69.49) << 440.0 << 69 << 49.0;
+        QTest::newRow("51 cents sharp of A4") << HzOf(69.51) << 440.0 << 70 << -49.0;
+    }
+    void nearestMidi()
+    {
+        QFETCH(double, hz);
+        QFETCH(double, a4);
+        QFETCH(int, midi);
+        QFETCH(double, cents);
+        double c = 0;
+        QCOMPARE(NoteDecider::NearestMidi(hz, a4, &c), std::optional<int>(midi));
+        QVERIFY2(std::abs(c - cents) < 0.5, qPrintable(QString::number(c)));
+        QVERIFY(!NoteDecider::NearestMidi(0.0, 440.0));
+        QVERIFY(!NoteDecider::NearestMidi(std::nan(""), 440.0));
+    }
+
+    // Tracks and what they mean, with the default settings (hold 25 ms,
+    // ±40 cents, gate −45 dB, C2..C7).
+    void tracks_data()
+    {
+        QTest::addColumn<std::vector<PitchFrame>>("track");
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("a held A4, then silence") << Held(0, 200, 69) + Silence(200, 50) << QStringList{"+69", "-69"};
+        QTest::newRow("held 20 ms: too short") << Held(0, 20, 69) + Silence(20, 50) << QStringList{};
+        QTest::newRow("held 30 ms: long enough") << Held(0, 30, 69) + Silence(30, 50) << QStringList{"+69", "-69"};
+        QTest::newRow("39 cents flat") << Held(0, 100, 69, -39) << QStringList{"+69"};
+        QTest::newRow("41 cents flat: between two notes") << Held(0, 100, 69, -41) << QStringList{};
+        QTest::newRow("a blip of another note in a held one")
+            << Held(0, 100, 69) + Held(100, 10, 71, 0, false) + Held(110, 100, 69, 0, false) << QStringList{"+69"};
+        QTest::newRow("a frame an octave up in a held note")
+            << Held(0, 100, 69) + Held(100, 10, 81, 0, false) + Held(110, 100, 69, 0, false) << QStringList{"+69"};
+        QTest::newRow("an octave up that holds: a new note")
+            << Held(0, 100, 69) + Held(100, 120, 81, 0, false) << QStringList{"+69", "-69", "+81"};
+        QTest::newRow("legato to B4, no onset")
+            << Held(0, 100, 69) + Held(100, 100, 71, 0, false) << QStringList{"+69", "-69", "+71"};
+        QTest::newRow("A4 repeated: its onset")
+            << Held(0, 100, 69) + Held(100, 100, 69) << QStringList{"+69", "-69", "+69"};
+        QTest::newRow("A4 held on with no onset")
+            << Held(0, 100, 69) + Held(100, 100, 69, 0, false) << QStringList{"+69"};
+        QTest::newRow("under the gate") << [] {
+            auto t = Held(0, 100, 69);
+            for (PitchFrame &f : t)
+                f.levelDb = -50;
+            return t;
+        }() << QStringList{};
+        QTest::newRow("the analyser unsure") << [] {
+            auto t = Held(0, 100, 69);
+            for (PitchFrame &f : t)
+                f.confidence = 0.5;
+            return t;
+        }() << QStringList{};
+        QTest::newRow("B1, under the keyboard") << Held(0, 100, 35) << QStringList{};
+        QTest::newRow("C2, the lowest key") << Held(0, 100, 36) << QStringList{"+36"};
+        QTest::newRow("C7, the highest key") << Held(0, 100, 96) << QStringList{"+96"};
+        QTest::newRow("C♯7, over it") << Held(0, 100, 97) << QStringList{};
+    }
+    void tracks()
+    {
+        QFETCH(std::vector<PitchFrame>, track);
+        QFETCH(QStringList, heard);
+        QCOMPARE(Keys(Decide(track)), heard);
+    }
+
+    // When the note goes down: the frame the pitch has held 25 ms by.
+    void decidedAfterTheHold()
+    {
+        const std::vector<HeardNote> heard = Decide(Silence(0, 50) + Held(50, 100, 60));
+        QCOMPARE(int(heard.size()), 1);
+        QCOMPARE(heard[0].atMs, 75.0);
+    }
+
+    // What sounds is turned into what is written.
+    void transposition_data()
+    {
+        QTest::addColumn<QString>("instrument");
+        QTest::addColumn<double>("a4");
+        QTest::addColumn<int>("sounding");
+        QTest::addColumn<int>("written");
+        QTest::newRow("piano") << "piano" << 440.0 << 60 << 60;
+        QTest::newRow("B♭ clarinet: sounding B♭3 is written C4") << "clarinet-bb" << 440.0 << 58 << 60;
+        QTest::newRow("E♭ alto saxophone: sounding E♭3 is written C4") << "alto-sax-eb" << 440.0 << 51 << 60;
+        QTest::newRow("F horn: sounding F3 is written C4") << "horn-f" << 440.0 << 53 << 60;
+        QTest::newRow("guitar: sounding C3 is written C4") << "guitar" << 440.0 << 48 << 60;
+        QTest::newRow("unknown: as the piano") << "kazoo" << 440.0 << 60 << 60;
+        QTest::newRow("A = 415: its A4 is A4") << "violin" << 415.0 << 69 << 69;
+    }
+    void transposition()
+    {
+        QFETCH(QString, instrument);
+        QFETCH(double, a4);
+        QFETCH(int, sounding);
+        QFETCH(int, written);
+        DeciderSettings s;
+        s.a4Hz = a4;
+        s.writtenOffset = MicInstrumentByKey(instrument).writtenOffset;
+        std::vector<PitchFrame> track = Held(0, 100, sounding);
+        for (PitchFrame &f : track)
+            f.hz = HzOf(sounding, a4);
+        QCOMPARE(Keys(Decide(track, s)), QStringList{QStringLiteral("+%1").arg(written)});
+    }
+
+    void stopEndsTheNote()
+    {
+        NoteDecider d;
+        for (const PitchFrame &f : Held(0, 100, 64))
+            d.feed(f);
+        QCOMPARE(d.down(), std::optional<int>(64));
+        QCOMPARE(Keys(d.stop(100)), QStringList{"-64"});
+        QVERIFY(!d.down());
+        QVERIFY(d.stop(105).empty());
+    }
+};
+
+QTEST_APPLESS_MAIN(NoteDeciderTest)
+#include "test_note_decider.moc"

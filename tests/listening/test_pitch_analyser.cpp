@@ -1,0 +1,156 @@
+// The microphone's chain without a device: tones made here (a string of
+// harmonics, struck and fading like a piano or held like a flute) through
+// aubio and the note decider. Every key from C2 to C7 in steps is named
+// right and soon enough, a repeated note is heard twice, and noise at
+// −40 dBFS names nothing.
+
+#include "listening/notedecider.h"
+#include "listening/pitchanalyser.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+
+constexpr int kRate = 48000;
+
+// `ms` of the note `midi`: eight harmonics falling off as 1/k (those under
+// half the rate), a 5 ms attack, then fading (struck) or held.
+void AddTone(std::vector<float> &out, int midi, double ms, bool struck, double peak = 0.3)
+{
+    const double f0 = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+    const int n = int(ms * kRate / 1000);
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        double v = 0;
+        for (int k = 1; k <= 8 && k * f0 < kRate / 2.2; ++k)
+            v += std::sin(2 * M_PI * k * f0 * t) / k;
+        const double attack = std::min(1.0, t / 0.005);
+        const double envelope = struck ? std::exp(-t / 0.5) : 1.0;
+        out.push_back(float(peak * 0.5 * v * attack * envelope));
+    }
+}
+
+void AddSilence(std::vector<float> &out, double ms)
+{
+    out.insert(out.end(), std::size_t(ms * kRate / 1000), 0.0f);
+}
+
+struct Heard {
+    std::vector<HeardNote> notes;
+};
+
+// Runs `signal` through the chain in blocks of 10 ms, as a device delivers it.
+Heard Listen(const std::vector<float> &signal)
+{
+    PitchAnalyser analyser(kRate);
+    NoteDecider decider;
+    Heard h;
+    constexpr std::size_t kBlock = kRate / 100;
+    for (std::size_t at = 0; at < signal.size(); at += kBlock) {
+        const std::size_t n = std::min(kBlock, signal.size() - at);
+        for (const PitchFrame &f : analyser.push(signal.data() + at, n))
+            for (const HeardNote &note : decider.feed(f))
+                if (note.kind == HeardNote::Kind::Down)
+                    h.notes.push_back(note);
+    }
+    return h;
+}
+
+} // namespace
+
+class PitchAnalyserTest : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void levels()
+    {
+        std::vector<float> full(480, 1.0f), quiet(480, 0.01f), none(480, 0.0f);
+        QCOMPARE(LevelDb(full.data(), full.size()), 0.0);
+        QVERIFY(std::abs(LevelDb(quiet.data(), quiet.size()) + 40.0) < 0.01);
+        QCOMPARE(LevelDb(none.data(), none.size()), -120.0);
+        QCOMPARE(LevelDb(nullptr, 0), -120.0);
+    }
+
+    // Notes across the keyboard, each heard once as itself; from its start
+    // to the report at most 60 ms from C3 up and 120 ms below.
+    void notesAcrossTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("struck");
+        QTest::newRow("struck and fading (a piano)") << true;
+        QTest::newRow("held (a flute)") << false;
+    }
+    void notesAcrossTheKeyboard()
+    {
+        QFETCH(bool, struck);
+        const std::vector<int> notes{36, 38, 41, 45, 47, 48, 52, 55, 57, 60, 64,
+                                     67, 69, 71, 72, 76, 79, 84, 88, 91, 93, 96};
+        std::vector<float> signal;
+        std::vector<double> starts;
+        AddSilence(signal, 100);
+        for (int midi : notes) {
+            starts.push_back(signal.size() * 1000.0 / kRate);
+            AddTone(signal, midi, 400, struck);
+            AddSilence(signal, 150);
+        }
+        const Heard h = Listen(signal);
+        QStringList heard, wanted;
+        for (const HeardNote &n : h.notes)
+            heard << QString::number(n.midi);
+        for (int midi : notes)
+            wanted << QString::number(midi);
+        QCOMPARE(heard, wanted);
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            const double latency = h.notes[i].atMs - starts[i];
+            const double limit = notes[i] >= 48 ? 60.0 : 120.0;
+            QVERIFY2(latency >= 0 && latency <= limit,
+                     qPrintable(QStringLiteral("MIDI %1 after %2 ms").arg(notes[i]).arg(latency)));
+        }
+    }
+
+    // The same note struck again before the first has died away.
+    void aRepeatedNoteIsHeardTwice()
+    {
+        std::vector<float> signal;
+        AddSilence(signal, 100);
+        AddTone(signal, 67, 300, true);
+        AddTone(signal, 67, 300, true);
+        AddSilence(signal, 100);
+        const Heard h = Listen(signal);
+        QCOMPARE(int(h.notes.size()), 2);
+        QCOMPARE(h.notes[0].midi, 67);
+        QCOMPARE(h.notes[1].midi, 67);
+    }
+
+    // Ten seconds of pink noise at −40 dBFS: no note.
+    void noiseNamesNothing()
+    {
+        std::mt19937 random(7);
+        std::normal_distribution<double> white(0.0, 1.0);
+        // Paul Kellet's economy filter turns white noise pink.
+        double b0 = 0, b1 = 0, b2 = 0;
+        std::vector<double> pink;
+        for (int i = 0; i < 10 * kRate; ++i) {
+            const double w = white(random);
+            b0 = 0.99765 * b0 + w * 0.0990460;
+            b1 = 0.96300 * b1 + w * 0.2965164;
+            b2 = 0.57000 * b2 + w * 1.0526913;
+            pink.push_back(b0 + b1 + b2 + w * 0.1848);
+        }
+        double sum = 0;
+        for (double v : pink)
+            sum += v * v;
+        const double scale = 0.01 / std::sqrt(sum / pink.size()); // RMS −40 dBFS
+        std::vector<float> signal;
+        for (double v : pink)
+            signal.push_back(float(v * scale));
+        QVERIFY(std::abs(LevelDb(signal.data(), signal.size()) + 40.0) < 0.1);
+        QCOMPARE(int(Listen(signal).notes.size()), 0);
+    }
+};
+
+QTEST_APPLESS_MAIN(PitchAnalyserTest)
+#include "test_pitch_analyser.moc"
