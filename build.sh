@@ -26,9 +26,10 @@ BUILD_PACKAGES=(
 # dpkg-dev and file: CPack asks dpkg-shlibdeps which packages the program's
 # libraries come from; lintian and man-db check the package and its manual pages.
 PACKAGE_PACKAGES=(dpkg-dev file lintian man-db)
-# pulseaudio: the sound tests and the benchmark run a private server with a null sink.
+# pulseaudio: the sound tests and the benchmark run a private server with a null sink;
+# pulseaudio-utils: the microphone test adds a recording device to it (pactl).
 # g++-mingw-w64-x86-64: the sources built only for Windows are compiled by the tests.
-TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream clang-format jackd2 pulseaudio
+TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream clang-format jackd2 pulseaudio pulseaudio-utils
   "${PACKAGE_PACKAGES[@]}" g++-mingw-w64-x86-64)
 
 as_root() {

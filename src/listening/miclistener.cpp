@@ -1,0 +1,179 @@
+#include "listening/miclistener.h"
+
+#include "listening/pitchanalyser.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// What the listening thread shares with the listener: the settings it takes
+// up at its next block, the flag that stops it, and the window-thread object
+// its reports go to (cleared, under the lock, when the listener lets go).
+struct MicListener::State {
+    std::mutex lock;
+    DeciderSettings settings;
+    bool settingsChanged = false;
+    bool calibrate = false;
+    std::atomic<bool> stop{false};
+    QObject *target = nullptr; // the listener, while it listens
+
+    // Runs `report` on the window's thread, if the listener is still there.
+    template <class F> void post(F &&report)
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        if (target)
+            QMetaObject::invokeMethod(target, std::forward<F>(report), Qt::QueuedConnection);
+    }
+};
+
+namespace
+{
+
+// Samples until the next level report: 50 ms.
+constexpr int kLevelEvery = MicListener::kRate / 20;
+
+void Listen(std::shared_ptr<MicListener::State> state, std::unique_ptr<AudioCapture> capture, QString source,
+            MicListener *listener)
+{
+    QString error;
+    if (!capture || !capture->open(source, MicListener::kRate, error)) {
+        state->post([listener, error] { emit listener->failed(error); });
+        return;
+    }
+    PitchAnalyser analyser(MicListener::kRate);
+    NoteDecider decider;
+    {
+        const std::lock_guard<std::mutex> held(state->lock);
+        decider.setSettings(state->settings);
+    }
+    std::vector<float> block(MicListener::kBlock);
+    bool saidClipped = false;
+    int sinceLevel = 0;
+    double calibrationSum = 0.0;
+    int calibrationBlocks = -1; // counting while >= 0
+    PitchFrame last;
+    while (!state->stop) {
+        if (!capture->read(block.data(), block.size(), error)) {
+            if (!state->stop)
+                state->post([listener, error] { emit listener->failed(error); });
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> held(state->lock);
+            if (state->settingsChanged) {
+                decider.setSettings(state->settings);
+                state->settingsChanged = false;
+            }
+            if (std::exchange(state->calibrate, false))
+                calibrationBlocks = 0, calibrationSum = 0.0;
+        }
+        if (!saidClipped &&
+            std::any_of(block.begin(), block.end(), [](float s) { return std::abs(s) >= MicListener::kClip; })) {
+            saidClipped = true;
+            state->post([listener] { emit listener->clipped(); });
+        }
+        if (calibrationBlocks >= 0) {
+            const double db = LevelDb(block.data(), block.size());
+            calibrationSum += std::pow(10.0, db / 10.0);
+            if (++calibrationBlocks * 10 >= MicListener::kCalibrationMs) {
+                const double room = 10.0 * std::log10(std::max(calibrationSum / calibrationBlocks, 1e-12));
+                const double gate = std::clamp(room + MicListener::kGateOverRoomDb, -80.0, -10.0);
+                calibrationBlocks = -1;
+                state->post([listener, gate] { emit listener->calibrated(gate); });
+            }
+        }
+        for (const PitchFrame &f : analyser.push(block.data(), block.size())) {
+            last = f;
+            for (const HeardNote &n : decider.feed(f)) {
+                if (n.kind == HeardNote::Kind::Down) {
+                    // From the attack to now: the hold, and half the window
+                    // the pitch was found in.
+                    const double delay =
+                        decider.settings().holdMs + PitchAnalyser::kQuickWindow * 500.0 / MicListener::kRate;
+                    state->post([listener, n, delay] { emit listener->noteDown(n.midi, n.cents, delay); });
+                } else {
+                    state->post([listener, n] { emit listener->noteUp(n.midi); });
+                }
+            }
+        }
+        sinceLevel += int(block.size());
+        if (sinceLevel >= kLevelEvery) {
+            sinceLevel = 0;
+            double cents = 0.0;
+            const std::optional<int> heard =
+                last.confidence >= decider.settings().minConfidence && last.levelDb >= decider.settings().gateDb
+                    ? NoteDecider::NearestMidi(last.hz, decider.settings().a4Hz, &cents)
+                    : std::nullopt;
+            const int shown = heard ? *heard + decider.settings().writtenOffset : -1;
+            const double db = last.levelDb;
+            state->post([listener, db, shown, cents] { emit listener->level(db, shown, cents); });
+        }
+    }
+    // Stopped: a note still down comes up.
+    for (const HeardNote &n : decider.stop(analyser.elapsedMs()))
+        state->post([listener, n] { emit listener->noteUp(n.midi); });
+}
+
+} // namespace
+
+MicListener::MicListener(AudioCaptureFactory capture, QObject *parent) : QObject(parent), capture_(std::move(capture))
+{
+    // The thread has returned by the time its failure is said.
+    connect(this, &MicListener::failed, this, &MicListener::stop);
+}
+
+MicListener::~MicListener()
+{
+    stop();
+}
+
+void MicListener::start(const QString &source, const DeciderSettings &settings)
+{
+    if (state_ && source == source_) {
+        setSettings(settings);
+        return;
+    }
+    stop();
+    state_ = std::make_shared<State>();
+    state_->settings = settings;
+    state_->target = this;
+    source_ = source;
+    // Detached: a device or server that does not answer holds only this
+    // thread, which lets go of everything it shares once it returns.
+    std::thread(Listen, state_, capture_ ? capture_() : nullptr, source, this).detach();
+}
+
+void MicListener::stop()
+{
+    if (!state_)
+        return;
+    {
+        const std::lock_guard<std::mutex> held(state_->lock);
+        state_->target = nullptr;
+    }
+    state_->stop = true;
+    state_.reset();
+}
+
+void MicListener::setSettings(const DeciderSettings &settings)
+{
+    if (!state_)
+        return;
+    const std::lock_guard<std::mutex> held(state_->lock);
+    state_->settings = settings;
+    state_->settingsChanged = true;
+}
+
+void MicListener::calibrate()
+{
+    if (!state_)
+        return;
+    const std::lock_guard<std::mutex> held(state_->lock);
+    state_->calibrate = true;
+}

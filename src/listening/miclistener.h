@@ -1,0 +1,63 @@
+#pragma once
+// Listening to the microphone while 麦克风 is on: a recording stream read on
+// a thread of its own, its pitch and onsets analysed and decided into notes
+// there, and the notes, the level and any failure handed to the window's
+// thread as signals. Nothing is recorded, and no thread runs, while it is
+// off. The window never waits for the device: opening it, and a sound
+// server that stops answering, only delay what the thread reports.
+
+#include "listening/audiocapture.h"
+#include "listening/notedecider.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class MicListener : public QObject
+{
+    Q_OBJECT
+  public:
+    static constexpr int kRate = 48000;
+    static constexpr int kBlock = kRate / 100; // 10 ms a read
+    // Samples at or above this are clipped (said once a start).
+    static constexpr float kClip = 0.99f;
+    static constexpr int kCalibrationMs = 1000;
+    // The gate stands this far above the room's level measured by 校准.
+    static constexpr double kGateOverRoomDb = 10.0;
+
+    explicit MicListener(AudioCaptureFactory capture, QObject *parent = nullptr);
+    ~MicListener() override;
+
+    // Starts listening to `source` (empty: the default device), or goes on
+    // with new settings when it listens already to it.
+    void start(const QString &source, const DeciderSettings &settings);
+    void stop();
+    bool listening() const { return bool(state_); }
+    // Changes the tuning, the instrument or the gate while listening.
+    void setSettings(const DeciderSettings &settings);
+    // "校准": the next second's level is the room's; the gate is set above it
+    // (reported by calibrated()).
+    void calibrate();
+
+  signals:
+    // A written note went down or came up; `delayMs` is how long before the
+    // signal it began (the analysis' delay).
+    void noteDown(int midi, double cents, double delayMs);
+    void noteUp(int midi);
+    // About twenty times a second: the level and the pitch heard (-1: none).
+    void level(double db, int midi, double cents);
+    void clipped();
+    void calibrated(double gateDb);
+    // The device could not be opened, or went away; listening has stopped.
+    void failed(const QString &why);
+
+  public:
+    // What the listening thread shares with it.
+    struct State;
+
+  private:
+    AudioCaptureFactory capture_;
+    std::shared_ptr<State> state_;
+    QString source_;
+};
