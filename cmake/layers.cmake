@@ -22,8 +22,8 @@ set(QV_LAYERS
   "keyinput: notes sound practice midiin widgets"
   "exercises: notes sound practice history midiin widgets platform keyinput scores"
   "historyview: notes practice history widgets platform keyinput exercises scores"
-  "mainwindow: notes sound practice history midiin update widgets platform keyinput exercises historyview scores"
-  "app: notes sound practice history midiin update widgets platform keyinput exercises historyview mainwindow scores"
+  "mainwindow: notes sound practice history midiin update widgets platform keyinput exercises historyview scores listening"
+  "app: notes sound practice history midiin update widgets platform keyinput exercises historyview mainwindow scores listening"
 )
 
 # qv_layer_row(<folder> <out-var>): the folders <folder> may include; fails

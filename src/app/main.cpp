@@ -21,6 +21,7 @@
 #include "sound/winmmport.h"
 #else
 #include "app/displaycheck.h"
+#include "listening/pulsecapture.h"
 #include "midiin/rtmidiinput.h"
 #include "sound/fluidsynthport.h"
 #include "sound/soundfont.h"
@@ -99,20 +100,28 @@ int main(int argc, char *argv[])
                                     ? static_cast<HistoryRecorder &>(unkept)
                                     : static_cast<HistoryRecorder &>(history);
     QSettingsStore readingSettings;
-    TForm1 form({.midi = midi,
-                 .dialogs = dialogs,
-                 .opener = opener,
-                 .input = input,
-                 .random = random,
-                 .clock = clock,
-                 .saveChooser = saveChooser,
-                 .readingSettings = readingSettings,
-                 .downloadPage = QUrl(QStringLiteral(QUORVANE_DOWNLOAD_URL)),
-                 .updateCheck = QUORVANE_UPDATE_CHECK != 0,
-                 .history = &recorder,
-                 .midiIn = &midiIn,
-                 .metronome = metronome,
-                 .openChooser = &openChooser});
+    TForm1 form({
+        .midi = midi,
+        .dialogs = dialogs,
+        .opener = opener,
+        .input = input,
+        .random = random,
+        .clock = clock,
+        .saveChooser = saveChooser,
+        .readingSettings = readingSettings,
+        .downloadPage = QUrl(QStringLiteral(QUORVANE_DOWNLOAD_URL)),
+        .updateCheck = QUORVANE_UPDATE_CHECK != 0,
+        .history = &recorder,
+        .midiIn = &midiIn,
+        .metronome = metronome,
+        .openChooser = &openChooser,
+#ifndef Q_OS_WIN
+        // "麦克风" records through the sound server; nothing is
+        // recorded until the learner turns it on.
+        .microphone = [] { return std::unique_ptr<AudioCapture>(new PulseCapture()); },
+        .recordingDevices = [] { return PulseRecordingDevices(QString(), 2000); },
+#endif
+    });
     // The drill's reveal ignores input to the main window only.
     input.setScope(&form);
     form.show();

@@ -9,6 +9,7 @@
 #include "practice/timesource.h"
 #include "sound/notesounder.h"
 #include "widgets/bevelpanel.h"
+#include "widgets/clickfilter.h"
 #include "widgets/computerkeyfilter.h"
 #include "widgets/computerkeylabels.h"
 #include "widgets/fonts.h"
@@ -121,6 +122,8 @@ ExerciseWindow::ExerciseWindow(const ExerciseEnvironment &env, const ModeInfo &m
     lbMidi_->setObjectName(QStringLiteral("lbMidi"));
     lbMidi_->setGeometry(420, 212, settingsButton_->x() - 8 - 420, 18);
     lbMidi_->setFont(TahomaFont(11));
+    if (env_.openInputSettings)
+        CallOnClick(lbMidi_, [this] { env_.openInputSettings(this); });
     setMidiIndicator(MidiIndicatorText({}));
 
     // The window has the keys while it is there.

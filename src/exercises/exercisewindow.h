@@ -66,6 +66,9 @@ struct ExerciseEnvironment {
     // Opens "今日练习" (its fluency sets first when `fluency`) in place of the
     // window asking; empty: the training's start page has no links to it.
     std::function<void(bool fluency)> openDaily;
+    // Opens "输入设置" over `parent` from a click on the MIDI indicator;
+    // empty: the indicator only shows.
+    std::function<void(QWidget *parent)> openInputSettings;
     ComputerKeyboard *computerKeys = nullptr; // shared with the main window; null: not played from the computer
     bool showComputerKeys = false;            // "显示电脑键位"
     Metronome *metronome = nullptr;           // "跟拍模式"'s clicks; null: the beat is not heard

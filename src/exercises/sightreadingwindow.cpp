@@ -10,6 +10,7 @@
 #include "practice/timesource.h"
 #include "scores/scorefile.h"
 #include "sound/metronome.h"
+#include "widgets/clickfilter.h"
 #include "widgets/computerkeyfilter.h"
 #include "widgets/fonts.h"
 #include "widgets/pianokeyboard.h"
@@ -178,6 +179,8 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     setAcceptDrops(true);
     reader_.setMaxThreadCount(1);
     lbMidi_->setFont(TahomaFont(10));
+    if (env_.openInputSettings)
+        CallOnClick(lbMidi_, [this] { env_.openInputSettings(this); });
     setMidiIndicator(MidiIndicatorText({}));
 
     follow_ = new QTimer(this);

@@ -18,6 +18,7 @@ const Named kSourceNames[] = {
     {int(AnswerSource::Mouse), "鼠标"},
     {int(AnswerSource::MidiKeyboard), "MIDI 键盘"},
     {int(AnswerSource::ComputerKeyboard), "电脑键盘"},
+    {int(AnswerSource::Microphone), "麦克风"},
 };
 
 template <std::size_t N> QString nameIn(const Named (&table)[N], int value)

@@ -200,8 +200,7 @@ bool AnswerOf(const QJsonValue &v, AnswerRecord &a)
         struck.toArray().size() > 1000 || !grand.isBool() || !middle.isBool() || !right.isBool() ||
         !timedOut.isBool() || !IntIn(o.value(QStringLiteral("questionClef")), 0, 1, questionClef) ||
         !IntIn(o.value(QStringLiteral("key")), -7, 7, key) || !IntIn(o.value(QStringLiteral("clef")), 0, 1, clef) ||
-        !IntIn(o.value(QStringLiteral("source")), int(AnswerSource::Mouse), int(AnswerSource::ComputerKeyboard),
-               source) ||
+        !IntIn(o.value(QStringLiteral("source")), int(AnswerSource::Mouse), int(AnswerSource::Microphone), source) ||
         !WholeIn(o.value(QStringLiteral("responseMs")), 0, kLongestMs, responseMs) ||
         !IntIn(o.value(QStringLiteral("limitMs")), 0, int(kLongestMs), r.limitMs))
         return false;

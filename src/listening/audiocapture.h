@@ -23,3 +23,10 @@ class AudioCapture
 };
 
 using AudioCaptureFactory = std::function<std::unique_ptr<AudioCapture>()>;
+
+// A recording device as the settings offer it: its name for the sound
+// server and its description for the learner.
+struct RecordingDevice {
+    QString name;
+    QString description;
+};

@@ -26,11 +26,6 @@ class PulseCapture final : public AudioCapture
     pa_simple *stream_ = nullptr;
 };
 
-// The recording devices the server offers: its source name and description,
-// monitors of outputs left out. Empty when the server does not answer within
-// `timeoutMs`.
-struct RecordingDevice {
-    QString name;
-    QString description;
-};
+// The recording devices the server offers, monitors of outputs left out.
+// Empty when the server does not answer within `timeoutMs`.
 std::vector<RecordingDevice> PulseRecordingDevices(const QString &server, int timeoutMs);

@@ -3,6 +3,7 @@
 #include "exercises/exercisewindow.h"
 #include "exercises/sightreadingwindow.h"
 #include "history/historyrecorder.h"
+#include "listening/miclistener.h"
 #include "mainwindow/drillcontroller.h"
 #include "mainwindow/infoarea.h"
 #include "mainwindow/modebuttons.h"

@@ -25,6 +25,7 @@
 // FormEnvironment.
 
 #include "keyinput/keyrouter.h"
+#include "listening/audiocapture.h"
 #include "midiin/computerkeys.h"
 #include "midiin/keystrike.h"
 #include "notes/notetable.h"
@@ -52,6 +53,8 @@ class OpenFileChooser;
 class DrillController;
 struct ExerciseEnvironment;
 class HistoryRecorder;
+class InputSettingsDialog;
+class MicListener;
 class DailyWindow;
 class ExerciseWindow;
 class SightReadingWindow;
@@ -98,6 +101,10 @@ struct FormEnvironment {
     Metronome *metronome = nullptr;
     // "打开乐谱…" in 视奏练习; null: scores are opened only from the command line.
     OpenFileChooser *openChooser = nullptr;
+    // Recording streams for "麦克风" and the recording devices to choose
+    // from; empty: no microphone.
+    AudioCaptureFactory microphone = {};
+    std::function<std::vector<RecordingDevice>()> recordingDevices = {};
 };
 
 class TForm1 : public QWidget, public KeyTarget
@@ -244,4 +251,21 @@ class TForm1 : public QWidget, public KeyTarget
     QPointer<ExerciseWindow> exercise_; // the open training or test window
     QPointer<SightReadingWindow> sightReading_;
     QPointer<DailyWindow> daily_;
+
+    // The microphone (form1_microphone.cpp).
+  public:
+    // "输入设置" over `parent`: opened by a click on any window's MIDI indicator.
+    void openInputSettings(QWidget *parent);
+    InputSettingsDialog *inputSettings() const;
+    MicListener *microphone() const { return mic_.get(); }
+
+  private:
+    void connectMicrophone();
+    void applyMicrophone();
+    void heard(int midi, double delayMs);
+    void unheard(int midi);
+    std::unique_ptr<MicListener> mic_;
+    std::int64_t ownSoundUntilMs_ = 0;
+    std::set<int> notHeard_; // notes dropped while the program's own sound rang
+    QPointer<InputSettingsDialog> inputSettings_;
 };

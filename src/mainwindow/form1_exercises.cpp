@@ -33,6 +33,7 @@ ExerciseEnvironment TForm1::exerciseEnvironment(const ModeInfo *mode)
         .openDaily = env_.history && env_.history->figures()
                          ? std::function<void(bool)>([this](bool fluency) { openDaily(fluency); })
                          : std::function<void(bool)>(),
+        .openInputSettings = [this](QWidget *parent) { openInputSettings(parent); },
         .computerKeys = &computerKeys_,
         .showComputerKeys = options_->computerKeysShown(),
         .metronome = env_.metronome,

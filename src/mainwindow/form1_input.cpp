@@ -51,6 +51,7 @@ void TForm1::connectInput()
     router_->listenTo(*keyFilter_);
     router_->listenTo(*midiHub_, [this] { return options_->instrumentSoundsItself(); });
     router_->pushTarget(*this);
+    connectMicrophone();
 }
 
 // While the right key is shown nothing played counts or sounds, as for clicks.

@@ -29,5 +29,9 @@ struct ProgramSound {
 
 ProgramSound ProgramSoundFor(AnswerSource source, bool instrumentSoundsItself);
 
+// The strike of a note the microphone heard, which began at `atUs` (steady
+// clock): the program sounds nothing for it.
+KeyStrike HeardStrike(std::int64_t atUs);
+
 // The strike an instrument's Note On makes.
 KeyStrike InstrumentStrike(int velocity, bool instrumentSoundsItself);

@@ -1,5 +1,6 @@
 #pragma once
-// How a key press reached the program: the mouse, a MIDI instrument or the
-// computer keyboard. Kept with every answer in the learning history.
+// How a key press reached the program: the mouse, a MIDI instrument, the
+// computer keyboard or an instrument or voice heard by the microphone. Kept
+// with every answer in the learning history; never renumber.
 
-enum class AnswerSource { Mouse, MidiKeyboard, ComputerKeyboard };
+enum class AnswerSource { Mouse, MidiKeyboard, ComputerKeyboard, Microphone };

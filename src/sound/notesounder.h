@@ -31,6 +31,13 @@ class NoteSounder : public QObject
     void keyUp(int note);
     // The program plays a note by itself; it ends after kMinRingMs.
     void play(int note);
+
+  signals:
+    // A note began to sound (a key's or the program's own), so a microphone
+    // can tell the program's own sound from what it hears.
+    void sounded();
+
+  public:
     // Silences everything at once (MidiOut::ResetSynth, which also returns
     // channel 1 to program 0); nothing is owed a Note Off afterwards.
     void reset();

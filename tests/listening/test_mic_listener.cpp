@@ -11,6 +11,7 @@
 #include "listening/pitchanalyser.h"
 #include "listening/pulsecapture.h"
 #include "pulseprobe.h"
+#include "tones.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -28,35 +29,6 @@ namespace
 {
 
 constexpr int kRate = MicListener::kRate;
-
-void AddTone(std::vector<float> &out, int midi, double ms, double peak = 0.3)
-{
-    const double f0 = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
-    const int n = int(ms * kRate / 1000);
-    for (int i = 0; i < n; ++i) {
-        const double t = double(i) / kRate;
-        double v = 0;
-        for (int k = 1; k <= 8 && k * f0 < kRate / 2.2; ++k)
-            v += std::sin(2 * M_PI * k * f0 * t) / k;
-        out.push_back(float(peak * 0.5 * v * std::min(1.0, t / 0.005) * std::exp(-t / 0.5)));
-    }
-}
-
-void AddSilence(std::vector<float> &out, double ms)
-{
-    out.insert(out.end(), std::size_t(ms * kRate / 1000), 0.0f);
-}
-
-std::vector<float> Melody(const std::vector<int> &notes)
-{
-    std::vector<float> s;
-    AddSilence(s, 100);
-    for (int midi : notes) {
-        AddTone(s, midi, 350);
-        AddSilence(s, 150);
-    }
-    return s;
-}
 
 // A recording device made of samples: the signal once, then silence (a
 // millisecond a block, so the thread does not race ahead), failing to open,

@@ -6,6 +6,7 @@
 
 #include "listening/notedecider.h"
 #include "listening/pitchanalyser.h"
+#include "tones.h"
 
 #include <QTest>
 
@@ -15,29 +16,7 @@
 namespace
 {
 
-constexpr int kRate = 48000;
-
-// `ms` of the note `midi`: eight harmonics falling off as 1/k (those under
-// half the rate), a 5 ms attack, then fading (struck) or held.
-void AddTone(std::vector<float> &out, int midi, double ms, bool struck, double peak = 0.3)
-{
-    const double f0 = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
-    const int n = int(ms * kRate / 1000);
-    for (int i = 0; i < n; ++i) {
-        const double t = double(i) / kRate;
-        double v = 0;
-        for (int k = 1; k <= 8 && k * f0 < kRate / 2.2; ++k)
-            v += std::sin(2 * M_PI * k * f0 * t) / k;
-        const double attack = std::min(1.0, t / 0.005);
-        const double envelope = struck ? std::exp(-t / 0.5) : 1.0;
-        out.push_back(float(peak * 0.5 * v * attack * envelope));
-    }
-}
-
-void AddSilence(std::vector<float> &out, double ms)
-{
-    out.insert(out.end(), std::size_t(ms * kRate / 1000), 0.0f);
-}
+constexpr int kRate = kToneRate;
 
 struct Heard {
     std::vector<HeardNote> notes;

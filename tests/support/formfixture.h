@@ -60,7 +60,9 @@ struct FormFixture {
                 .history = env.history,
                 .midiIn = env.midiIn,
                 .metronome = env.metronome,
-                .openChooser = env.openChooser};
+                .openChooser = env.openChooser,
+                .microphone = env.microphone,
+                .recordingDevices = env.recordingDevices};
     }
 };
 

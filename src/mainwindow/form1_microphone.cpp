@@ -1,0 +1,92 @@
+// The microphone on the main window: while "麦克风" is on, notes heard go
+// through the key router like an instrument that sounds itself (the program
+// adds no sound), in whichever window has the keys; a note heard while the
+// program's own sound rings (a question played aloud) is not taken for an
+// answer. "输入设置" opens from a click on the MIDI indicator.
+
+#include "mainwindow/form1.h"
+
+#include "exercises/exercisewindow.h"
+#include "listening/miclistener.h"
+#include "mainwindow/inputsettingsdialog.h"
+#include "midiin/midiinhub.h"
+#include "practice/timesource.h"
+#include "sound/notesounder.h"
+#include "widgets/clickfilter.h"
+
+#include <QLabel>
+
+namespace
+{
+
+// The program's own note rings at least 1.5 s and then fades: what the
+// microphone hears until then may be that note.
+constexpr std::int64_t kOwnSoundMs = 2000;
+
+} // namespace
+
+void TForm1::connectMicrophone()
+{
+    CallOnClick(lbMidi, [this] { openInputSettings(this); });
+    lbMidi->setToolTip(QStringLiteral("点击打开输入设置（MIDI、电脑键盘、麦克风）"));
+    if (!env_.microphone)
+        return;
+    mic_ = std::make_unique<MicListener>(env_.microphone);
+    connect(mic_.get(), &MicListener::noteDown, this,
+            [this](int midi, double, double delayMs) { heard(midi, delayMs); });
+    connect(mic_.get(), &MicListener::noteUp, this, &TForm1::unheard);
+    connect(mic_.get(), &MicListener::failed, this,
+            [this](const QString &why) { showStatus(QStringLiteral("麦克风停了：%1。其他输入照常。").arg(why)); });
+    connect(sounder_, &NoteSounder::sounded, this, [this] { ownSoundUntilMs_ = env_.clock.nowMs() + kOwnSoundMs; });
+    applyMicrophone();
+}
+
+void TForm1::applyMicrophone()
+{
+    if (!mic_)
+        return;
+    const MicPreferences prefs = LoadMicPreferences(env_.readingSettings);
+    if (prefs.on)
+        mic_->start(prefs.source, DeciderSettingsOf(prefs));
+    else
+        mic_->stop();
+}
+
+void TForm1::heard(int midi, double delayMs)
+{
+    if (env_.clock.nowMs() < ownSoundUntilMs_) {
+        notHeard_.insert(midi);
+        return;
+    }
+    router_->strike(midi, HeardStrike(env_.clock.nowUs() - std::int64_t(delayMs * 1000)));
+}
+
+void TForm1::unheard(int midi)
+{
+    if (notHeard_.erase(midi) > 0)
+        return;
+    router_->release(midi);
+}
+
+InputSettingsDialog *TForm1::inputSettings() const
+{
+    return inputSettings_;
+}
+
+void TForm1::openInputSettings(QWidget *parent)
+{
+    if (inputSettings_)
+        return;
+    const QString keysText =
+        QStringLiteral("Z S X D C V G B H N J M , 和 Q 2 W 3 E R 5 T 6 Y 7 U I 弹 C4–C6；PageUp/PageDown "
+                       "（或方向键）整体移动。勾选“显示电脑键位”时写在琴键上。");
+    auto *dialog = new InputSettingsDialog(LoadMicPreferences(env_.readingSettings), mic_.get(), env_.recordingDevices,
+                                           midiHub_->indicatorText(), keysText, parent ? parent : this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &InputSettingsDialog::preferencesChanged, this, [this](const MicPreferences &prefs) {
+        SaveMicPreferences(env_.readingSettings, prefs);
+        applyMicrophone();
+    });
+    inputSettings_ = dialog;
+    dialog->open();
+}

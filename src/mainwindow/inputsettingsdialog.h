@@ -1,0 +1,72 @@
+#pragma once
+// "输入设置": the ways of answering in one place, opened by a click on the
+// MIDI indicator of any window. The MIDI instruments found and the computer
+// keys are listed; "麦克风" is set up here: on or off, the recording device
+// (the sound server's sources by their description), a live level meter with
+// the note heard and how far off it is, "校准" (a second of the room's sound
+// sets the gate above it), the tuning reference A4 and the instrument, so
+// that the written note is what answers.
+
+#include "listening/audiocapture.h"
+#include "listening/notedecider.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class MicListener;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class SettingsStore;
+
+// What the learner chose for the microphone, kept between runs.
+struct MicPreferences {
+    bool on = false;
+    QString source; // empty: the default recording device
+    int a4Hz = 440;
+    QString instrument = QStringLiteral("piano");
+    double gateDb = -45.0;
+    bool operator==(const MicPreferences &) const = default;
+};
+// Missing or unreadable values keep their defaults.
+MicPreferences LoadMicPreferences(const SettingsStore &store);
+void SaveMicPreferences(SettingsStore &store, const MicPreferences &prefs);
+DeciderSettings DeciderSettingsOf(const MicPreferences &prefs);
+
+class InputSettingsDialog final : public QDialog
+{
+    Q_OBJECT
+  public:
+    // `mic` null: the program has no microphone input; `listDevices` runs on
+    // a thread of its own.
+    InputSettingsDialog(const MicPreferences &prefs, MicListener *mic,
+                        std::function<std::vector<RecordingDevice>()> listDevices, const QString &midiText,
+                        const QString &computerKeysText, QWidget *parent = nullptr);
+
+    const MicPreferences &preferences() const { return prefs_; }
+
+  signals:
+    void preferencesChanged(const MicPreferences &prefs);
+
+  private:
+    void changed();
+    void devicesListed(const std::vector<RecordingDevice> &devices);
+    void showLevel(double db, int midi, double cents);
+
+    MicPreferences prefs_;
+    QCheckBox *cbMic_ = nullptr;
+    QComboBox *cbDevice_ = nullptr;
+    QProgressBar *pbLevel_ = nullptr;
+    QLabel *lbHeard_ = nullptr;
+    QLabel *lbMicStatus_ = nullptr;
+    QPushButton *btnCalibrate_ = nullptr;
+    QSpinBox *spA4_ = nullptr;
+    QComboBox *cbInstrument_ = nullptr;
+    bool filling_ = false;
+};
