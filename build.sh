@@ -91,6 +91,7 @@ case "${1:-run}" in
     ./build/bench/quorvane_bench
     ./build/bench/quorvane_history_bench
     ./build/bench/quorvane_score_bench
+    ./build/bench/quorvane_listening_bench
     ./build/quorvane_sight_bench
     ;;
   package)

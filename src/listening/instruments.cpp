@@ -1,10 +1,12 @@
 #include "listening/instruments.h"
 
+#include "listening/notedecider.h"
+
 const std::vector<MicInstrument> &MicInstruments()
 {
     static const std::vector<MicInstrument> instruments = {
         {"钢琴", "piano", 0},
-        {"人声", "voice", 0},
+        {"人声", "voice", 0, 60.0},
         {"长笛", "flute", 0},
         {"小提琴", "violin", 0},
         {"单簧管（降B调）", "clarinet-bb", 2},
@@ -14,6 +16,13 @@ const std::vector<MicInstrument> &MicInstruments()
         {"吉他（低八度记谱）", "guitar", 12},
     };
     return instruments;
+}
+
+DeciderSettings ForInstrument(DeciderSettings base, const MicInstrument &instrument)
+{
+    base.writtenOffset = instrument.writtenOffset;
+    base.holdMs = instrument.holdMs;
+    return base;
 }
 
 const MicInstrument &MicInstrumentByKey(const QString &key)

@@ -8,9 +8,10 @@
 #include <vector>
 
 struct MicInstrument {
-    const char *name;  // as the settings list it
-    const char *key;   // as the settings keep it; never change one
-    int writtenOffset; // semitones from sounding to written
+    const char *name;     // as the settings list it
+    const char *key;      // as the settings keep it; never change one
+    int writtenOffset;    // semitones from sounding to written
+    double holdMs = 25.0; // how long its pitch must hold: a voice scoops into its notes
 };
 
 // Piano, voice, flute and violin as written; B♭ clarinet and trumpet a tone
@@ -19,3 +20,7 @@ struct MicInstrument {
 const std::vector<MicInstrument> &MicInstruments();
 // The instrument kept as `key`; the piano for anything else.
 const MicInstrument &MicInstrumentByKey(const QString &key);
+
+struct DeciderSettings;
+// `base` with the instrument's transposition and hold.
+DeciderSettings ForInstrument(DeciderSettings base, const MicInstrument &instrument);

@@ -1,15 +1,26 @@
 #include "listening/notedecider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace
 {
 
-// A pitch an octave from the note down must hold this many times longer
-// than a new note before it counts as one: the analyser slips by an octave
-// for a frame or two at a time.
+// A pitch a harmonic from the note down must hold this many times longer
+// than a new note, at the note's loudness, before it counts as one without
+// an attack: the analyser slips to a harmonic for a frame or two at a time,
+// and a fading note's overtones outlast its fundamental.
 constexpr double kOctaveHoldFactor = 3.0;
+constexpr double kHarmonicUnderPeakDb = 6.0;
+
+bool HarmonicApart(int semitones)
+{
+    for (int h : {12, 19, 24, 28, 31, 36})
+        if (semitones == h)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -56,11 +67,22 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
     if (!(f.levelDb >= settings_.gateDb)) {
         release(f.atMs, out);
         candidate_.reset();
+        recentLevels_.clear();
         return out;
     }
-    if (f.onset) {
-        // A new attack: the note down ends, and what follows is decided
-        // afresh, the same pitch again included.
+    double lowest = f.levelDb;
+    for (const auto &[at, db] : recentLevels_)
+        lowest = std::min(lowest, db);
+    recentLevels_.emplace_back(f.atMs, f.levelDb);
+    while (!recentLevels_.empty() && recentLevels_.front().first < f.atMs - 30.0)
+        recentLevels_.erase(recentLevels_.begin());
+    if (down_)
+        peakDb_ = std::max(peakDb_, f.levelDb);
+    if (f.onset && down_ && f.atMs - downAtMs_ >= settings_.attackMs && f.levelDb >= lowest + settings_.reattackDb &&
+        f.levelDb >= peakDb_ - settings_.reattackUnderPeakDb) {
+        // A new attack over the note down: it ends, and what follows is
+        // decided afresh, the same pitch again included. (With nothing down,
+        // the onset is the attack of the pitch being decided.)
         release(f.atMs, out);
         candidate_.reset();
     }
@@ -78,8 +100,8 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
             octaveAway_.reset();
             return out;
         }
-        if (apart == 12 || apart == 24) {
-            if (!octaveAway_ || octaveAway_->midi != n)
+        if (HarmonicApart(apart)) {
+            if (!octaveAway_ || octaveAway_->midi != n || f.levelDb < peakDb_ - kHarmonicUnderPeakDb)
                 octaveAway_ = Candidate{n, f.atMs, cents};
             if (f.atMs - octaveAway_->since < kOctaveHoldFactor * settings_.holdMs)
                 return out;
@@ -87,9 +109,14 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
             octaveAway_.reset();
         }
     }
+    if (!down_ && f.levelDb < settings_.gateDb + settings_.startOverGateDb) {
+        candidate_.reset(); // too faint to begin a note
+        return out;
+    }
     if (!candidate_ || candidate_->midi != n)
         candidate_ = Candidate{n, f.atMs, cents};
-    if (f.atMs - candidate_->since < settings_.holdMs)
+    const double hold = n < settings_.lowUnder ? settings_.lowHoldMs : settings_.holdMs;
+    if (f.atMs - candidate_->since < hold)
         return out;
     const Candidate decided = *candidate_;
     candidate_.reset();
@@ -98,6 +125,8 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
     if (written < settings_.lowestMidi || written > settings_.highestMidi)
         return out; // heard, but no key of the keyboard answers it
     down_ = written;
+    downAtMs_ = f.atMs;
+    peakDb_ = f.levelDb;
     downSounding_ = decided.midi;
     out.push_back({HeardNote::Kind::Down, written, f.atMs, decided.cents});
     return out;

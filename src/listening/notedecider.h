@@ -2,10 +2,12 @@
 // What a microphone's pitch track means as played notes, without any sound
 // device: frames of pitch, level and onsets in, the written notes that went
 // down and came up out. A note is reported once its pitch has held within a
-// tolerance of one semitone's centre for a short time; a single frame an
-// octave away (the analyser's usual slip) is ignored; a note ends when the
-// level falls under the gate, when another pitch has held, or when an onset
-// starts it again (a repeated note). The instrument's transposition and the
+// tolerance of one semitone's centre for a short time; a pitch a harmonic
+// away from the note down (an octave, a twelfth, two octaves: the analyser's
+// usual slip, and what a fading note leaves) does not replace it unless it
+// holds long at the note's loudness; a note ends when the level falls under
+// the gate, when another pitch has held, or when an attack starts it again
+// (a repeated note). The instrument's transposition and the
 // tuning reference turn what sounds into what is written.
 
 #include <optional>
@@ -23,11 +25,23 @@ struct PitchFrame {
 struct DeciderSettings {
     double a4Hz = 440.0;          // the tuning reference, 415..466
     int writtenOffset = 0;        // semitones from what sounds to what is written
-    double gateDb = -45.0;        // quieter than this is silence (set by 校准)
+    double gateDb = -55.0;        // quieter than this is silence (set by 校准)
     double toleranceCents = 40.0; // off a semitone's centre by more: no note
     double holdMs = 25.0;         // how long a pitch holds before it counts
-    double minConfidence = 0.7;   // the analyser's confidence a frame needs
-    int lowestMidi = 36;          // C2 .. C7, as written
+    double lowHoldMs = 60.0;      // the same under C3 (sounding), whose attack takes longer to settle
+    int lowUnder = 48;
+    // An onset starts a held note again only when the level rises this much
+    // over its lowest of the last 30 ms: a re-attack, not a ripple in the decay.
+    double reattackDb = 4.0;
+    // ... and comes back within this much of the note's loudest.
+    double reattackUnderPeakDb = 10.0;
+    // An onset this soon after the note went down is still its own attack.
+    double attackMs = 80.0;
+    // A note begins only this far over the gate, and stays down while over
+    // the gate: a fading tail that wavers around the gate starts nothing.
+    double startOverGateDb = 6.0;
+    double minConfidence = 0.7; // the analyser's confidence a frame needs
+    int lowestMidi = 36;        // C2 .. C7, as written
     int highestMidi = 96;
 };
 
@@ -70,8 +84,11 @@ class NoteDecider
     void release(double atMs, std::vector<HeardNote> &out);
 
     DeciderSettings settings_;
-    std::optional<int> down_;         // written
+    std::optional<int> down_; // written
+    double downAtMs_ = 0.0;
+    double peakDb_ = -120.0;          // the note down's loudest
     std::optional<int> downSounding_; // the same note as it sounds
     std::optional<Candidate> candidate_;
-    std::optional<Candidate> octaveAway_; // a pitch an octave from the note down, while it lasts
+    std::optional<Candidate> octaveAway_;                 // a pitch an octave from the note down, while it lasts
+    std::vector<std::pair<double, double>> recentLevels_; // (ms, dB) of the last 30 ms
 };

@@ -61,9 +61,8 @@ DeciderSettings DeciderSettingsOf(const MicPreferences &p)
 {
     DeciderSettings s;
     s.a4Hz = p.a4Hz;
-    s.writtenOffset = MicInstrumentByKey(p.instrument).writtenOffset;
     s.gateDb = p.gateDb;
-    return s;
+    return ForInstrument(s, MicInstrumentByKey(p.instrument));
 }
 
 InputSettingsDialog::InputSettingsDialog(const MicPreferences &prefs, MicListener *mic,

@@ -20,13 +20,22 @@ double HzOf(double midi, double a4 = 440.0)
     return a4 * std::pow(2.0, (midi - 69.0) / 12.0);
 }
 
-// A track: `ms` of `midi` (off by `cents`), loud and sure, from `fromMs`.
-std::vector<PitchFrame> Held(double fromMs, double ms, double midi, double cents = 0.0, bool onsetFirst = true)
+// A track: `ms` of `midi` (off by `cents`), sure, at −20 dB from `fromMs`;
+// struck, its first frame is an onset 6 dB louder.
+std::vector<PitchFrame> Held(double fromMs, double ms, double midi, double cents = 0.0, bool struck = true)
 {
     std::vector<PitchFrame> frames;
     for (double t = 0; t < ms; t += kFrameMs)
-        frames.push_back({fromMs + t, HzOf(midi + cents / 100.0), 0.95, -20.0, onsetFirst && t == 0});
+        frames.push_back(
+            {fromMs + t, HzOf(midi + cents / 100.0), 0.95, struck && t == 0 ? -14.0 : -20.0, struck && t == 0});
     return frames;
+}
+
+std::vector<PitchFrame> AtLevel(std::vector<PitchFrame> track, double db)
+{
+    for (PitchFrame &f : track)
+        f.levelDb = db;
+    return track;
 }
 
 std::vector<PitchFrame> Silence(double fromMs, double ms)
@@ -112,16 +121,23 @@ class NoteDeciderTest : public QObject
             << Held(0, 100, 69) + Held(100, 120, 81, 0, false) << QStringList{"+69", "-69", "+81"};
         QTest::newRow("legato to B4, no onset")
             << Held(0, 100, 69) + Held(100, 100, 71, 0, false) << QStringList{"+69", "-69", "+71"};
+        // The second onset comes 125 ms after the first note went down.
         QTest::newRow("A4 repeated: its onset")
-            << Held(0, 100, 69) + Held(100, 100, 69) << QStringList{"+69", "-69", "+69"};
+            << Held(0, 150, 69) + Held(150, 100, 69) << QStringList{"+69", "-69", "+69"};
         QTest::newRow("A4 held on with no onset")
             << Held(0, 100, 69) + Held(100, 100, 69, 0, false) << QStringList{"+69"};
-        QTest::newRow("under the gate") << [] {
-            auto t = Held(0, 100, 69);
-            for (PitchFrame &f : t)
-                f.levelDb = -50;
-            return t;
-        }() << QStringList{};
+        QTest::newRow("under the gate") << AtLevel(Held(0, 100, 69), -56) << QStringList{};
+        QTest::newRow("over the gate, not 6 dB over it") << AtLevel(Held(0, 100, 69), -50) << QStringList{};
+        QTest::newRow("6 dB over the gate") << AtLevel(Held(0, 100, 69), -49) << QStringList{"+69"};
+        QTest::newRow("a fading note stays down over the gate")
+            << Held(0, 100, 69) + AtLevel(Held(100, 100, 69, 0, false), -54) + Silence(200, 20)
+            << QStringList{"+69", "-69"};
+        QTest::newRow("an onset in the note's own attack") << Held(0, 60, 69) + Held(60, 100, 69) << QStringList{"+69"};
+        QTest::newRow("an onset without the level rising")
+            << Held(0, 100, 69) + AtLevel(Held(100, 100, 69), -20) << QStringList{"+69"};
+        QTest::newRow("under C3, held 55 ms: not yet") << Held(0, 55, 47) << QStringList{};
+        QTest::newRow("under C3, held 60 ms") << Held(0, 65, 47) << QStringList{"+47"};
+        QTest::newRow("C3, held 25 ms") << Held(0, 30, 48) << QStringList{"+48"};
         QTest::newRow("the analyser unsure") << [] {
             auto t = Held(0, 100, 69);
             for (PitchFrame &f : t)
