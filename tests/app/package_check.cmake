@@ -53,7 +53,7 @@ endif()
 string(REGEX REPLACE " \\([^)]*\\)" "" depends_names "${depends}")
 string(REPLACE ", " ";" depends_names "${depends_names}")
 foreach(needed libc6 libqt6core6 libqt6widgets6 libqt6sql6 libqt6charts6 libfluidsynth3 libpulse0 libasound2
-               librtmidi6 libzip4 libcurl4 "fluid-soundfont-gm | timgm6mb-soundfont" libqt6sql6-sqlite
+               librtmidi6 libzip4 libcurl4 libaubio5 "fluid-soundfont-gm | timgm6mb-soundfont" libqt6sql6-sqlite
                qt6-qpa-plugins fonts-wqy-microhei)
   if(NOT needed IN_LIST depends_names)
     problem("Depends lacks ${needed}: ${depends}")
