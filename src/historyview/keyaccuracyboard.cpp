@@ -98,25 +98,32 @@ void KeyAccuracyBoard::paintEvent(QPaintEvent *)
         p.setBrush(keyColour(k.midi));
         p.drawRect(k.rect);
     }
-    // Octave names under each C.
-    const QRectF area = keysArea();
+    DrawOctaveNames(p, keysArea(), kLabelHeight, palette().color(QPalette::WindowText));
+}
+
+void KeyAccuracyBoard::DrawOctaveNames(QPainter &p, const QRectF &area, double labelHeight, const QColor &colour)
+{
     const double w = area.width() / kWhiteKeys;
-    p.setPen(palette().color(QPalette::WindowText));
+    p.setPen(colour);
     for (int octave = 0; octave <= 5; ++octave)
-        p.drawText(QRectF(area.left() + octave * 7 * w, area.bottom() + 1, 3 * w, kLabelHeight),
+        p.drawText(QRectF(area.left() + octave * 7 * w, area.bottom() + 1, 3 * w, labelHeight),
                    Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("C%1").arg(octave + 2));
+}
+
+bool KeyAccuracyBoard::ShowTip(QWidget *widget, QEvent *event, const std::function<QString(const QPointF &)> &tip)
+{
+    if (event->type() != QEvent::ToolTip)
+        return false;
+    auto *help = static_cast<QHelpEvent *>(event);
+    const QString text = tip(help->pos());
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), text, widget);
+    return true;
 }
 
 bool KeyAccuracyBoard::event(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        const QString tip = tipAt(help->pos());
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, this);
-        return true;
-    }
-    return QWidget::event(event);
+    return ShowTip(this, event, [this](const QPointF &pos) { return tipAt(pos); }) || QWidget::event(event);
 }

@@ -9,6 +9,9 @@
 #include <QRectF>
 #include <QWidget>
 
+class QPainter;
+
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -28,6 +31,11 @@ class KeyAccuracyBoard : public QWidget
         bool black;
     };
     static std::vector<KeyPlace> Layout(const QRectF &area);
+    // The octave names under each C of keys laid out in `area`, in `colour`.
+    static void DrawOctaveNames(QPainter &p, const QRectF &area, double labelHeight, const QColor &colour);
+    // A tooltip event on `widget` answered with `tip` at its position (none
+    // where it is empty); false for any other event.
+    static bool ShowTip(QWidget *widget, QEvent *event, const std::function<QString(const QPointF &)> &tip);
     // The key under `pos` (black keys lie on top), or 0.
     int keyAt(const QPointF &pos) const;
     // "C4：正确率 75%，共 4 次" for a key at `pos`; empty off the keys.

@@ -120,26 +120,13 @@ void MasteryBoard::paintEvent(QPaintEvent *)
         const double r = std::min(k.rect.width() * 0.3, 5.0);
         p.drawEllipse(QPointF(k.rect.center().x(), k.rect.bottom() - r - 3), r, r);
     }
-    const QRectF area = keysArea();
-    const double w = area.width() / 36;
-    p.setPen(palette().color(QPalette::WindowText));
-    for (int octave = 0; octave <= 5; ++octave)
-        p.drawText(QRectF(area.left() + octave * 7 * w, area.bottom() + 1, 3 * w, kLabelHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("C%1").arg(octave + 2));
+    KeyAccuracyBoard::DrawOctaveNames(p, keysArea(), kLabelHeight, palette().color(QPalette::WindowText));
 }
 
 bool MasteryBoard::event(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        const QString tip = tipAt(help->pos());
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, this);
-        return true;
-    }
-    return QWidget::event(event);
+    return KeyAccuracyBoard::ShowTip(this, event, [this](const QPointF &pos) { return tipAt(pos); }) ||
+           QWidget::event(event);
 }
 
 namespace
@@ -230,21 +217,17 @@ void PracticeCalendar::paintEvent(QPaintEvent *)
 
 bool PracticeCalendar::event(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        const QDate day = dayAt(help->pos());
-        if (!day.isValid()) {
-            QToolTip::hideText();
-            return true;
-        }
-        const auto it = minutes_.find(day);
-        const QString when = day.toString(QStringLiteral("yyyy年M月d日"));
-        QToolTip::showText(help->globalPos(),
-                           it == minutes_.end()
-                               ? QStringLiteral("%1：没有练习").arg(when)
-                               : QStringLiteral("%1：练习 %2 分钟").arg(when).arg(std::lround(it->second)),
-                           this);
-        return true;
-    }
-    return QWidget::event(event);
+    return KeyAccuracyBoard::ShowTip(
+               this, event,
+               [this](const QPointF &pos) {
+                   const QDate day = dayAt(pos);
+                   if (!day.isValid())
+                       return QString();
+                   const auto it = minutes_.find(day);
+                   const QString when = day.toString(QStringLiteral("yyyy年M月d日"));
+                   return it == minutes_.end()
+                              ? QStringLiteral("%1：没有练习").arg(when)
+                              : QStringLiteral("%1：练习 %2 分钟").arg(when).arg(std::lround(it->second));
+               }) ||
+           QWidget::event(event);
 }
