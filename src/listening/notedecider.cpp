@@ -118,6 +118,9 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
     const double hold = n < settings_.lowUnder ? settings_.lowHoldMs : settings_.holdMs;
     if (f.atMs - candidate_->since < hold)
         return out;
+    const bool swelling = f.levelDb >= lowest + settings_.swellDb;
+    if (swelling && f.atMs - candidate_->since < hold + settings_.swellWaitMs)
+        return out;
     const Candidate decided = *candidate_;
     candidate_.reset();
     release(f.atMs, out);

@@ -40,6 +40,11 @@ struct DeciderSettings {
     // A note begins only this far over the gate, and stays down while over
     // the gate: a fading tail that wavers around the gate starts nothing.
     double startOverGateDb = 6.0;
+    // While the level still swells this much within 30 ms (a blown or bowed
+    // attack, whose first pitch is often an octave off), the note waits, up
+    // to `swellWaitMs` more.
+    double swellDb = 6.0;
+    double swellWaitMs = 50.0;
     double minConfidence = 0.7; // the analyser's confidence a frame needs
     int lowestMidi = 36;        // C2 .. C7, as written
     int highestMidi = 96;

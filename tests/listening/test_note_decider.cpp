@@ -164,6 +164,22 @@ class NoteDeciderTest : public QObject
         QCOMPARE(heard[0].atMs, 75.0);
     }
 
+    // A blown attack swelling 12 dB in 30 ms waits until the swell eases
+    // (here about 66 ms in), at most 50 ms past the hold.
+    void aSwellingAttackWaits()
+    {
+        std::vector<PitchFrame> track = Held(0, 150, 79, 0, false);
+        for (PitchFrame &f : track)
+            f.levelDb = f.atMs < 50 ? -40 + 0.4 * f.atMs : -20;
+        const std::vector<HeardNote> heard = Decide(track);
+        QCOMPARE(int(heard.size()), 1);
+        QVERIFY2(heard[0].atMs >= 60 && heard[0].atMs <= 75, qPrintable(QString::number(heard[0].atMs)));
+        // One that keeps swelling is decided after the hold and the wait.
+        for (PitchFrame &f : track)
+            f.levelDb = -48 + 0.3 * f.atMs;
+        QCOMPARE(Decide(track).front().atMs, 75.0);
+    }
+
     // What sounds is turned into what is written.
     void transposition_data()
     {
