@@ -45,7 +45,7 @@ struct DeciderSettings {
     // to `swellWaitMs` more.
     double swellDb = 6.0;
     double swellWaitMs = 50.0;
-    double minConfidence = 0.7; // the analyser's confidence a frame needs
+    double minConfidence = 0.8; // the analyser's confidence a frame needs
     int lowestMidi = 36;        // C2 .. C7, as written
     int highestMidi = 96;
 };
