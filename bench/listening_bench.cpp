@@ -4,16 +4,31 @@
 // them, in blocks of 10 ms: the share named right, and the time from each
 // note's start to its report, from C3 up and below. Then a minute of pink
 // noise at -40 dBFS and room noise under the gate, which should name
-// nothing. Figures, not verdicts; the way through the sound server is the
-// microphone test's. QV_LISTEN_DETAIL=1 prints the notes heard for each note
-// played.
+// nothing. Then every third note of each instrument played into a private
+// PulseAudio server and heard by the program's listener from a source over
+// the null sink's monitor, timed from the note's sound to the signal on the
+// window's thread. Figures, not verdicts. QV_LISTEN_DETAIL=1 prints the notes
+// heard for each note played.
 
 #include "listening/instruments.h"
+#include "listening/miclistener.h"
 #include "listening/notedecider.h"
 #include "listening/pitchanalyser.h"
+#include "listening/pulsecapture.h"
+#include "pulseprobe.h"
 #include "sound/soundfont.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
 #include <fluidsynth.h>
+#include <pulse/simple.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cmath>
@@ -87,10 +102,113 @@ std::vector<float> Noise(double seconds, double rmsDb, bool pink, unsigned seed)
     return out;
 }
 
+double SteadyMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Tally {
+    int notes = 0;
+    int right = 0;
+    std::vector<double> high, low; // delays of the notes named right, from C3 up and below
+
+    void print(const char *name) const
+    {
+        auto maxOf = [](const std::vector<double> &v) {
+            return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+        };
+        std::printf(
+            "  %-9s %5d %7.1f%% %6.0f/%4.0f ms %6.0f/%4.0f ms   (targets >= 98%%, C3+ <= 60 ms, below <= 120 ms)\n",
+            name, notes, notes ? 100.0 * right / notes : 0.0, Median(high), maxOf(high), Median(low), maxOf(low));
+    }
+    // `downs` heard for `midi`, `delays` from its sound.
+    void add(int midi, const std::vector<std::pair<int, double>> &downs)
+    {
+        ++notes;
+        if (downs.size() == 1 && downs.front().first == midi) {
+            ++right;
+            (midi >= 48 ? high : low).push_back(downs.front().second);
+        }
+    }
+};
+
+// Plays `notes` (each `noteMs` long, its sound from `soundMs` in) into the
+// server's sink and hears them through a listener on `source`.
+Tally ThroughServer(const QString &address, const QString &source, const std::vector<int> &midis,
+                    const std::vector<float> &signal, double noteMs, double soundMs, const DeciderSettings &settings)
+{
+    MicListener listener([address] { return std::unique_ptr<AudioCapture>(new PulseCapture(address)); });
+    std::vector<std::pair<int, double>> heard; // midi, steady ms
+    QObject::connect(&listener, &MicListener::noteDown,
+                     [&heard](int midi, double, double) { heard.emplace_back(midi, SteadyMs()); });
+    listener.start(source, settings);
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit); // the record stream is up
+    settle.exec();
+
+    std::atomic<double> firstHeardAt{0.0}; // steady ms when the first sample reaches the sink
+    std::atomic<bool> played{false};
+    std::thread player([&] {
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(kRate), 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(kRate / 50 * sizeof(float)); // 20 ms queued
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = uint32_t(-1);
+        int code = 0;
+        pa_simple *s = pa_simple_new(address.toUtf8().constData(), "bench", PA_STREAM_PLAYBACK,
+                                     PrivatePulseServer::kSinkName, "notes", &spec, nullptr, &attr, &code);
+        if (s) {
+            for (std::size_t at = 0; at < signal.size(); at += kBlock) {
+                pa_simple_write(s, signal.data() + at,
+                                std::min<std::size_t>(kBlock, signal.size() - at) * sizeof(float), &code);
+                if (at == 0) {
+                    const pa_usec_t latency = pa_simple_get_latency(s, &code);
+                    firstHeardAt = SteadyMs() + double(latency) / 1000.0;
+                }
+            }
+            pa_simple_drain(s, &code);
+            pa_simple_free(s);
+        }
+        played = true;
+    });
+    QEventLoop wait;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (played)
+            wait.quit();
+    });
+    poll.start(20);
+    wait.exec();
+    player.join();
+    QEventLoop tail;
+    QTimer::singleShot(300, &tail, &QEventLoop::quit);
+    tail.exec();
+    listener.stop();
+
+    if (qEnvironmentVariableIsSet("QV_LISTEN_DETAIL")) {
+        std::printf("    heard:");
+        for (const auto &[midi, at] : heard)
+            std::printf(" %d@%.0f", midi, at - firstHeardAt);
+        std::printf("\n");
+    }
+    Tally t;
+    for (std::size_t i = 0; i < midis.size(); ++i) {
+        const double sound = firstHeardAt + double(i) * noteMs + soundMs;
+        std::vector<std::pair<int, double>> downs;
+        for (const auto &[midi, at] : heard)
+            if (at >= sound - soundMs && at < sound - soundMs + noteMs)
+                downs.emplace_back(midi, at - sound);
+        t.add(midis[i], downs);
+    }
+    return t;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char *argv[])
 {
+    QCoreApplication app(argc, argv);
     const QString font = FindSoundFont(QString());
     if (font.isEmpty()) {
         std::printf("no General MIDI SoundFont found\n");
@@ -108,10 +226,16 @@ int main()
     }
     std::printf("microphone chain on notes rendered from %s, blocks of 10 ms at 48 kHz:\n", qPrintable(font));
     std::printf("  %-9s %5s %8s %14s %14s\n", "", "notes", "right", "C3+ med/max", "below med/max");
+    struct Played {
+        const Instrument *instrument;
+        std::vector<int> midis;
+        std::vector<float> signal;
+    };
+    std::vector<Played> toServer;
     for (const Instrument &in : kInstruments) {
         fluid_synth_program_change(synth, 0, in.program);
-        int right = 0, total = 0;
-        std::vector<double> high, low;
+        toServer.push_back({&in, {}, {}});
+        Tally offline;
         for (int midi = in.lowest; midi <= in.highest; ++midi) {
             std::vector<float> left(kRate), rightCh(kRate);
             std::vector<float> signal;
@@ -129,29 +253,25 @@ int main()
             fluid_synth_noteoff(synth, 0, midi);
             render(kRate * 4 / 10);
             fluid_synth_all_sounds_off(synth, 0);
+            if ((midi - in.lowest) % 3 == 0) {
+                toServer.back().midis.push_back(midi);
+                toServer.back().signal.insert(toServer.back().signal.end(), signal.begin(), signal.end());
+            }
             // Clarinet and trumpet as concert pitch: the synthesizer sounds what it is told.
             const std::vector<HeardNote> downs =
                 Listen(signal, ForInstrument({}, MicInstrumentByKey(QString::fromLatin1(in.settings))));
-            ++total;
             if (qEnvironmentVariableIsSet("QV_LISTEN_DETAIL")) {
                 std::printf("    %s %d:", in.name, midi);
                 for (const HeardNote &n : downs)
                     std::printf(" %d@%.0f", n.midi, n.atMs);
                 std::printf("\n");
             }
-            if (!downs.empty() && downs.front().midi == midi &&
-                std::all_of(downs.begin(), downs.end(), [midi](const HeardNote &n) { return n.midi == midi; }) &&
-                downs.size() == 1) {
-                ++right;
-                (midi >= 48 ? high : low).push_back(downs.front().atMs - startMs);
-            }
+            std::vector<std::pair<int, double>> found;
+            for (const HeardNote &n : downs)
+                found.emplace_back(n.midi, n.atMs - startMs);
+            offline.add(midi, found);
         }
-        auto maxOf = [](const std::vector<double> &v) {
-            return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
-        };
-        std::printf(
-            "  %-9s %5d %7.1f%% %6.0f/%4.0f ms %6.0f/%4.0f ms   (targets >= 98%%, C3+ <= 60 ms, below <= 120 ms)\n",
-            in.name, total, 100.0 * right / total, Median(high), maxOf(high), Median(low), maxOf(low));
+        offline.print(in.name);
     }
     std::printf("notes named in 60 s of pink noise at -40 dBFS: %zu   (target 0)\n",
                 Listen(Noise(60, -40, true, 11)).size());
@@ -159,5 +279,31 @@ int main()
                 DeciderSettings{}.gateDb, Listen(Noise(60, -65, false, 12)).size());
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);
+
+    PrivatePulseServer server;
+    QString error;
+    if (!server.start(&error)) {
+        std::printf("through the sound server: not measured (%s)\n", qPrintable(error));
+        return 0;
+    }
+    QProcess pactl;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server.address());
+    pactl.setProcessEnvironment(env);
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                 QStringLiteral("source_name=qvmic"), QStringLiteral("master=qvnull.monitor")});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0) {
+        std::printf("through the sound server: not measured (no source over the sink's monitor)\n");
+        return 0;
+    }
+    std::printf("every third note played into a private PulseAudio server and heard by the listener, from the "
+                "note's sound to its signal:\n");
+    // Once unmeasured: the idle sink wakes from its suspension on the first stream.
+    ThroughServer(server.address(), QStringLiteral("qvmic"), {}, std::vector<float>(kRate, 0.0f), 1000.0, 100.0, {});
+    for (const Played &p : toServer)
+        ThroughServer(server.address(), QStringLiteral("qvmic"), p.midis, p.signal, 1000.0, 100.0,
+                      ForInstrument({}, MicInstrumentByKey(QString::fromLatin1(p.instrument->settings))))
+            .print(p.instrument->name);
     return 0;
 }
