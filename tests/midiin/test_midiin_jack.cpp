@@ -50,12 +50,11 @@ class MidiInJackTest : public QObject
         QVERIFY(hub.openPorts().empty());
         QCOMPARE(hub.indicatorText(), QStringLiteral("未连接 MIDI 设备"));
 
-        // Plugged in after start: the very next poll opens it.
+        // Plugged in after start: a poll opens it (the next one, or the one
+        // after when a poll was under way as the port appeared).
         auto keyboard = std::make_unique<JackKeyboard>();
-        polled.clear();
-        QVERIFY(polled.wait(kPollWaitMs));
         const MidiInPort port{QStringLiteral("JACK"), kInstrumentClient + QStringLiteral(":out")};
-        QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
+        QTRY_COMPARE_WITH_TIMEOUT(hub.openPorts(), std::vector<MidiInPort>{port}, kPollWaitMs);
         QCOMPARE(hub.indicatorText(), QStringLiteral("MIDI：qv-test-keyboard"));
         QVERIFY(handshake(*keyboard, [&] { return !synth.isEmpty(); }));
 
@@ -87,11 +86,9 @@ class MidiInJackTest : public QObject
         QCOMPARE(released.first().at(0).toInt(), 67);
         QCOMPARE(hub.indicatorText(), QStringLiteral("未连接 MIDI 设备"));
 
-        // And back again.
+        // And back again, by the next poll or the one after.
         keyboard = std::make_unique<JackKeyboard>();
-        polled.clear();
-        QVERIFY(polled.wait(kPollWaitMs));
-        QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
+        QTRY_COMPARE_WITH_TIMEOUT(hub.openPorts(), std::vector<MidiInPort>{port}, kPollWaitMs);
     }
 
     // Unplugged and plugged back between two polls: the same name, a new
