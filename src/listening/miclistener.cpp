@@ -42,6 +42,11 @@ void Listen(std::shared_ptr<MicListener::State> state, std::unique_ptr<AudioCapt
             MicListener *listener)
 {
     QString error;
+    if (!PitchAnalyser::Available()) {
+        const QString why = QStringLiteral("缺少音高分析库 aubio（libaubio5）");
+        state->post([listener, why] { emit listener->failed(why); });
+        return;
+    }
     if (!capture || !capture->open(source, MicListener::kRate, error)) {
         state->post([listener, error] { emit listener->failed(error); });
         return;

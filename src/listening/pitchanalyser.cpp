@@ -1,9 +1,67 @@
 #include "listening/pitchanalyser.h"
 
 #include <aubio/aubio.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+
+// aubio, opened on first use: linked at start it would bring its codecs
+// into every run of the program, microphone or not.
+struct AubioApi {
+    decltype(&new_aubio_pitch) newPitch = nullptr;
+    decltype(&del_aubio_pitch) delPitch = nullptr;
+    decltype(&aubio_pitch_set_unit) pitchSetUnit = nullptr;
+    decltype(&aubio_pitch_set_silence) pitchSetSilence = nullptr;
+    decltype(&aubio_pitch_do) pitchDo = nullptr;
+    decltype(&aubio_pitch_get_confidence) pitchConfidence = nullptr;
+    decltype(&new_aubio_onset) newOnset = nullptr;
+    decltype(&del_aubio_onset) delOnset = nullptr;
+    decltype(&aubio_onset_set_silence) onsetSetSilence = nullptr;
+    decltype(&aubio_onset_set_minioi_ms) onsetSetMinioi = nullptr;
+    decltype(&aubio_onset_do) onsetDo = nullptr;
+    decltype(&new_fvec) newFvec = nullptr;
+    decltype(&del_fvec) delFvec = nullptr;
+    bool loaded = false;
+};
+
+template <class F> bool Take(void *library, const char *name, F &out)
+{
+    out = reinterpret_cast<F>(dlsym(library, name));
+    return out != nullptr;
+}
+
+const AubioApi &AubioLibrary()
+{
+    static const AubioApi api = [] {
+        AubioApi a;
+        void *library = dlopen("libaubio.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return a;
+        a.loaded = Take(library, "new_aubio_pitch", a.newPitch) && Take(library, "del_aubio_pitch", a.delPitch) &&
+                   Take(library, "aubio_pitch_set_unit", a.pitchSetUnit) &&
+                   Take(library, "aubio_pitch_set_silence", a.pitchSetSilence) &&
+                   Take(library, "aubio_pitch_do", a.pitchDo) &&
+                   Take(library, "aubio_pitch_get_confidence", a.pitchConfidence) &&
+                   Take(library, "new_aubio_onset", a.newOnset) && Take(library, "del_aubio_onset", a.delOnset) &&
+                   Take(library, "aubio_onset_set_silence", a.onsetSetSilence) &&
+                   Take(library, "aubio_onset_set_minioi_ms", a.onsetSetMinioi) &&
+                   Take(library, "aubio_onset_do", a.onsetDo) && Take(library, "new_fvec", a.newFvec) &&
+                   Take(library, "del_fvec", a.delFvec);
+        return a; // the library stays open for the rest of the run
+    }();
+    return api;
+}
+
+} // namespace
+
+bool PitchAnalyser::Available()
+{
+    return AubioLibrary().loaded;
+}
 
 struct PitchAnalyser::Aubio {
     aubio_pitch_t *pitch = nullptr;
@@ -16,39 +74,45 @@ struct PitchAnalyser::Aubio {
 
     ~Aubio()
     {
+        const AubioApi &api = AubioLibrary();
+        if (!api.loaded)
+            return;
         if (pitch)
-            del_aubio_pitch(pitch);
+            api.delPitch(pitch);
         if (quick)
-            del_aubio_pitch(quick);
+            api.delPitch(quick);
         if (onset)
-            del_aubio_onset(onset);
+            api.delOnset(onset);
         for (fvec_t *v : {in, pitchOut, quickOut, onsetOut})
             if (v)
-                del_fvec(v);
+                api.delFvec(v);
     }
 };
 
 PitchAnalyser::PitchAnalyser(int sampleRate) : rate_(sampleRate), aubio_(std::make_unique<Aubio>())
 {
+    partial_.reserve(kHop);
+    const AubioApi &api = AubioLibrary();
+    if (!api.loaded)
+        return;
     Aubio &a = *aubio_;
     // Fast YIN: exact, and its confidence is what the decider weighs.
-    a.pitch = new_aubio_pitch("yinfast", kWindow, kHop, uint_t(rate_));
-    a.quick = new_aubio_pitch("yinfast", kQuickWindow, kHop, uint_t(rate_));
-    a.quickOut = new_fvec(1);
-    a.onset = new_aubio_onset("default", kWindow / 2, kHop, uint_t(rate_));
-    a.in = new_fvec(kHop);
-    a.pitchOut = new_fvec(1);
-    a.onsetOut = new_fvec(1);
+    a.pitch = api.newPitch("yinfast", kWindow, kHop, uint_t(rate_));
+    a.quick = api.newPitch("yinfast", kQuickWindow, kHop, uint_t(rate_));
+    a.quickOut = api.newFvec(1);
+    a.onset = api.newOnset("default", kWindow / 2, kHop, uint_t(rate_));
+    a.in = api.newFvec(kHop);
+    a.pitchOut = api.newFvec(1);
+    a.onsetOut = api.newFvec(1);
     for (aubio_pitch_t *p : {a.pitch, a.quick})
         if (p) {
-            aubio_pitch_set_unit(p, "Hz");
-            aubio_pitch_set_silence(p, -90.0);
+            api.pitchSetUnit(p, "Hz");
+            api.pitchSetSilence(p, -90.0);
         }
     if (a.onset) {
-        aubio_onset_set_silence(a.onset, -60.0);
-        aubio_onset_set_minioi_ms(a.onset, 40.0);
+        api.onsetSetSilence(a.onset, -60.0);
+        api.onsetSetMinioi(a.onset, 40.0);
     }
-    partial_.reserve(kHop);
 }
 
 PitchAnalyser::~PitchAnalyser() = default;
@@ -84,22 +148,23 @@ std::vector<PitchFrame> PitchAnalyser::push(const float *samples, std::size_t co
             break;
         std::copy(partial_.begin(), partial_.end(), a.in->data);
         partial_.clear();
-        aubio_pitch_do(a.pitch, a.in, a.pitchOut);
-        aubio_pitch_do(a.quick, a.in, a.quickOut);
-        aubio_onset_do(a.onset, a.in, a.onsetOut);
+        const AubioApi &api = AubioLibrary();
+        api.pitchDo(a.pitch, a.in, a.pitchOut);
+        api.pitchDo(a.quick, a.in, a.quickOut);
+        api.onsetDo(a.onset, a.in, a.onsetOut);
         ++hops_;
         PitchFrame f;
         f.atMs = elapsedMs();
         // The short window where it is sure of a pitch it can hold two
         // periods of; the long one for the lowest notes.
         const double quickHz = a.quickOut->data[0];
-        const double quickConfidence = aubio_pitch_get_confidence(a.quick);
+        const double quickConfidence = api.pitchConfidence(a.quick);
         if (quickHz >= kQuickLowestHz && quickConfidence >= kQuickConfidence) {
             f.hz = quickHz;
             f.confidence = quickConfidence;
         } else {
             f.hz = a.pitchOut->data[0];
-            f.confidence = aubio_pitch_get_confidence(a.pitch);
+            f.confidence = api.pitchConfidence(a.pitch);
         }
         f.levelDb = LevelDb(a.in->data, kHop);
         f.onset = a.onsetOut->data[0] > 0.0f;

@@ -26,6 +26,10 @@ class PitchAnalyser
     PitchAnalyser(const PitchAnalyser &) = delete;
     PitchAnalyser &operator=(const PitchAnalyser &) = delete;
 
+    // False when aubio could not be loaded (it is opened on first use);
+    // push() then finds nothing.
+    static bool Available();
+
     int sampleRate() const { return rate_; }
     // Analyses `count` samples (any number; what does not fill a hop waits
     // for the next call) and returns the frames completed.
