@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 // What the listening thread shares with the listener: the settings it takes
-// up at its next block, the flag that stops it, and the window-thread object
-// its reports go to (cleared, under the lock, when the listener lets go).
+// up at its next block, the flag that stops it, the reports waiting for the
+// window's thread and the listener they go to (cleared, under the lock, when
+// it lets go). The reports are handed over under this lock, not inside the
+// toolkit's event queue, so the hand-over is one the thread checker sees.
 struct MicListener::State {
     std::mutex lock;
     DeciderSettings settings;
@@ -22,13 +25,17 @@ struct MicListener::State {
     bool calibrate = false;
     std::atomic<bool> stop{false};
     QObject *target = nullptr; // the listener, while it listens
+    std::vector<std::function<void()>> reports;
 
     // Runs `report` on the window's thread, if the listener is still there.
     template <class F> void post(F &&report)
     {
         const std::lock_guard<std::mutex> held(lock);
-        if (target)
-            QMetaObject::invokeMethod(target, std::forward<F>(report), Qt::QueuedConnection);
+        if (!target)
+            return;
+        reports.emplace_back(std::forward<F>(report));
+        if (reports.size() == 1) // the first since the last hand-over: wake the window's thread
+            QMetaObject::invokeMethod(target, "takeReports", Qt::QueuedConnection);
     }
 };
 
@@ -152,6 +159,20 @@ void MicListener::start(const QString &source, const DeciderSettings &settings)
     // Detached: a device or server that does not answer holds only this
     // thread, which lets go of everything it shares once it returns.
     std::thread(Listen, state_, capture_ ? capture_() : nullptr, source, this).detach();
+}
+
+void MicListener::takeReports()
+{
+    if (!state_)
+        return;
+    std::vector<std::function<void()>> reports;
+    {
+        const std::lock_guard<std::mutex> held(state_->lock);
+        reports.swap(state_->reports);
+    }
+    // A report may stop listening (a failure): the rest go on regardless.
+    for (const std::function<void()> &report : reports)
+        report();
 }
 
 void MicListener::stop()

@@ -57,6 +57,11 @@ class MicListener : public QObject
     struct State;
 
   private:
+    // Runs the reports the thread left, on the window's thread.
+    Q_INVOKABLE void takeReports();
+
+  public:
+  private:
     AudioCaptureFactory capture_;
     std::shared_ptr<State> state_;
     QString source_;
