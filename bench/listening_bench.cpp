@@ -17,6 +17,7 @@
 #include "listening/pulsecapture.h"
 #include "pulseprobe.h"
 #include "sound/soundfont.h"
+#include "tones.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -33,7 +34,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 namespace
@@ -75,31 +75,6 @@ std::vector<HeardNote> Listen(const std::vector<float> &signal, const DeciderSet
                 if (n.kind == HeardNote::Kind::Down)
                     downs.push_back(n);
     return downs;
-}
-
-std::vector<float> Noise(double seconds, double rmsDb, bool pink, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::normal_distribution<double> white(0.0, 1.0);
-    double b0 = 0, b1 = 0, b2 = 0, sum = 0;
-    std::vector<double> raw;
-    for (int i = 0; i < int(seconds * kRate); ++i) {
-        const double w = white(random);
-        double v = w;
-        if (pink) {
-            b0 = 0.99765 * b0 + w * 0.0990460;
-            b1 = 0.96300 * b1 + w * 0.2965164;
-            b2 = 0.57000 * b2 + w * 1.0526913;
-            v = b0 + b1 + b2 + w * 0.1848;
-        }
-        raw.push_back(v);
-        sum += v * v;
-    }
-    const double scale = std::pow(10.0, rmsDb / 20.0) / std::sqrt(sum / double(raw.size()));
-    std::vector<float> out;
-    for (double v : raw)
-        out.push_back(float(v * scale));
-    return out;
 }
 
 double SteadyMs()
@@ -149,7 +124,7 @@ Tally ThroughServer(const QString &address, const QString &source, const std::ve
     std::atomic<double> firstHeardAt{0.0}; // steady ms when the first sample reaches the sink
     std::atomic<bool> played{false};
     std::thread player([&] {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(kRate), 1};
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, uint32_t(kRate), 1};
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
         attr.tlength = uint32_t(kRate / 50 * sizeof(float)); // 20 ms queued
@@ -157,7 +132,7 @@ Tally ThroughServer(const QString &address, const QString &source, const std::ve
         attr.minreq = uint32_t(-1);
         int code = 0;
         pa_simple *s = pa_simple_new(address.toUtf8().constData(), "bench", PA_STREAM_PLAYBACK,
-                                     PrivatePulseServer::kSinkName, "notes", &spec, nullptr, &attr, &code);
+                                     PrivatePulseServer::kSinkName, "notes", &format, nullptr, &attr, &code);
         if (s) {
             for (std::size_t at = 0; at < signal.size(); at += kBlock) {
                 pa_simple_write(s, signal.data() + at,

@@ -170,7 +170,6 @@ void DailyWindow::refresh()
         spGoalAmount_->setSuffix(QStringLiteral(" 分钟"));
     } else {
         spGoalAmount_->setRange(10, 2000);
-        spGoalAmount_->setSingleStep(10);
         spGoalAmount_->setSuffix(QStringLiteral(" 题"));
     }
     spGoalAmount_->setSingleStep(goal_.kind == DailyGoal::Kind::Minutes ? 1 : 10);

@@ -26,7 +26,7 @@ PulseCapture::~PulseCapture()
 
 bool PulseCapture::open(const QString &source, int rate, QString &error)
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(rate), 1};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, uint32_t(rate), 1};
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
     attr.fragsize = uint32_t(rate / 100 * sizeof(float)); // 10 ms
@@ -34,7 +34,7 @@ bool PulseCapture::open(const QString &source, int rate, QString &error)
     const QByteArray device = source.toUtf8();
     int code = 0;
     stream_ = pa_simple_new(server.isEmpty() ? nullptr : server.constData(), "QuorVane", PA_STREAM_RECORD,
-                            device.isEmpty() ? nullptr : device.constData(), "麦克风", &spec, nullptr, &attr, &code);
+                            device.isEmpty() ? nullptr : device.constData(), "麦克风", &format, nullptr, &attr, &code);
     if (!stream_) {
         error = PulseError(code);
         return false;

@@ -265,7 +265,6 @@ class TForm1 : public QWidget, public KeyTarget
     void heard(int midi, double delayMs);
     void unheard(int midi);
     std::unique_ptr<MicListener> mic_;
-    std::int64_t ownSoundUntilMs_ = 0;
     std::set<int> notHeard_; // notes dropped while the program's own sound rang
     QPointer<InputSettingsDialog> inputSettings_;
 };

@@ -37,7 +37,6 @@ void TForm1::connectMicrophone()
     connect(mic_.get(), &MicListener::noteUp, this, &TForm1::unheard);
     connect(mic_.get(), &MicListener::failed, this,
             [this](const QString &why) { showStatus(QStringLiteral("麦克风停了：%1。其他输入照常。").arg(why)); });
-    connect(sounder_, &NoteSounder::sounded, this, [this] { ownSoundUntilMs_ = env_.clock.nowMs() + kOwnSoundMs; });
     applyMicrophone();
 }
 
@@ -54,7 +53,8 @@ void TForm1::applyMicrophone()
 
 void TForm1::heard(int midi, double delayMs)
 {
-    if (env_.clock.nowMs() < ownSoundUntilMs_) {
+    const std::optional<std::int64_t> sounded = sounder_->lastSoundedMs();
+    if (sounded && env_.clock.nowMs() < *sounded + kOwnSoundMs) {
         notHeard_.insert(midi);
         return;
     }

@@ -25,7 +25,7 @@ void NoteSounder::keyDown(int note, int velocity, std::int64_t minRingMs)
     const std::int64_t now = clock_();
     schedule_.keyDown(note, now, minRingMs);
     aimTimer(now);
-    emit sounded();
+    lastSoundedMs_ = now;
 }
 
 void NoteSounder::keyUp(int note)
@@ -40,7 +40,7 @@ void NoteSounder::play(int note)
     const std::int64_t now = clock_();
     schedule_.played(note, now);
     aimTimer(now);
-    emit sounded();
+    lastSoundedMs_ = now;
 }
 
 void NoteSounder::reset()

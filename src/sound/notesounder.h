@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class MidiOut;
 class QTimer;
@@ -31,13 +32,11 @@ class NoteSounder : public QObject
     void keyUp(int note);
     // The program plays a note by itself; it ends after kMinRingMs.
     void play(int note);
+    // When a note last began to sound (a key's or the program's own), on the
+    // sounder's clock; none yet. A microphone tells the program's own sound
+    // from what it hears by it.
+    std::optional<std::int64_t> lastSoundedMs() const { return lastSoundedMs_; }
 
-  signals:
-    // A note began to sound (a key's or the program's own), so a microphone
-    // can tell the program's own sound from what it hears.
-    void sounded();
-
-  public:
     // Silences everything at once (MidiOut::ResetSynth, which also returns
     // channel 1 to program 0); nothing is owed a Note Off afterwards.
     void reset();
@@ -55,5 +54,6 @@ class NoteSounder : public QObject
     MidiOut &midi_;
     Clock clock_;
     NoteOffSchedule schedule_;
+    std::optional<std::int64_t> lastSoundedMs_;
     QTimer *timer_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "listening/pitchanalyser.h"
 #include "listening/pulsecapture.h"
 #include "pulseprobe.h"
+#include "samplescapture.h"
 #include "tones.h"
 
 #include <QProcess>
@@ -22,55 +23,12 @@
 #include <chrono>
 #include <cmath>
 #include <future>
-#include <random>
 #include <thread>
 
 namespace
 {
 
 constexpr int kRate = MicListener::kRate;
-
-// A recording device made of samples: the signal once, then silence (a
-// millisecond a block, so the thread does not race ahead), failing to open,
-// failing after the signal, or opening only when let.
-struct SamplesCapture final : AudioCapture {
-    std::vector<float> signal;
-    std::size_t at = 0;
-    bool failOpen = false;
-    bool goneAfterSignal = false;
-    std::shared_future<void> openWhen;
-
-    bool open(const QString &, int, QString &error) override
-    {
-        if (openWhen.valid())
-            openWhen.wait();
-        if (failOpen)
-            error = QStringLiteral("no such device");
-        return !failOpen;
-    }
-    bool read(float *samples, std::size_t count, QString &error) override
-    {
-        if (at >= signal.size()) {
-            if (goneAfterSignal) {
-                error = QStringLiteral("device gone");
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        for (std::size_t i = 0; i < count; ++i)
-            samples[i] = at < signal.size() ? signal[at++] : 0.0f;
-        return true;
-    }
-};
-
-AudioCaptureFactory Once(std::function<void(SamplesCapture &)> setUp)
-{
-    return [setUp] {
-        auto c = std::make_unique<SamplesCapture>();
-        setUp(*c);
-        return std::unique_ptr<AudioCapture>(std::move(c));
-    };
-}
 
 QList<int> Downs(const QSignalSpy &spy)
 {
@@ -98,7 +56,7 @@ class MicListenerTest : public QObject
         QFETCH(QString, instrument);
         QFETCH(int, offset);
         const std::vector<int> played{60, 64, 67, 72, 67};
-        MicListener listener(Once([&](SamplesCapture &c) { c.signal = Melody(played); }));
+        MicListener listener(SamplesCaptures([&](SamplesCapture &c) { c.signal = Melody(played); }));
         QSignalSpy down(&listener, &MicListener::noteDown), up(&listener, &MicListener::noteUp),
             level(&listener, &MicListener::level);
         DeciderSettings settings;
@@ -120,12 +78,7 @@ class MicListenerTest : public QObject
     // A second of room noise at −50 dBFS: the gate 10 dB over it.
     void calibration()
     {
-        std::mt19937 random(3);
-        std::normal_distribution<float> noise(0.0f, 0.00316f); // RMS −50 dBFS
-        MicListener listener(Once([&](SamplesCapture &c) {
-            for (int i = 0; i < 3 * kRate; ++i)
-                c.signal.push_back(noise(random));
-        }));
+        MicListener listener(SamplesCaptures([](SamplesCapture &c) { c.signal = Noise(3, -50, false, 3); }));
         QSignalSpy calibrated(&listener, &MicListener::calibrated), down(&listener, &MicListener::noteDown);
         listener.start(QString(), {});
         listener.calibrate();
@@ -135,9 +88,9 @@ class MicListenerTest : public QObject
         QVERIFY(down.isEmpty());
     }
 
-    void clippingIsSaidOnce()
+    void clippingIsSaidSamplesCaptures()
     {
-        MicListener listener(Once([](SamplesCapture &c) {
+        MicListener listener(SamplesCaptures([](SamplesCapture &c) {
             c.signal = Melody({69});
             for (std::size_t i = 8000; i < 9000; ++i)
                 c.signal[i] = i % 2 ? 1.0f : -1.0f;
@@ -160,7 +113,7 @@ class MicListenerTest : public QObject
     {
         QFETCH(bool, atOpen);
         QFETCH(QString, why);
-        MicListener listener(Once([&](SamplesCapture &c) {
+        MicListener listener(SamplesCaptures([&](SamplesCapture &c) {
             c.failOpen = atOpen;
             c.goneAfterSignal = true;
             c.signal = Melody({60});
@@ -179,7 +132,7 @@ class MicListenerTest : public QObject
     {
         std::promise<void> let;
         std::shared_future<void> letGo = let.get_future().share();
-        auto listener = std::make_unique<MicListener>(Once([&](SamplesCapture &c) {
+        auto listener = std::make_unique<MicListener>(SamplesCaptures([&](SamplesCapture &c) {
             c.openWhen = letGo;
             c.failOpen = true;
         }));
@@ -226,10 +179,10 @@ class MicListenerTest : public QObject
         QTest::qWait(300); // the stream is up before the first note
         const std::vector<int> played{48, 57, 64, 71, 79};
         std::thread player([address, signal = Melody(played)] {
-            const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(kRate), 1};
+            const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, uint32_t(kRate), 1};
             int code = 0;
             pa_simple *s = pa_simple_new(address.toUtf8().constData(), "test", PA_STREAM_PLAYBACK,
-                                         PrivatePulseServer::kSinkName, "tones", &spec, nullptr, nullptr, &code);
+                                         PrivatePulseServer::kSinkName, "tones", &format, nullptr, nullptr, &code);
             if (!s)
                 return;
             pa_simple_write(s, signal.data(), signal.size() * sizeof(float), &code);

@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <random>
 
 namespace
 {
@@ -107,25 +106,7 @@ class PitchAnalyserTest : public QObject
     // Ten seconds of pink noise at −40 dBFS: no note.
     void noiseNamesNothing()
     {
-        std::mt19937 random(7);
-        std::normal_distribution<double> white(0.0, 1.0);
-        // Paul Kellet's economy filter turns white noise pink.
-        double b0 = 0, b1 = 0, b2 = 0;
-        std::vector<double> pink;
-        for (int i = 0; i < 10 * kRate; ++i) {
-            const double w = white(random);
-            b0 = 0.99765 * b0 + w * 0.0990460;
-            b1 = 0.96300 * b1 + w * 0.2965164;
-            b2 = 0.57000 * b2 + w * 1.0526913;
-            pink.push_back(b0 + b1 + b2 + w * 0.1848);
-        }
-        double sum = 0;
-        for (double v : pink)
-            sum += v * v;
-        const double scale = 0.01 / std::sqrt(sum / pink.size()); // RMS −40 dBFS
-        std::vector<float> signal;
-        for (double v : pink)
-            signal.push_back(float(v * scale));
+        const std::vector<float> signal = Noise(10, -40, true, 7);
         QVERIFY(std::abs(LevelDb(signal.data(), signal.size()) + 40.0) < 0.1);
         QCOMPARE(int(Listen(signal).notes.size()), 0);
     }

@@ -12,6 +12,7 @@
 #include "listening/miclistener.h"
 #include "mainwindow/inputsettingsdialog.h"
 #include "notes/keys.h"
+#include "samplescapture.h"
 #include "tones.h"
 
 #include <QCheckBox>
@@ -19,34 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
-#include <thread>
-
-namespace
-{
-
-// Samples made here: `signal` once, then silence; or no device at all.
-struct MadeCapture final : AudioCapture {
-    std::vector<float> signal;
-    bool missing = false;
-    std::size_t at = 0;
-    bool open(const QString &, int, QString &error) override
-    {
-        if (missing)
-            error = QStringLiteral("没有录音设备");
-        return !missing;
-    }
-    bool read(float *samples, std::size_t count, QString &) override
-    {
-        if (at >= signal.size())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        for (std::size_t i = 0; i < count; ++i)
-            samples[i] = at < signal.size() ? signal[at++] : 0.0f;
-        return true;
-    }
-};
-
-} // namespace
 
 class MicrophoneTest : public QObject
 {
@@ -73,12 +46,11 @@ class MicrophoneTest : public QObject
         history = RecordingHistory();
         fx->env.history = &history;
         deviceMissing = false;
-        fx->env.microphone = [this] {
-            auto c = std::make_unique<MadeCapture>();
-            c->signal = nextSignal;
-            c->missing = deviceMissing;
-            return std::unique_ptr<AudioCapture>(std::move(c));
-        };
+        fx->env.microphone = SamplesCaptures([this](SamplesCapture &c) {
+            c.signal = nextSignal;
+            c.failOpen = deviceMissing;
+            c.openError = QStringLiteral("没有录音设备");
+        });
         fx->env.recordingDevices = [] { return std::vector<RecordingDevice>{{"usbmic", "USB 麦克风"}}; };
         form = std::make_unique<TForm1>(fx->env);
         form->show();

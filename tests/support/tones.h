@@ -1,10 +1,12 @@
 #pragma once
-// Tones for the microphone's tests: a string of eight harmonics falling off
-// as 1/k (those under half the rate), a 5 ms attack, then fading like a
-// struck string or held like a flute; silence; a melody of struck notes.
+// Sounds for the microphone's tests and benchmark: tones of eight harmonics
+// falling off as 1/k (those under half the rate), a 5 ms attack, then fading
+// like a struck string or held like a flute; silence; a melody of struck
+// notes; white or pink noise at a level.
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 constexpr int kToneRate = 48000;
@@ -38,4 +40,31 @@ inline std::vector<float> Melody(const std::vector<int> &notes)
         AddSilence(s, 150);
     }
     return s;
+}
+
+// `seconds` of noise at an RMS of `rmsDb` dBFS, white or pink (Paul Kellet's
+// economy filter), the same for the same seed.
+inline std::vector<float> Noise(double seconds, double rmsDb, bool pink, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> white(0.0, 1.0);
+    double b0 = 0, b1 = 0, b2 = 0, sum = 0;
+    std::vector<double> raw;
+    for (int i = 0; i < int(seconds * kToneRate); ++i) {
+        const double w = white(random);
+        double v = w;
+        if (pink) {
+            b0 = 0.99765 * b0 + w * 0.0990460;
+            b1 = 0.96300 * b1 + w * 0.2965164;
+            b2 = 0.57000 * b2 + w * 1.0526913;
+            v = b0 + b1 + b2 + w * 0.1848;
+        }
+        raw.push_back(v);
+        sum += v * v;
+    }
+    const double scale = std::pow(10.0, rmsDb / 20.0) / std::sqrt(sum / double(raw.size()));
+    std::vector<float> out;
+    for (double v : raw)
+        out.push_back(float(v * scale));
+    return out;
 }

@@ -1,0 +1,54 @@
+#pragma once
+// A recording device made of samples, for the microphone's tests: the signal
+// once, then silence (a millisecond a block, so the listening thread does not
+// race ahead); or failing to open, failing after the signal, or opening only
+// when let.
+
+#include "listening/audiocapture.h"
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+struct SamplesCapture final : AudioCapture {
+    std::vector<float> signal;
+    std::size_t at = 0;
+    bool failOpen = false;
+    QString openError = QStringLiteral("no such device");
+    bool goneAfterSignal = false;
+    std::shared_future<void> openWhen;
+
+    bool open(const QString &, int, QString &error) override
+    {
+        if (openWhen.valid())
+            openWhen.wait();
+        if (failOpen)
+            error = openError;
+        return !failOpen;
+    }
+    bool read(float *samples, std::size_t count, QString &error) override
+    {
+        if (at >= signal.size()) {
+            if (goneAfterSignal) {
+                error = QStringLiteral("device gone");
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            samples[i] = at < signal.size() ? signal[at++] : 0.0f;
+        return true;
+    }
+};
+
+// Streams each made as `setUp` says.
+inline AudioCaptureFactory SamplesCaptures(std::function<void(SamplesCapture &)> setUp)
+{
+    return [setUp] {
+        auto c = std::make_unique<SamplesCapture>();
+        setUp(*c);
+        return std::unique_ptr<AudioCapture>(std::move(c));
+    };
+}
