@@ -142,8 +142,7 @@ class FluidSynthPort::Source final : public AudioSource
         case 0xB0:
             fluid_synth_cc(synth, ch, m.data1, m.data2);
             break;
-        case 0xC0:
-            fluid_synth_program_change(synth, ch, m.data1);
+        case 0xC0: // FluidSynthPort::selectProgram, never queued
             break;
         case 0xE0:
             fluid_synth_pitch_bend(synth, ch, m.data1 | (m.data2 << 7));
@@ -347,6 +346,9 @@ int FluidSynthPort::createSynth()
     synth_.reset(new_fluid_synth(settings_.get()));
     if (!synth_)
         return NoSynth;
+    // Opens the fonts of a few presets each (the synthesizer owns it).
+    if (fluid_sfloader_t *loader = PresetFontLoader::make(settings_.get()))
+        fluid_synth_add_sfloader(synth_.get(), loader);
     source_ = std::make_unique<Source>(synth_.get());
     return 0;
 }
@@ -370,13 +372,17 @@ int FluidSynthPort::loadSoundFont()
         // program chosen so far (the piano unless another came meanwhile);
         // another channel only when a program was chosen for it.
         std::lock_guard programs(programMutex_);
-        if (fluid_synth_sfload(synth_.get(), path.constData(), 0) != FLUID_FAILED) {
+        if (loadInParts(candidate) || fluid_synth_sfload(synth_.get(), path.constData(), 0) != FLUID_FAILED) {
+            std::array<int, 16> chosen{};
             for (int channel = 0; channel < 16; ++channel) {
-                int font = 0, bank = 0, program = 0;
-                fluid_synth_get_program(synth_.get(), channel, &font, &bank, &program);
+                int font = 0, bank = 0;
+                fluid_synth_get_program(synth_.get(), channel, &font, &bank, &chosen[std::size_t(channel)]);
+            }
+            for (int channel = 0; channel < 16; ++channel) {
+                const int program = chosen[std::size_t(channel)];
                 const bool wanted = channel == kClickChannel ? drumsWanted_.load() : channel == 0 || program > 0;
                 if (wanted)
-                    fluid_synth_program_change(synth_.get(), channel, program);
+                    selectProgram(channel, program);
             }
             std::lock_guard lock(loadedMutex_);
             loaded_ = info.canonicalFilePath();
@@ -384,6 +390,72 @@ int FluidSynthPort::loadSoundFont()
         }
     }
     return anyExists ? SoundFontUnreadable : NoSoundFont;
+}
+
+// Reads the SoundFont's presets and loads the piano's alone; false, with
+// nothing loaded, where the file is not laid out to be read in parts.
+bool FluidSynthPort::loadInParts(const QString &path)
+{
+    presets_ = PresetIndex::read(path);
+    presetsPath_ = path;
+    channelFont_.fill(-1);
+    const std::optional<int> piano = presets_ ? presets_->find(0, 0) : std::nullopt;
+    if (piano && heldFont(*piano) >= 0)
+        return true;
+    presets_.reset();
+    return false;
+}
+
+// The font holding preset `preset` alone, loaded now if no channel had it;
+// -1 when FluidSynth refuses it.
+int FluidSynthPort::heldFont(int preset)
+{
+    if (const auto it = fonts_.find(preset); it != fonts_.end())
+        return it->second.id;
+    const std::string name =
+        PresetFontLoader::remember({presetsPath_, presets_->sharedBytes(), presets_->presetData({preset})});
+    const int id = fluid_synth_sfload(synth_.get(), name.c_str(), 0);
+    if (id == FLUID_FAILED) {
+        PresetFontLoader::forget(name);
+        return -1;
+    }
+    fonts_.emplace(preset, HeldFont{id, name});
+    return id;
+}
+
+// A program change as FluidSynth makes it, from the font of that preset
+// alone; a font no channel plays from any more is let go (its sounding notes
+// still end as they would).
+void FluidSynthPort::selectProgram(int channel, int program)
+{
+    if (channel < 0 || channel >= 16)
+        return;
+    const int bank = channel == kClickChannel ? 128 : 0;
+    const std::optional<int> preset = presets_ ? presets_->find(bank, program) : std::nullopt;
+    const int font = preset ? heldFont(*preset) : -1;
+    if (font < 0) {
+        // The whole SoundFont, none yet, or a program it lacks.
+        fluid_synth_program_change(synth_.get(), channel, program);
+        channelFont_[std::size_t(channel)] = -1;
+    } else {
+        const PresetIndex::Preset &p = presets_->presets()[std::size_t(*preset)];
+        fluid_synth_program_select(synth_.get(), channel, font, p.bank, p.program);
+        channelFont_[std::size_t(channel)] = font;
+    }
+    for (auto it = fonts_.begin(); it != fonts_.end();) {
+        if (std::find(channelFont_.begin(), channelFont_.end(), it->second.id) != channelFont_.end()) {
+            ++it;
+            continue;
+        }
+        fluid_synth_sfunload(synth_.get(), it->second.id, 0);
+        PresetFontLoader::forget(it->second.name);
+        it = fonts_.erase(it);
+    }
+}
+
+int FluidSynthPort::soundFontsHeld() const
+{
+    return synth_ ? fluid_synth_sfcount(synth_.get()) : 0;
 }
 
 // How often the keeper looks whether the running output has failed, and how
@@ -524,9 +596,11 @@ void FluidSynthPort::deliver(const ShortMessage &m, bool resetAll)
     // A program change reads the program's samples from the SoundFont the
     // first time (tens of milliseconds): that stays on the window's thread.
     const bool queueable = resetAll || m.kind() != 0xC0;
-    std::unique_lock programs(programMutex_, std::defer_lock);
-    if (!queueable)
-        programs.lock();
+    if (!queueable) {
+        std::lock_guard programs(programMutex_);
+        selectProgram(m.channel(), m.data1);
+        return;
+    }
     std::lock_guard lock(outputMutex_);
     if (output_ && queueable && source_->post(m, resetAll)) {
         if (!resetAll && m.kind() == 0x90 && m.data2 != 0)
@@ -568,7 +642,14 @@ void FluidSynthPort::close()
     receiver_.reset();
     source_.reset();
     drumsLoaded_ = false;
-    synth_.reset();
+    synth_.reset(); // with the fonts it holds
+    {
+        std::lock_guard programs(programMutex_);
+        for (const auto &[preset, font] : fonts_)
+            PresetFontLoader::forget(font.name);
+        fonts_.clear();
+        presets_.reset();
+    }
     settings_.reset();
     {
         std::lock_guard lock(loadedMutex_);
@@ -614,7 +695,7 @@ bool FluidSynthPort::start(const ClickPlan &plan)
         // with the SoundFont, should that still be loading).
         std::lock_guard programs(programMutex_);
         drumsWanted_ = true;
-        fluid_synth_program_change(synth_.get(), kClickChannel, 0);
+        selectProgram(kClickChannel, 0);
         drumsLoaded_ = true;
     }
     clicksId_ = source_->setClicks(plan);

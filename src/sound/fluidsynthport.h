@@ -26,23 +26,33 @@
 //   3  no audio output could be started (reported later)
 //   4  the synthesizer could not be created
 //
+// The SoundFont is read in parts where it can be (presetfonts.h): each
+// channel's preset is loaded as a font of its own when first chosen and let
+// go when no channel plays it, so the memory held follows the programs in use
+// rather than the whole General MIDI set.
+//
 // In Offline mode no audio output is started and the caller pulls samples with
 // render(): the tests listen to the real synthesizer that way.
 
 #include "sound/audiooutput.h"
 #include "sound/metronome.h"
 #include "sound/midioutport.h"
+#include "sound/presetfonts.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 struct _fluid_hashtable_t;
@@ -106,6 +116,10 @@ class FluidSynthPort final : public MidiOutPort, public Metronome
     OutputFigures outputFigures() const;
     // True once the output has started or finally failed.
     bool outputSettled() const { return settled_; }
+    // How many SoundFonts the synthesizer holds: one for each preset a
+    // channel plays, or the whole SoundFont where it could not be read in
+    // parts.
+    int soundFontsHeld() const;
 
   private:
     struct SettingsDeleter {
@@ -128,6 +142,10 @@ class FluidSynthPort final : public MidiOutPort, public Metronome
     bool rest(std::chrono::milliseconds ms);
     void publish(std::unique_ptr<AudioOutput> output);
     void deliver(const ShortMessage &message, bool resetAll);
+    // Under programMutex_.
+    void selectProgram(int channel, int program);
+    bool loadInParts(const QString &path);
+    int heldFont(int preset);
 
     QStringList candidates_;
     Output mode_;
@@ -138,6 +156,16 @@ class FluidSynthPort final : public MidiOutPort, public Metronome
     // program chosen while the SoundFont loads is the one it finds.
     std::mutex programMutex_;
     std::atomic<bool> drumsWanted_{false};
+    // Under programMutex_: the SoundFont read in parts, the fonts loaded
+    // from it by preset, and the font each channel plays from (-1: none).
+    std::optional<PresetIndex> presets_;
+    QString presetsPath_;
+    struct HeldFont {
+        int id = -1;
+        std::string name;
+    };
+    std::map<int, HeldFont> fonts_;
+    std::array<int, 16> channelFont_{};
     std::unique_ptr<_fluid_hashtable_t, SettingsDeleter> settings_;
     std::unique_ptr<_fluid_synth_t, SynthDeleter> synth_;
     std::unique_ptr<Source> source_;
