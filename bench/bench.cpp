@@ -733,25 +733,43 @@ int main(int argc, char *argv[])
     std::printf("key press to synthesizer:      median %.3f ms, slowest %.3f ms over %zu presses\n",
                 pressMs[pressMs.size() / 2], pressMs.back(), pressMs.size());
     form.reset();
+    // The program has one synthesizer: the others made here go first.
+    deviceSynth.close();
+    offlineSynth.close();
 
-    // First use of every program: the SoundFont's samples load on demand.
+    // First use of every program, as a learner tries each instrument in
+    // turn: chosen, a note played for a quarter of a second and let ring for
+    // another while the next is chosen; the SoundFont's presets and samples
+    // load on demand. Rendered offline, so in a fraction of the real time.
     FluidSynthPort fresh(soundFont, FluidSynthPort::Output::Offline);
     if (fresh.open() != 0)
         return 1;
     std::vector<std::pair<double, int>> changeMs;
-    std::vector<float> left(512), right(512);
+    const int quarter = FluidSynthPort::kSampleRate / 4;
+    std::vector<float> left(static_cast<std::size_t>(quarter)), right(static_cast<std::size_t>(quarter));
+    double largestMiB = 0;
     for (int program = 0; program < 128; ++program) {
         const auto before = Clock::now();
         fresh.send(UnpackShortMessage(ProgramChangeMessage(program)));
         fresh.send(UnpackShortMessage(NoteOnMessageForNote(60)));
         changeMs.emplace_back(ms(Clock::now() - before), program);
-        fresh.render(left.data(), right.data(), 512);
-        fresh.reset();
+        fresh.render(left.data(), right.data(), quarter);
+        fresh.send(UnpackShortMessage(NoteOffMessageForNote(60)));
+        fresh.render(left.data(), right.data(), quarter);
+        largestMiB = std::max(largestMiB, rssMiB());
     }
     std::sort(changeMs.begin(), changeMs.end());
     std::printf("program change + first note:   median %.2f ms, slowest %.2f ms (program %d)\n",
                 changeMs[changeMs.size() / 2].first, changeMs.back().first, changeMs.back().second);
-    std::printf("peak RSS after every program:  %7.1f MiB  (target <= 70)\n", peakRssMiB());
+    for (int second = 0; second < 40; ++second) // the last notes ring out
+        fresh.render(left.data(), right.data(), quarter);
+    std::printf(
+        "peak RSS after every program:  %7.1f MiB  (target <= 70; one note of each of the 128 programs in turn, "
+        "the last one's still ringing as the next is chosen)\n",
+        peakRssMiB());
+    std::printf("  resident meanwhile:          largest %.1f MiB, %.1f MiB once the last note has rung out; %d "
+                "SoundFont part(s) held\n",
+                largestMiB, rssMiB(), fresh.soundFontsHeld());
 
     startsOnAnXServer();
     soundServerFigures(soundFont, dialogs, opener, input);

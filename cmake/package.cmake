@@ -22,10 +22,11 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the SoundFont the
 # synthesizer plays, the SQLite driver of the history, the toolkit's display
-# plugins, the font that shows the Chinese texts, and aubio, opened when the
-# microphone is first turned on (with its codecs it would weigh on every start).
+# plugins, the font that shows the Chinese texts, and the libraries opened on
+# first use so that they do not weigh on every start: aubio (the microphone),
+# libcurl (the version check) and libzip (packed scores).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fluid-soundfont-gm | timgm6mb-soundfont, libqt6sql6-sqlite, qt6-qpa-plugins, fonts-wqy-microhei, libaubio5")
+    "fluid-soundfont-gm | timgm6mb-soundfont, libqt6sql6-sqlite, qt6-qpa-plugins, fonts-wqy-microhei, libaubio5, libcurl4, libzip4")
 # The toolkit's own dialogs in Chinese, and the fonts the staff and the
 # report card are drawn with (others stand in without them).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-freefont-otf, fonts-dejavu-core, fonts-urw-base35")

@@ -13,6 +13,7 @@
 #include <QFile>
 #else
 #include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,24 +133,89 @@ std::optional<QByteArray> ReadPlainFile(const QString &path, QString &error)
     return bytes;
 }
 
+// libzip, opened when the first packed score is: linked, it and the
+// compression and crypto libraries it brings would load with every start.
+struct ZipApi {
+    decltype(&zip_discard) discard = nullptr;
+    decltype(&zip_fclose) fclose = nullptr;
+    decltype(&zip_fopen_index) fopen_index = nullptr;
+    decltype(&zip_fread) fread = nullptr;
+    decltype(&zip_error_init) error_init = nullptr;
+    decltype(&zip_error_fini) error_fini = nullptr;
+    decltype(&zip_source_buffer_create) source_buffer_create = nullptr;
+    decltype(&zip_open_from_source) open_from_source = nullptr;
+    decltype(&zip_source_free) source_free = nullptr;
+    decltype(&zip_get_num_entries) get_num_entries = nullptr;
+    decltype(&zip_stat_init) stat_init = nullptr;
+    decltype(&zip_stat_index) stat_index = nullptr;
+    decltype(&zip_name_locate) name_locate = nullptr;
+    bool loaded = false;
+};
+
+#ifndef Q_OS_WIN
+template <class F> bool Take(void *library, const char *name, F &out)
+{
+    out = reinterpret_cast<F>(dlsym(library, name));
+    return out != nullptr;
+}
+#endif
+
+const ZipApi &Zip()
+{
+    static const ZipApi api = [] {
+        ZipApi a;
+#ifdef Q_OS_WIN
+        a = {zip_discard,
+             zip_fclose,
+             zip_fopen_index,
+             zip_fread,
+             zip_error_init,
+             zip_error_fini,
+             zip_source_buffer_create,
+             zip_open_from_source,
+             zip_source_free,
+             zip_get_num_entries,
+             zip_stat_init,
+             zip_stat_index,
+             zip_name_locate,
+             true};
+#else
+        void *library = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return a;
+        a.loaded = Take(library, "zip_discard", a.discard) && Take(library, "zip_fclose", a.fclose) &&
+                   Take(library, "zip_fopen_index", a.fopen_index) && Take(library, "zip_fread", a.fread) &&
+                   Take(library, "zip_error_init", a.error_init) && Take(library, "zip_error_fini", a.error_fini) &&
+                   Take(library, "zip_source_buffer_create", a.source_buffer_create) &&
+                   Take(library, "zip_open_from_source", a.open_from_source) &&
+                   Take(library, "zip_source_free", a.source_free) &&
+                   Take(library, "zip_get_num_entries", a.get_num_entries) &&
+                   Take(library, "zip_stat_init", a.stat_init) && Take(library, "zip_stat_index", a.stat_index) &&
+                   Take(library, "zip_name_locate", a.name_locate);
+#endif
+        return a; // the library stays open for the rest of the run
+    }();
+    return api;
+}
+
 struct ZipCloser {
-    void operator()(zip_t *z) const { zip_discard(z); }
+    void operator()(zip_t *z) const { Zip().discard(z); }
 };
 struct ZipFileCloser {
-    void operator()(zip_file_t *f) const { zip_fclose(f); }
+    void operator()(zip_file_t *f) const { Zip().fclose(f); }
 };
 
 // Entry `index`'s bytes, at most its stated size.
 std::optional<QByteArray> ReadEntry(zip_t *zip, zip_uint64_t index, zip_uint64_t size)
 {
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(zip, index, 0));
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(Zip().fopen_index(zip, index, 0));
     if (!file)
         return std::nullopt;
     QByteArray bytes;
     bytes.resize(qsizetype(size));
     zip_uint64_t got = 0;
     while (got < size) {
-        const zip_int64_t n = zip_fread(file.get(), bytes.data() + got, size - got);
+        const zip_int64_t n = Zip().fread(file.get(), bytes.data() + got, size - got);
         if (n < 0)
             return std::nullopt;
         if (n == 0)
@@ -169,20 +235,22 @@ bool ClimbsOut(const QString &entry)
 ScoreLoad ReadPacked(const QByteArray &bytes, const QString &name)
 {
     const QString broken = QStringLiteral("压缩乐谱“%1”已损坏，无法解开。").arg(name);
+    if (!Zip().loaded)
+        return Refused(QStringLiteral("这台电脑缺少解开压缩乐谱所需的 libzip，无法打开“%1”。").arg(name));
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    Zip().error_init(&error);
+    zip_source_t *source = Zip().source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     if (!source) {
-        zip_error_fini(&error);
+        Zip().error_fini(&error);
         return Refused(broken);
     }
-    std::unique_ptr<zip_t, ZipCloser> zip(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    zip_error_fini(&error);
+    std::unique_ptr<zip_t, ZipCloser> zip(Zip().open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    Zip().error_fini(&error);
     if (!zip) {
-        zip_source_free(source);
+        Zip().source_free(source);
         return Refused(broken);
     }
-    const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
+    const zip_int64_t entries = Zip().get_num_entries(zip.get(), 0);
     if (entries < 0)
         return Refused(broken);
     // Every entry looked at before any is unpacked.
@@ -190,8 +258,8 @@ ScoreLoad ReadPacked(const QByteArray &bytes, const QString &name)
     zip_uint64_t packed = 0;
     for (zip_int64_t i = 0; i < entries; ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        Zip().stat_init(&st);
+        if (Zip().stat_index(zip.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
             !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
             return Refused(broken);
         if (ClimbsOut(QString::fromUtf8(st.name)))
@@ -207,12 +275,12 @@ ScoreLoad ReadPacked(const QByteArray &bytes, const QString &name)
                            .arg(kMostPackRatio));
 
     auto entry = [&](const QString &path) -> std::optional<QByteArray> {
-        const zip_int64_t index = zip_name_locate(zip.get(), path.toUtf8().constData(), 0);
+        const zip_int64_t index = Zip().name_locate(zip.get(), path.toUtf8().constData(), 0);
         if (index < 0)
             return std::nullopt;
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip.get(), zip_uint64_t(index), 0, &st) != 0)
+        Zip().stat_init(&st);
+        if (Zip().stat_index(zip.get(), zip_uint64_t(index), 0, &st) != 0)
             return std::nullopt;
         return ReadEntry(zip.get(), zip_uint64_t(index), st.size);
     };

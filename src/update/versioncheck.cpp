@@ -2,6 +2,10 @@
 
 #include <curl/curl.h>
 
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -9,6 +13,71 @@
 
 namespace
 {
+
+// libcurl, opened for the first check rather than linked: linked, it and
+// the TLS, LDAP, SSH and Kerberos libraries it brings would load with every
+// start of the program (about 7 MiB resident) for a check made seconds later
+// or never.
+struct CurlApi {
+    CURLcode (*global_init)(long) = nullptr;
+    CURL *(*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL *, CURLoption, ...) = nullptr;
+    void (*easy_cleanup)(CURL *) = nullptr;
+    CURLM *(*multi_init)() = nullptr;
+    CURLMcode (*multi_add_handle)(CURLM *, CURL *) = nullptr;
+    CURLMcode (*multi_remove_handle)(CURLM *, CURL *) = nullptr;
+    CURLMcode (*multi_perform)(CURLM *, int *) = nullptr;
+    CURLMcode (*multi_poll)(CURLM *, curl_waitfd[], unsigned int, int, int *) = nullptr;
+    CURLMcode (*multi_wakeup)(CURLM *) = nullptr;
+    CURLMsg *(*multi_info_read)(CURLM *, int *) = nullptr;
+    CURLMcode (*multi_cleanup)(CURLM *) = nullptr;
+    curl_slist *(*slist_append)(curl_slist *, const char *) = nullptr;
+    void (*slist_free_all)(curl_slist *) = nullptr;
+    bool loaded = false;
+};
+
+#ifndef _WIN32
+template <class F> bool Take(void *library, const char *name, F &out)
+{
+    out = reinterpret_cast<F>(dlsym(library, name));
+    return out != nullptr;
+}
+#endif
+
+// Opened once, from the window's thread, before any transfer thread; curl's
+// global set-up is made then too.
+const CurlApi &Curl()
+{
+    static const CurlApi api = [] {
+        CurlApi a;
+#ifdef _WIN32
+        a = {
+            curl_global_init,      curl_easy_init,           curl_easy_setopt,   curl_easy_cleanup,   curl_multi_init,
+            curl_multi_add_handle, curl_multi_remove_handle, curl_multi_perform, curl_multi_poll,     curl_multi_wakeup,
+            curl_multi_info_read,  curl_multi_cleanup,       curl_slist_append,  curl_slist_free_all, true};
+#else
+        void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return a;
+        a.loaded =
+            Take(library, "curl_global_init", a.global_init) && Take(library, "curl_easy_init", a.easy_init) &&
+            Take(library, "curl_easy_setopt", a.easy_setopt) && Take(library, "curl_easy_cleanup", a.easy_cleanup) &&
+            Take(library, "curl_multi_init", a.multi_init) &&
+            Take(library, "curl_multi_add_handle", a.multi_add_handle) &&
+            Take(library, "curl_multi_remove_handle", a.multi_remove_handle) &&
+            Take(library, "curl_multi_perform", a.multi_perform) && Take(library, "curl_multi_poll", a.multi_poll) &&
+            Take(library, "curl_multi_wakeup", a.multi_wakeup) &&
+            Take(library, "curl_multi_info_read", a.multi_info_read) &&
+            Take(library, "curl_multi_cleanup", a.multi_cleanup) &&
+            Take(library, "curl_slist_append", a.slist_append) &&
+            Take(library, "curl_slist_free_all", a.slist_free_all);
+#endif
+        if (a.loaded)
+            a.loaded = a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        return a; // the library stays open for the rest of the run
+    }();
+    return api;
+}
 
 // Host header value as a browser would write it: the name in ASCII form, an
 // IPv6 literal in brackets, the port only when the address names one. We set
@@ -134,18 +203,18 @@ struct VersionCheck::Transfer {
     {
         cancelled = true;
         if (thread.joinable()) {
-            curl_multi_wakeup(multi);
+            Curl().multi_wakeup(multi);
             thread.join();
         }
         // Removing the handle and cleaning up closes the connection: nothing
         // is kept for a later request.
         if (multi && easy)
-            curl_multi_remove_handle(multi, easy);
+            Curl().multi_remove_handle(multi, easy);
         if (easy)
-            curl_easy_cleanup(easy);
+            Curl().easy_cleanup(easy);
         if (multi)
-            curl_multi_cleanup(multi);
-        curl_slist_free_all(headers);
+            Curl().multi_cleanup(multi);
+        Curl().slist_free_all(headers);
     }
 
     static size_t onHeader(char *data, size_t size, size_t count, void *self)
@@ -187,15 +256,15 @@ struct VersionCheck::Transfer {
     {
         int running = 1;
         while (!cancelled) {
-            if (curl_multi_perform(multi, &running) != CURLM_OK || running == 0)
+            if (Curl().multi_perform(multi, &running) != CURLM_OK || running == 0)
                 break;
-            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+            if (Curl().multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
                 break;
         }
         if (cancelled)
             return;
         int left = 0;
-        while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg *message = Curl().multi_info_read(multi, &left)) {
             if (message->msg == CURLMSG_DONE)
                 result = message->data.result;
         }
@@ -203,12 +272,7 @@ struct VersionCheck::Transfer {
     }
 };
 
-VersionCheck::VersionCheck(QObject *parent) : QObject(parent)
-{
-    // Once per process, from the window's thread, before any transfer thread.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+VersionCheck::VersionCheck(QObject *parent) : QObject(parent) {}
 
 VersionCheck::~VersionCheck() = default;
 
@@ -224,17 +288,21 @@ void VersionCheck::start(const QUrl &page)
         conclude(false, Ending::Failed);
         return;
     }
+    if (!Curl().loaded) { // libcurl missing from this system
+        conclude(false, Ending::Failed);
+        return;
+    }
 
     auto t = std::make_unique<Transfer>();
     t->bodyLimit = bodyLimit_;
-    t->easy = curl_easy_init();
-    t->multi = curl_multi_init();
+    t->easy = Curl().easy_init();
+    t->multi = Curl().multi_init();
     // curl writes a Host header of its own right after the request line; an
     // empty one first in the list removes it, so that ours goes out second,
     // in the list's order, like every other line of the list.
-    t->headers = curl_slist_append(t->headers, "Host:");
+    t->headers = Curl().slist_append(t->headers, "Host:");
     for (const QByteArray &line : VersionCheckHeaders(page))
-        t->headers = curl_slist_append(t->headers, line.constData());
+        t->headers = Curl().slist_append(t->headers, line.constData());
     if (!t->easy || !t->multi || !t->headers) {
         conclude(false, Ending::Failed);
         return;
@@ -243,34 +311,34 @@ void VersionCheck::start(const QUrl &page)
     CURL *e = t->easy;
     const QByteArray address = page.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
     const long deadlineMs = long(deadline_.count());
-    curl_easy_setopt(e, CURLOPT_URL, address.constData()); // copied by curl
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_PROXY, ""); // not even one named in the environment
-    curl_easy_setopt(e, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(e, CURLOPT_HTTP09_ALLOWED, 0L);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, deadlineMs);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, deadlineMs);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bodyLimit_));
-    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(e, CURLOPT_URL, address.constData()); // copied by curl
+    Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().easy_setopt(e, CURLOPT_PROXY, ""); // not even one named in the environment
+    Curl().easy_setopt(e, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
+    Curl().easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    Curl().easy_setopt(e, CURLOPT_HTTP09_ALLOWED, 0L);
+    Curl().easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    Curl().easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    Curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, deadlineMs);
+    Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, deadlineMs);
+    Curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bodyLimit_));
+    Curl().easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    Curl().easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
     // Closing the window never waits for a name lookup still under way.
-    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+    Curl().easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
 #endif
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
-    if (curl_multi_add_handle(t->multi, e) != CURLM_OK) {
+    Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    Curl().easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    Curl().easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    Curl().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    Curl().easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+    if (Curl().multi_add_handle(t->multi, e) != CURLM_OK) {
         conclude(false, Ending::Failed);
         return;
     }
