@@ -77,6 +77,19 @@ std::vector<HeardNote> Listen(const std::vector<float> &signal, const DeciderSet
     return downs;
 }
 
+// When the analyser first finds `midi` (as it sounds) with the confidence a
+// note needs, from the signal's start.
+std::optional<double> FirstHeardAt(const std::vector<float> &signal, int midi)
+{
+    PitchAnalyser analyser(kRate);
+    const DeciderSettings defaults;
+    for (const PitchFrame &f : analyser.push(signal.data(), signal.size()))
+        if (f.levelDb >= defaults.gateDb && f.confidence >= defaults.minConfidence &&
+            NoteDecider::NearestMidi(f.hz, defaults.a4Hz) == midi)
+            return f.atMs;
+    return std::nullopt;
+}
+
 double SteadyMs()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -85,7 +98,9 @@ double SteadyMs()
 struct Tally {
     int notes = 0;
     int right = 0;
+    int silent = 0;                // notes of its range the SoundFont does not sound, not counted
     std::vector<double> high, low; // delays of the notes named right, from C3 up and below
+    std::vector<double> rise;      // from each note's start to the first frame the analyser hears it in
 
     void print(const char *name) const
     {
@@ -93,8 +108,14 @@ struct Tally {
             return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
         };
         std::printf(
-            "  %-9s %5d %7.1f%% %6.0f/%4.0f ms %6.0f/%4.0f ms   (targets >= 98%%, C3+ <= 60 ms, below <= 120 ms)\n",
-            name, notes, notes ? 100.0 * right / notes : 0.0, Median(high), maxOf(high), Median(low), maxOf(low));
+            "  %-9s %5d %7.1f%% %6.0f/%4.0f ms %6.0f/%4.0f ms   (targets >= 98%%, C3+ <= 60 ms, below <= 120 ms)%s\n",
+            name, notes, notes ? 100.0 * right / notes : 0.0, Median(high), maxOf(high), Median(low), maxOf(low),
+            silent ? qPrintable(QStringLiteral("; %1 of its range silent in the SoundFont, not counted").arg(silent))
+                   : "");
+        if (!rise.empty())
+            std::printf("  %-9s the analyser first hears the right pitch %.0f ms after the note's start (median; the "
+                        "slowest %.0f ms): the instrument's attack, part of each delay above\n",
+                        "", Median(rise), *std::max_element(rise.begin(), rise.end()));
     }
     // `downs` heard for `midi`, `delays` from its sound.
     void add(int midi, const std::vector<std::pair<int, double>> &downs)
@@ -228,10 +249,18 @@ int main(int argc, char *argv[])
             fluid_synth_noteoff(synth, 0, midi);
             render(kRate * 4 / 10);
             fluid_synth_all_sounds_off(synth, 0);
+            // Held, from 100 ms in: the previous note's reverberation has faded by then.
+            if (std::none_of(signal.begin() + kRate / 5, signal.begin() + kRate * 6 / 10,
+                             [](float v) { return std::fabs(v) > 1e-3f; })) {
+                ++offline.silent; // the SoundFont has no sample for it
+                continue;
+            }
             if ((midi - in.lowest) % 3 == 0) {
                 toServer.back().midis.push_back(midi);
                 toServer.back().signal.insert(toServer.back().signal.end(), signal.begin(), signal.end());
             }
+            if (const std::optional<double> at = FirstHeardAt(signal, midi))
+                offline.rise.push_back(*at - 100.0);
             // Clarinet and trumpet as concert pitch: the synthesizer sounds what it is told.
             const std::vector<HeardNote> downs =
                 Listen(signal, ForInstrument({}, MicInstrumentByKey(QString::fromLatin1(in.settings))));

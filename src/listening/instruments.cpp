@@ -6,7 +6,7 @@ const std::vector<MicInstrument> &MicInstruments()
 {
     static const std::vector<MicInstrument> instruments = {
         {"钢琴", "piano", 0},
-        {"人声", "voice", 0, 60.0},
+        {"人声", "voice", 0, 60.0, 40.0},
         {"长笛", "flute", 0},
         {"小提琴", "violin", 0},
         {"单簧管（降B调）", "clarinet-bb", 2},
@@ -22,6 +22,7 @@ DeciderSettings ForInstrument(DeciderSettings base, const MicInstrument &instrum
 {
     base.writtenOffset = instrument.writtenOffset;
     base.holdMs = instrument.holdMs;
+    base.steadyCents = instrument.steadyCents;
     return base;
 }
 

@@ -8,10 +8,11 @@
 #include <vector>
 
 struct MicInstrument {
-    const char *name;     // as the settings list it
-    const char *key;      // as the settings keep it; never change one
-    int writtenOffset;    // semitones from sounding to written
-    double holdMs = 25.0; // how long its pitch must hold: a voice scoops into its notes
+    const char *name;         // as the settings list it
+    const char *key;          // as the settings keep it; never change one
+    int writtenOffset;        // semitones from sounding to written
+    double holdMs = 20.0;     // how long its pitch must hold: a voice scoops into its notes
+    double steadyCents = 0.0; // how far it may still slide meanwhile (0: within the tolerance)
 };
 
 // Piano, voice, flute and violin as written; B♭ clarinet and trumpet a tone
@@ -22,5 +23,5 @@ const std::vector<MicInstrument> &MicInstruments();
 const MicInstrument &MicInstrumentByKey(const QString &key);
 
 struct DeciderSettings;
-// `base` with the instrument's transposition and hold.
+// `base` with the instrument's transposition, hold and steadiness.
 DeciderSettings ForInstrument(DeciderSettings base, const MicInstrument &instrument);

@@ -13,10 +13,17 @@ namespace
 // and a fading note's overtones outlast its fundamental.
 constexpr double kOctaveHoldFactor = 3.0;
 constexpr double kHarmonicUnderPeakDb = 6.0;
+// Unclear frames (or frames an octave up) in a row that a pitch being
+// decided outlasts, once it has been heard in this many.
+constexpr int kUnclearFramesPassed = 2;
+constexpr int kFramesBeforePassing = 3;
 
+// Semitones from a note to the pitches the analyser slips to: its harmonics
+// (an octave, a twelfth, two octaves...), and the half-harmonics of a tone
+// whose even harmonics are weak (a clarinet's: three and five halves).
 bool HarmonicApart(int semitones)
 {
-    for (int h : {12, 19, 24, 28, 31, 36})
+    for (int h : {7, 12, 16, 19, 24, 28, 31, 36})
         if (semitones == h)
             return true;
     return false;
@@ -29,6 +36,7 @@ void NoteDecider::setSettings(const DeciderSettings &settings)
     settings_ = settings;
     candidate_.reset();
     octaveAway_.reset();
+    lastSounded_.reset();
 }
 
 std::optional<int> NoteDecider::NearestMidi(double hz, double a4Hz, double *cents)
@@ -65,11 +73,15 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
 {
     std::vector<HeardNote> out;
     if (!(f.levelDb >= settings_.gateDb)) {
+        if (downSounding_) // its echo may follow
+            lastSounded_ = Candidate{*downSounding_, f.atMs, 0.0};
         release(f.atMs, out);
         candidate_.reset();
         recentLevels_.clear();
         return out;
     }
+    if (f.onset)
+        lastSounded_.reset(); // an attack: whatever follows is played anew
     double lowest = f.levelDb;
     for (const auto &[at, db] : recentLevels_)
         lowest = std::min(lowest, db);
@@ -89,7 +101,10 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
     double cents = 0.0;
     const std::optional<int> midi = NearestMidi(f.hz, settings_.a4Hz, &cents);
     if (!midi || f.confidence < settings_.minConfidence || std::abs(cents) > settings_.toleranceCents) {
-        candidate_.reset(); // unclear: nothing new, and the note down goes on
+        // Unclear: nothing new, and the note down goes on. A pitch being
+        // decided outlasts a frame or two of it (a wavering voice).
+        if (!candidate_ || candidate_->frames < kFramesBeforePassing || ++unclearFrames_ > kUnclearFramesPassed)
+            candidate_.reset();
         return out;
     }
     const int n = *midi;
@@ -113,8 +128,28 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
         candidate_.reset(); // too faint to begin a note
         return out;
     }
+    // The room's echo of the note just ended, or its ringing once the
+    // player's sound has stopped, comes back without an attack: not a note.
+    if (!down_ && lastSounded_ && f.atMs - lastSounded_->since < settings_.tailMs &&
+        (n == lastSounded_->midi || HarmonicApart(std::abs(n - lastSounded_->midi)))) {
+        candidate_.reset();
+        return out;
+    }
+    // A frame or two slipping up to a harmonic of the pitch being decided
+    // leave it be; one below it may be the fundamental under a harmonic.
+    if (candidate_ && candidate_->frames >= kFramesBeforePassing && n == candidate_->midi + 12 &&
+        ++unclearFrames_ <= kUnclearFramesPassed)
+        return out;
+    unclearFrames_ = 0;
     if (!candidate_ || candidate_->midi != n)
-        candidate_ = Candidate{n, f.atMs, cents};
+        candidate_ = Candidate{n, f.atMs, cents, 0, cents, cents};
+    // A pitch still sliding (a singer's scoop into the note) starts its
+    // hold again where it has moved on to.
+    candidate_->lowestCents = std::min(candidate_->lowestCents, cents);
+    candidate_->highestCents = std::max(candidate_->highestCents, cents);
+    if (settings_.steadyCents > 0.0 && candidate_->highestCents - candidate_->lowestCents > settings_.steadyCents)
+        candidate_ = Candidate{n, f.atMs, cents, 0, cents, cents};
+    ++candidate_->frames;
     const double hold = n < settings_.lowUnder ? settings_.lowHoldMs : settings_.holdMs;
     if (f.atMs - candidate_->since < hold)
         return out;

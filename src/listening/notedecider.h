@@ -7,7 +7,8 @@
 // usual slip, and what a fading note leaves) does not replace it unless it
 // holds long at the note's loudness; a note ends when the level falls under
 // the gate, when another pitch has held, or when an attack starts it again
-// (a repeated note). The instrument's transposition and the
+// (a repeated note); what comes back without an attack just after a note
+// ended (the room's echo) starts nothing. The instrument's transposition and the
 // tuning reference turn what sounds into what is written.
 
 #include <optional>
@@ -27,8 +28,8 @@ struct DeciderSettings {
     int writtenOffset = 0;        // semitones from what sounds to what is written
     double gateDb = -55.0;        // quieter than this is silence (set by 校准)
     double toleranceCents = 40.0; // off a semitone's centre by more: no note
-    double holdMs = 25.0;         // how long a pitch holds before it counts
-    double lowHoldMs = 60.0;      // the same under C3 (sounding), whose attack takes longer to settle
+    double holdMs = 20.0;         // how long a pitch holds before it counts
+    double lowHoldMs = 40.0;      // the same under C3 (sounding), whose attack takes longer to settle
     int lowUnder = 48;
     // An onset starts a held note again only when the level rises this much
     // over its lowest of the last 30 ms: a re-attack, not a ripple in the decay.
@@ -44,9 +45,15 @@ struct DeciderSettings {
     // attack, whose first pitch is often an octave off), the note waits, up
     // to `swellWaitMs` more.
     double swellDb = 6.0;
-    double swellWaitMs = 50.0;
+    double swellWaitMs = 25.0;
     double minConfidence = 0.8; // the analyser's confidence a frame needs
-    int lowestMidi = 36;        // C2 .. C7, as written
+    // While a pitch is decided it may move over at most this many cents;
+    // 0: any (within the tolerance).
+    double steadyCents = 0.0;
+    // For so long after a note ended, its pitch (or a harmonic of it) coming
+    // back without an attack is its echo, not a note.
+    double tailMs = 300.0;
+    int lowestMidi = 36; // C2 .. C7, as written
     int highestMidi = 96;
 };
 
@@ -84,6 +91,8 @@ class NoteDecider
         int midi = 0; // sounding
         double since = 0.0;
         double cents = 0.0;
+        int frames = 0; // heard in so far
+        double lowestCents = 0.0, highestCents = 0.0;
     };
 
     void release(double atMs, std::vector<HeardNote> &out);
@@ -94,6 +103,8 @@ class NoteDecider
     double peakDb_ = -120.0;          // the note down's loudest
     std::optional<int> downSounding_; // the same note as it sounds
     std::optional<Candidate> candidate_;
+    int unclearFrames_ = 0;                               // in a row, while a candidate waits
     std::optional<Candidate> octaveAway_;                 // a pitch an octave from the note down, while it lasts
+    std::optional<Candidate> lastSounded_;                // the note that ended last, as it sounded, until an attack
     std::vector<std::pair<double, double>> recentLevels_; // (ms, dB) of the last 30 ms
 };

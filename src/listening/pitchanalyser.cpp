@@ -16,6 +16,7 @@ struct AubioApi {
     decltype(&del_aubio_pitch) delPitch = nullptr;
     decltype(&aubio_pitch_set_unit) pitchSetUnit = nullptr;
     decltype(&aubio_pitch_set_silence) pitchSetSilence = nullptr;
+    decltype(&aubio_pitch_set_tolerance) pitchSetTolerance = nullptr;
     decltype(&aubio_pitch_do) pitchDo = nullptr;
     decltype(&aubio_pitch_get_confidence) pitchConfidence = nullptr;
     decltype(&new_aubio_onset) newOnset = nullptr;
@@ -44,6 +45,7 @@ const AubioApi &AubioLibrary()
         a.loaded = Take(library, "new_aubio_pitch", a.newPitch) && Take(library, "del_aubio_pitch", a.delPitch) &&
                    Take(library, "aubio_pitch_set_unit", a.pitchSetUnit) &&
                    Take(library, "aubio_pitch_set_silence", a.pitchSetSilence) &&
+                   Take(library, "aubio_pitch_set_tolerance", a.pitchSetTolerance) &&
                    Take(library, "aubio_pitch_do", a.pitchDo) &&
                    Take(library, "aubio_pitch_get_confidence", a.pitchConfidence) &&
                    Take(library, "new_aubio_onset", a.newOnset) && Take(library, "del_aubio_onset", a.delOnset) &&
@@ -109,6 +111,8 @@ PitchAnalyser::PitchAnalyser(int sampleRate) : rate_(sampleRate), aubio_(std::ma
             api.pitchSetUnit(p, "Hz");
             api.pitchSetSilence(p, -90.0);
         }
+    if (a.pitch)
+        api.pitchSetTolerance(a.pitch, kLongTolerance);
     if (a.onset) {
         api.onsetSetSilence(a.onset, -60.0);
         api.onsetSetMinioi(a.onset, 40.0);
@@ -159,12 +163,18 @@ std::vector<PitchFrame> PitchAnalyser::push(const float *samples, std::size_t co
         // periods of; the long one for the lowest notes.
         const double quickHz = a.quickOut->data[0];
         const double quickConfidence = api.pitchConfidence(a.quick);
-        if (quickHz >= kQuickLowestHz && quickConfidence >= kQuickConfidence) {
+        const double longHz = a.pitchOut->data[0];
+        const double longConfidence = api.pitchConfidence(a.pitch);
+        // Where both hear a pitch and they disagree (the short window slips
+        // to a harmonic in a bowed or blown attack), the surer one.
+        const bool disagree = longHz > 0.0 && std::abs(std::log2(quickHz / longHz)) > 0.05;
+        if (quickHz >= kQuickLowestHz && quickConfidence >= kQuickConfidence &&
+            !(disagree && longConfidence > quickConfidence)) {
             f.hz = quickHz;
             f.confidence = quickConfidence;
         } else {
-            f.hz = a.pitchOut->data[0];
-            f.confidence = api.pitchConfidence(a.pitch);
+            f.hz = longHz;
+            f.confidence = longConfidence;
         }
         f.levelDb = LevelDb(a.in->data, kHop);
         f.onset = a.onsetOut->data[0] > 0.0f;

@@ -20,6 +20,10 @@ class PitchAnalyser
     static constexpr int kQuickWindow = 1024;
     static constexpr double kQuickLowestHz = 120.0;
     static constexpr double kQuickConfidence = 0.8;
+    // YIN takes the first period whose dip is under this (aubio's default is
+    // 0.15): in a low piano string's inharmonic sound a shallower dip a
+    // little short of the period passes 0.15 and reads a semitone sharp.
+    static constexpr double kLongTolerance = 0.1;
 
     explicit PitchAnalyser(int sampleRate);
     ~PitchAnalyser();

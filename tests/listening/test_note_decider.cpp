@@ -38,6 +38,13 @@ std::vector<PitchFrame> AtLevel(std::vector<PitchFrame> track, double db)
     return track;
 }
 
+std::vector<PitchFrame> Unsure(std::vector<PitchFrame> track)
+{
+    for (PitchFrame &f : track)
+        f.confidence = 0.5;
+    return track;
+}
+
 std::vector<PitchFrame> Silence(double fromMs, double ms)
 {
     std::vector<PitchFrame> frames;
@@ -109,8 +116,8 @@ class NoteDeciderTest : public QObject
         QTest::addColumn<std::vector<PitchFrame>>("track");
         QTest::addColumn<QStringList>("heard");
         QTest::newRow("a held A4, then silence") << Held(0, 200, 69) + Silence(200, 50) << QStringList{"+69", "-69"};
-        QTest::newRow("held 20 ms: too short") << Held(0, 20, 69) + Silence(20, 50) << QStringList{};
-        QTest::newRow("held 30 ms: long enough") << Held(0, 30, 69) + Silence(30, 50) << QStringList{"+69", "-69"};
+        QTest::newRow("held 15 ms: too short") << Held(0, 20, 69) + Silence(20, 50) << QStringList{};
+        QTest::newRow("held 20 ms: long enough") << Held(0, 25, 69) + Silence(25, 50) << QStringList{"+69", "-69"};
         QTest::newRow("39 cents flat") << Held(0, 100, 69, -39) << QStringList{"+69"};
         QTest::newRow("41 cents flat: between two notes") << Held(0, 100, 69, -41) << QStringList{};
         QTest::newRow("a blip of another note in a held one")
@@ -135,9 +142,9 @@ class NoteDeciderTest : public QObject
         QTest::newRow("an onset in the note's own attack") << Held(0, 60, 69) + Held(60, 100, 69) << QStringList{"+69"};
         QTest::newRow("an onset without the level rising")
             << Held(0, 100, 69) + AtLevel(Held(100, 100, 69), -20) << QStringList{"+69"};
-        QTest::newRow("under C3, held 55 ms: not yet") << Held(0, 55, 47) << QStringList{};
-        QTest::newRow("under C3, held 60 ms") << Held(0, 65, 47) << QStringList{"+47"};
-        QTest::newRow("C3, held 25 ms") << Held(0, 30, 48) << QStringList{"+48"};
+        QTest::newRow("under C3, held 35 ms: not yet") << Held(0, 40, 47) << QStringList{};
+        QTest::newRow("under C3, held 40 ms") << Held(0, 45, 47) << QStringList{"+47"};
+        QTest::newRow("C3, held 20 ms") << Held(0, 25, 48) << QStringList{"+48"};
         QTest::newRow("the analyser unsure") << [] {
             auto t = Held(0, 100, 69);
             for (PitchFrame &f : t)
@@ -148,6 +155,43 @@ class NoteDeciderTest : public QObject
         QTest::newRow("C2, the lowest key") << Held(0, 100, 36) << QStringList{"+36"};
         QTest::newRow("C7, the highest key") << Held(0, 100, 96) << QStringList{"+96"};
         QTest::newRow("C♯7, over it") << Held(0, 100, 97) << QStringList{};
+
+        // The room's echo of a note just ended: the pitch back without an
+        // attack, for 300 ms after the note went up.
+        QTest::newRow("its echo after it ended")
+            << Held(0, 100, 69) + Silence(100, 50) + Held(150, 100, 69, 0, false) << QStringList{"+69", "-69"};
+        QTest::newRow("its echo an octave up")
+            << Held(0, 100, 69) + Silence(100, 50) + Held(150, 100, 81, 0, false) << QStringList{"+69", "-69"};
+        QTest::newRow("the same note played again: its attack")
+            << Held(0, 100, 69) + Silence(100, 50) + Held(150, 100, 69) << QStringList{"+69", "-69", "+69"};
+        QTest::newRow("another note without an attack")
+            << Held(0, 100, 69) + Silence(100, 50) + Held(150, 100, 71, 0, false) << QStringList{"+69", "-69", "+71"};
+        QTest::newRow("back 290 ms after it ended, gone by 390")
+            << Held(0, 100, 69) + Silence(100, 290) + Held(390, 10, 69, 0, false) + Silence(400, 50)
+            << QStringList{"+69", "-69"};
+        QTest::newRow("back 310 ms after it ended")
+            << Held(0, 100, 69) + Silence(100, 310) + Held(410, 100, 69, 0, false) << QStringList{"+69", "-69", "+69"};
+
+        // A clarinet's slips to three and five halves of its pitch.
+        QTest::newRow("a fifth up for 40 ms in a held note")
+            << Held(0, 100, 72) + Held(100, 40, 79, 0, false) + Held(140, 100, 72, 0, false) << QStringList{"+72"};
+        QTest::newRow("five halves up for 40 ms in a held note")
+            << Held(0, 100, 74) + Held(100, 40, 90, 0, false) + Held(140, 100, 74, 0, false) << QStringList{"+74"};
+        QTest::newRow("a fifth up that holds: a new note")
+            << Held(0, 100, 72) + Held(100, 120, 79, 0, false) << QStringList{"+72", "-72", "+79"};
+
+        // While a pitch is being decided, once heard three frames: two
+        // unclear frames, or two an octave up, pass; a third starts it anew.
+        QTest::newRow("two unclear frames while deciding")
+            << Held(0, 15, 69) + Unsure(Held(15, 10, 69, 0, false)) + Held(25, 10, 69, 0, false) << QStringList{"+69"};
+        QTest::newRow("three unclear frames while deciding")
+            << Held(0, 15, 69) + Unsure(Held(15, 15, 69, 0, false)) + Held(30, 15, 69, 0, false) << QStringList{};
+        QTest::newRow("two frames an octave up while deciding")
+            << Held(0, 15, 60) + Held(15, 10, 72, 0, false) + Held(25, 10, 60, 0, false) << QStringList{"+60"};
+        QTest::newRow("three frames an octave up while deciding")
+            << Held(0, 15, 60) + Held(15, 15, 72, 0, false) + Held(30, 15, 60, 0, false) << QStringList{};
+        QTest::newRow("an octave up after two frames: heard too little to pass")
+            << Held(0, 10, 60) + Held(10, 5, 72, 0, false) + Held(15, 15, 60, 0, false) << QStringList{};
     }
     void tracks()
     {
@@ -156,28 +200,46 @@ class NoteDeciderTest : public QObject
         QCOMPARE(Keys(Decide(track)), heard);
     }
 
-    // When the note goes down: the frame the pitch has held 25 ms by.
+    // When the note goes down: the frame the pitch has held 20 ms by.
     void decidedAfterTheHold()
     {
         const std::vector<HeardNote> heard = Decide(Silence(0, 50) + Held(50, 100, 60));
         QCOMPARE(int(heard.size()), 1);
-        QCOMPARE(heard[0].atMs, 75.0);
+        QCOMPARE(heard[0].atMs, 70.0);
     }
 
-    // A blown attack swelling 12 dB in 30 ms waits until the swell eases
-    // (here about 66 ms in), at most 50 ms past the hold.
+    // A blown attack swelling 20 dB in its first 20 ms waits until the swell
+    // eases (45 ms in), at most 25 ms past the hold.
     void aSwellingAttackWaits()
     {
         std::vector<PitchFrame> track = Held(0, 150, 79, 0, false);
         for (PitchFrame &f : track)
-            f.levelDb = f.atMs < 50 ? -40 + 0.4 * f.atMs : -20;
+            f.levelDb = f.atMs < 20 ? -40 + f.atMs : -20;
         const std::vector<HeardNote> heard = Decide(track);
         QCOMPARE(int(heard.size()), 1);
-        QVERIFY2(heard[0].atMs >= 60 && heard[0].atMs <= 75, qPrintable(QString::number(heard[0].atMs)));
+        QCOMPARE(heard[0].atMs, 45.0);
         // One that keeps swelling is decided after the hold and the wait.
         for (PitchFrame &f : track)
             f.levelDb = -48 + 0.3 * f.atMs;
-        QCOMPARE(Decide(track).front().atMs, 75.0);
+        QCOMPARE(Decide(track).front().atMs, 45.0);
+    }
+
+    // A singer sliding up into the note from 39 cents under it to 30 over:
+    // the voice waits until the pitch has settled within 40 cents (its hold
+    // starting again 35 ms in, where the slide has gone 40 cents), the
+    // piano's settings take it as soon as it has held.
+    void aVoiceWaitsForItsSlideToSettle()
+    {
+        std::vector<PitchFrame> track;
+        for (double t = 0; t < 200; t += kFrameMs) {
+            const double cents = t <= 60 ? -39.0 + 69.0 * t / 60.0 : 30.0;
+            track.push_back({t, HzOf(60 + cents / 100.0), 0.95, -20.0, t == 0});
+        }
+        QCOMPARE(Decide(track, ForInstrument({}, MicInstrumentByKey(QStringLiteral("piano")))).front().atMs, 20.0);
+        const std::vector<HeardNote> sung =
+            Decide(track, ForInstrument({}, MicInstrumentByKey(QStringLiteral("voice"))));
+        QCOMPARE(Keys(sung), QStringList{"+60"});
+        QCOMPARE(sung.front().atMs, 95.0);
     }
 
     // What sounds is turned into what is written.
