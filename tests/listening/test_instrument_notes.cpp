@@ -1,10 +1,12 @@
 // The synthesizer's own instruments as the microphone's chain hears them:
 // notes rendered from the General MIDI SoundFont that once were named wrong,
-// each for what makes it hard, must each be heard once, as themselves.
+// each for what makes it hard, must each be heard once, as themselves; the
+// program's own metronome, its wood blocks, must name nothing.
 
 #include "listening/instruments.h"
 #include "listening/notedecider.h"
 #include "listening/pitchanalyser.h"
+#include "sound/fluidsynthport.h"
 #include "sound/soundfont.h"
 
 #include <QTest>
@@ -96,6 +98,40 @@ class InstrumentNotesTest : public QObject
                     if (n.kind == HeardNote::Kind::Down)
                         downs << QString::number(n.midi);
         QCOMPARE(downs.join(u' '), QString::number(midi));
+    }
+
+    // Sixteen clicks, accented every fourth, as the metronome plays them,
+    // heard with each instrument's settings.
+    void theMetronomeNamesNothing_data()
+    {
+        QTest::addColumn<QString>("instrument");
+        for (const char *key : {"piano", "voice", "flute", "guitar"})
+            QTest::newRow(key) << QString::fromLatin1(key);
+    }
+    void theMetronomeNamesNothing()
+    {
+        QFETCH(QString, instrument);
+        FluidSynthPort metronome(font, FluidSynthPort::Output::Offline);
+        QCOMPARE(metronome.open(), 0);
+        QVERIFY(metronome.start({.beatMs = 500.0, .beats = 16, .accentEvery = 4, .leadMs = 0}));
+        std::vector<float> left(std::size_t(kRate / 100)), right(left.size()), mono(left.size());
+        PitchAnalyser analyser(kRate);
+        NoteDecider decider(ForInstrument({}, MicInstrumentByKey(instrument)));
+        QStringList downs;
+        float loudest = 0.0f;
+        for (int block = 0; block < 850; ++block) {
+            QVERIFY(metronome.render(left.data(), right.data(), kRate / 100));
+            for (std::size_t i = 0; i < mono.size(); ++i) {
+                mono[i] = 0.5f * (left[i] + right[i]);
+                loudest = std::max(loudest, std::abs(mono[i]));
+            }
+            for (const PitchFrame &f : analyser.push(mono.data(), mono.size()))
+                for (const HeardNote &n : decider.feed(f))
+                    if (n.kind == HeardNote::Kind::Down)
+                        downs << QString::number(n.midi);
+        }
+        QVERIFY2(loudest > 0.1f, "the clicks sound");
+        QCOMPARE(downs.join(u' '), QString());
     }
 };
 
