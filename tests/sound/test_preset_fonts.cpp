@@ -8,9 +8,9 @@
 #include "sound/soundfont.h"
 
 #include <QBuffer>
-#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <fluidsynth.h>
 

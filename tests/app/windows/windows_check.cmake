@@ -13,6 +13,7 @@
 #
 # cmake -DCXX=x86_64-w64-mingw32-g++ -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK=...
 #       -DWINDOWS_SOURCES=a.cpp|b.cpp -DQT_INCLUDES=dir|dir -DZIP_HEADERS=zip.h|zipconf.h
+#       -DCURL_HEADERS=<the folder curl/>
 #       -P windows_check.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -75,10 +76,15 @@ endforeach()
 if(NOT branched)
   list(APPEND problems "no source under src/ has a Windows branch; the search for them is broken")
 endif()
-# libzip's headers alone, without the rest of the host's include folder.
+# libzip's and libcurl's headers alone, without the rest of the host's include folder.
 foreach(header IN LISTS ZIP_HEADERS)
   file(COPY ${header} DESTINATION ${WORK}/include)
 endforeach()
+if(NOT IS_DIRECTORY "${CURL_HEADERS}")
+  list(APPEND problems "libcurl's headers are not at '${CURL_HEADERS}'")
+else()
+  file(COPY ${CURL_HEADERS} DESTINATION ${WORK}/include)
+endif()
 set(includes -I${SOURCE_DIR}/src -I${BUILD_DIR}/src/app -I${WORK}/include)
 foreach(dir IN LISTS QT_INCLUDES)
   list(APPEND includes -I${dir})
