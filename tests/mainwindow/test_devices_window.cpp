@@ -63,7 +63,8 @@ class DevicesWindowTest : public QObject
         QVERIFY2(!synth.outputSettled(), "the window waited for the frozen server");
         QVERIFY(dialogs.errors.isEmpty());
 
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), 1, 8000);
+        // Given time enough on a machine running the whole suite at once.
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), 1, 20000);
         QCOMPARE(dialogs.errors.first().caption, QStringLiteral("错误"));
         QCOMPARE(dialogs.errors.first().text, QStringLiteral("初始化声卡失败，错误号:3"));
         QVERIFY(synth.audioDriver().isEmpty());

@@ -113,6 +113,15 @@ class MidiInJackTest : public QObject
         QVERIFY(input.stillConnected(port));
         synth.clear();
         QVERIFY(handshake(*keyboard, [&] { return !synth.isEmpty(); }));
+
+        // Unplugged, and the input's port closed by a poll, before the input
+        // goes: closing it while the server still tells the clients of the
+        // keyboard's leaving can crash libjack's notification thread (a race
+        // in libjack 1.9 between a port's unregistering and that thread).
+        keyboard.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!input.stillConnected(port), kPollWaitMs);
+        hub.poll();
+        QVERIFY(hub.openPorts().empty());
     }
 
     // The JACK server ends and starts again: within two polls of its return
