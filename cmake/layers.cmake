@@ -10,13 +10,14 @@
 # platform, keyinput, exercises, mainwindow).
 set(QV_LAYERS
   "notes:"
+  "dynlib:"
   "sound: notes"
   "practice: notes"
   "history: notes practice"
   "midiin: notes practice"
-  "update:"
-  "scores: notes practice"
-  "listening:"
+  "update: dynlib"
+  "scores: notes practice dynlib"
+  "listening: dynlib"
   "widgets: notes practice midiin"
   "platform:"
   "keyinput: notes sound practice midiin widgets"

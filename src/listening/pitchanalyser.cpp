@@ -1,7 +1,8 @@
 #include "listening/pitchanalyser.h"
 
+#include "dynlib/openedlibrary.h"
+
 #include <aubio/aubio.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,30 +30,22 @@ struct AubioApi {
     bool loaded = false;
 };
 
-template <class F> bool Take(void *library, const char *name, F &out)
-{
-    out = reinterpret_cast<F>(dlsym(library, name));
-    return out != nullptr;
-}
-
 const AubioApi &AubioLibrary()
 {
     static const AubioApi api = [] {
         AubioApi a;
-        void *library = dlopen("libaubio.so.5", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return a;
-        a.loaded = Take(library, "new_aubio_pitch", a.newPitch) && Take(library, "del_aubio_pitch", a.delPitch) &&
-                   Take(library, "aubio_pitch_set_unit", a.pitchSetUnit) &&
-                   Take(library, "aubio_pitch_set_silence", a.pitchSetSilence) &&
-                   Take(library, "aubio_pitch_set_tolerance", a.pitchSetTolerance) &&
-                   Take(library, "aubio_pitch_do", a.pitchDo) &&
-                   Take(library, "aubio_pitch_get_confidence", a.pitchConfidence) &&
-                   Take(library, "new_aubio_onset", a.newOnset) && Take(library, "del_aubio_onset", a.delOnset) &&
-                   Take(library, "aubio_onset_set_silence", a.onsetSetSilence) &&
-                   Take(library, "aubio_onset_set_minioi_ms", a.onsetSetMinioi) &&
-                   Take(library, "aubio_onset_do", a.onsetDo) && Take(library, "new_fvec", a.newFvec) &&
-                   Take(library, "del_fvec", a.delFvec);
+        static const OpenedLibrary library("libaubio.so.5");
+        a.loaded = library.take("new_aubio_pitch", a.newPitch) && library.take("del_aubio_pitch", a.delPitch) &&
+                   library.take("aubio_pitch_set_unit", a.pitchSetUnit) &&
+                   library.take("aubio_pitch_set_silence", a.pitchSetSilence) &&
+                   library.take("aubio_pitch_set_tolerance", a.pitchSetTolerance) &&
+                   library.take("aubio_pitch_do", a.pitchDo) &&
+                   library.take("aubio_pitch_get_confidence", a.pitchConfidence) &&
+                   library.take("new_aubio_onset", a.newOnset) && library.take("del_aubio_onset", a.delOnset) &&
+                   library.take("aubio_onset_set_silence", a.onsetSetSilence) &&
+                   library.take("aubio_onset_set_minioi_ms", a.onsetSetMinioi) &&
+                   library.take("aubio_onset_do", a.onsetDo) && library.take("new_fvec", a.newFvec) &&
+                   library.take("del_fvec", a.delFvec);
         return a; // the library stays open for the rest of the run
     }();
     return api;

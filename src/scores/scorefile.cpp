@@ -12,8 +12,9 @@
 #ifdef Q_OS_WIN
 #include <QFile>
 #else
+#include "dynlib/openedlibrary.h"
+
 #include <cerrno>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,14 +153,6 @@ struct ZipApi {
     bool loaded = false;
 };
 
-#ifndef Q_OS_WIN
-template <class F> bool Take(void *library, const char *name, F &out)
-{
-    out = reinterpret_cast<F>(dlsym(library, name));
-    return out != nullptr;
-}
-#endif
-
 const ZipApi &Zip()
 {
     static const ZipApi api = [] {
@@ -180,18 +173,16 @@ const ZipApi &Zip()
              zip_name_locate,
              true};
 #else
-        void *library = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return a;
-        a.loaded = Take(library, "zip_discard", a.discard) && Take(library, "zip_fclose", a.fclose) &&
-                   Take(library, "zip_fopen_index", a.fopen_index) && Take(library, "zip_fread", a.fread) &&
-                   Take(library, "zip_error_init", a.error_init) && Take(library, "zip_error_fini", a.error_fini) &&
-                   Take(library, "zip_source_buffer_create", a.source_buffer_create) &&
-                   Take(library, "zip_open_from_source", a.open_from_source) &&
-                   Take(library, "zip_source_free", a.source_free) &&
-                   Take(library, "zip_get_num_entries", a.get_num_entries) &&
-                   Take(library, "zip_stat_init", a.stat_init) && Take(library, "zip_stat_index", a.stat_index) &&
-                   Take(library, "zip_name_locate", a.name_locate);
+        static const OpenedLibrary library("libzip.so.4");
+        a.loaded = library.take("zip_discard", a.discard) && library.take("zip_fclose", a.fclose) &&
+                   library.take("zip_fopen_index", a.fopen_index) && library.take("zip_fread", a.fread) &&
+                   library.take("zip_error_init", a.error_init) && library.take("zip_error_fini", a.error_fini) &&
+                   library.take("zip_source_buffer_create", a.source_buffer_create) &&
+                   library.take("zip_open_from_source", a.open_from_source) &&
+                   library.take("zip_source_free", a.source_free) &&
+                   library.take("zip_get_num_entries", a.get_num_entries) &&
+                   library.take("zip_stat_init", a.stat_init) && library.take("zip_stat_index", a.stat_index) &&
+                   library.take("zip_name_locate", a.name_locate);
 #endif
         return a; // the library stays open for the rest of the run
     }();

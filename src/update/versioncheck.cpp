@@ -3,7 +3,7 @@
 #include <curl/curl.h>
 
 #ifndef _WIN32
-#include <dlfcn.h>
+#include "dynlib/openedlibrary.h"
 #endif
 
 #include <algorithm>
@@ -36,14 +36,6 @@ struct CurlApi {
     bool loaded = false;
 };
 
-#ifndef _WIN32
-template <class F> bool Take(void *library, const char *name, F &out)
-{
-    out = reinterpret_cast<F>(dlsym(library, name));
-    return out != nullptr;
-}
-#endif
-
 // Opened once, from the window's thread, before any transfer thread; curl's
 // global set-up is made then too.
 const CurlApi &Curl()
@@ -56,21 +48,18 @@ const CurlApi &Curl()
             curl_multi_add_handle, curl_multi_remove_handle, curl_multi_perform, curl_multi_poll,     curl_multi_wakeup,
             curl_multi_info_read,  curl_multi_cleanup,       curl_slist_append,  curl_slist_free_all, true};
 #else
-        void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return a;
-        a.loaded =
-            Take(library, "curl_global_init", a.global_init) && Take(library, "curl_easy_init", a.easy_init) &&
-            Take(library, "curl_easy_setopt", a.easy_setopt) && Take(library, "curl_easy_cleanup", a.easy_cleanup) &&
-            Take(library, "curl_multi_init", a.multi_init) &&
-            Take(library, "curl_multi_add_handle", a.multi_add_handle) &&
-            Take(library, "curl_multi_remove_handle", a.multi_remove_handle) &&
-            Take(library, "curl_multi_perform", a.multi_perform) && Take(library, "curl_multi_poll", a.multi_poll) &&
-            Take(library, "curl_multi_wakeup", a.multi_wakeup) &&
-            Take(library, "curl_multi_info_read", a.multi_info_read) &&
-            Take(library, "curl_multi_cleanup", a.multi_cleanup) &&
-            Take(library, "curl_slist_append", a.slist_append) &&
-            Take(library, "curl_slist_free_all", a.slist_free_all);
+        static const OpenedLibrary library("libcurl.so.4");
+        a.loaded = library.take("curl_global_init", a.global_init) && library.take("curl_easy_init", a.easy_init) &&
+                   library.take("curl_easy_setopt", a.easy_setopt) &&
+                   library.take("curl_easy_cleanup", a.easy_cleanup) && library.take("curl_multi_init", a.multi_init) &&
+                   library.take("curl_multi_add_handle", a.multi_add_handle) &&
+                   library.take("curl_multi_remove_handle", a.multi_remove_handle) &&
+                   library.take("curl_multi_perform", a.multi_perform) &&
+                   library.take("curl_multi_poll", a.multi_poll) && library.take("curl_multi_wakeup", a.multi_wakeup) &&
+                   library.take("curl_multi_info_read", a.multi_info_read) &&
+                   library.take("curl_multi_cleanup", a.multi_cleanup) &&
+                   library.take("curl_slist_append", a.slist_append) &&
+                   library.take("curl_slist_free_all", a.slist_free_all);
 #endif
         if (a.loaded)
             a.loaded = a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
