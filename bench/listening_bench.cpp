@@ -98,9 +98,10 @@ double SteadyMs()
 struct Tally {
     int notes = 0;
     int right = 0;
-    int silent = 0;                // notes of its range the SoundFont does not sound, not counted
-    std::vector<double> high, low; // delays of the notes named right, from C3 up and below
-    std::vector<double> rise;      // from each note's start to the first frame the analyser hears it in
+    int silent = 0;                 // notes of its range the SoundFont does not sound, not counted
+    std::vector<double> high, low;  // delays of the notes named right, from C3 up and below
+    std::vector<double> startError; // the listener's estimate of a note's start less its sound's start
+    std::vector<double> rise;       // from each note's start to the first frame the analyser hears it in
 
     void print(const char *name) const
     {
@@ -112,6 +113,15 @@ struct Tally {
             name, notes, notes ? 100.0 * right / notes : 0.0, Median(high), maxOf(high), Median(low), maxOf(low),
             silent ? qPrintable(QStringLiteral("; %1 of its range silent in the SoundFont, not counted").arg(silent))
                    : "");
+        if (!startError.empty()) {
+            std::vector<double> magnitude;
+            for (double e : startError)
+                magnitude.push_back(std::abs(e));
+            std::printf("  %-9s its notes' starts as the listener reckons them (what 跟拍模式 times by): off by %.0f "
+                        "ms (median, signed %+.0f ms), at most %.0f ms\n",
+                        "", Median(magnitude), Median(startError),
+                        *std::max_element(magnitude.begin(), magnitude.end()));
+        }
         if (!rise.empty())
             std::printf("  %-9s the analyser first hears the right pitch %.0f ms after the note's start (median; the "
                         "slowest %.0f ms): the instrument's attack, part of each delay above\n",
@@ -135,8 +145,11 @@ Tally ThroughServer(const QString &address, const QString &source, const std::ve
 {
     MicListener listener([address] { return std::unique_ptr<AudioCapture>(new PulseCapture(address)); });
     std::vector<std::pair<int, double>> heard; // midi, steady ms
-    QObject::connect(&listener, &MicListener::noteDown,
-                     [&heard](int midi, double, double) { heard.emplace_back(midi, SteadyMs()); });
+    std::vector<double> delays;                // the listener's own estimate of how long ago each began
+    QObject::connect(&listener, &MicListener::noteDown, [&heard, &delays](int midi, double, double delay) {
+        heard.emplace_back(midi, SteadyMs());
+        delays.push_back(delay);
+    });
     listener.start(source, settings);
     QEventLoop settle;
     QTimer::singleShot(500, &settle, &QEventLoop::quit); // the record stream is up
@@ -192,9 +205,13 @@ Tally ThroughServer(const QString &address, const QString &source, const std::ve
     for (std::size_t i = 0; i < midis.size(); ++i) {
         const double sound = firstHeardAt + double(i) * noteMs + soundMs;
         std::vector<std::pair<int, double>> downs;
-        for (const auto &[midi, at] : heard)
-            if (at >= sound - soundMs && at < sound - soundMs + noteMs)
+        for (std::size_t h = 0; h < heard.size(); ++h) {
+            const auto &[midi, at] = heard[h];
+            if (at >= sound - soundMs && at < sound - soundMs + noteMs) {
                 downs.emplace_back(midi, at - sound);
+                t.startError.push_back(at - delays[h] - sound);
+            }
+        }
         t.add(midis[i], downs);
     }
     return t;

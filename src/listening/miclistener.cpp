@@ -104,11 +104,10 @@ void Listen(std::shared_ptr<MicListener::State> state, std::unique_ptr<AudioCapt
             last = f;
             for (const HeardNote &n : decider.feed(f)) {
                 if (n.kind == HeardNote::Kind::Down) {
-                    // From the attack to now: the hold, and half the window
-                    // the pitch was found in.
-                    const double delay =
-                        decider.settings().holdMs + PitchAnalyser::kQuickWindow * 500.0 / MicListener::kRate;
-                    state->post([listener, n, delay] { emit listener->noteDown(n.midi, n.cents, delay); });
+                    // From the note's start to now: what the decision took,
+                    // and half the window the pitch was found in.
+                    const double delay = n.atMs - n.startMs + PitchAnalyser::kQuickWindow * 500.0 / MicListener::kRate;
+                    state->post([listener, n, delay] { emit listener->noteDown(n.midi, n.cents, delay, n.attacked); });
                 } else {
                     state->post([listener, n] { emit listener->noteUp(n.midi); });
                 }

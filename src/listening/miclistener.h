@@ -42,8 +42,9 @@ class MicListener : public QObject
 
   signals:
     // A written note went down or came up; `delayMs` is how long before the
-    // signal it began (the analysis' delay).
-    void noteDown(int midi, double cents, double delayMs);
+    // signal it began (the analysis' delay); `attacked`: it began with an
+    // attack, not by a pitch changing or coming back in a sound going on.
+    void noteDown(int midi, double cents, double delayMs, bool attacked);
     void noteUp(int midi);
     // About twenty times a second: the level and the pitch heard (-1: none).
     void level(double db, int midi, double cents);

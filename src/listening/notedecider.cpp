@@ -37,6 +37,8 @@ void NoteDecider::setSettings(const DeciderSettings &settings)
     candidate_.reset();
     octaveAway_.reset();
     lastSounded_.reset();
+    attackMs_.reset();
+    silent_ = true;
 }
 
 std::optional<int> NoteDecider::NearestMidi(double hz, double a4Hz, double *cents)
@@ -78,8 +80,12 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
         release(f.atMs, out);
         candidate_.reset();
         recentLevels_.clear();
+        silent_ = true;
         return out;
     }
+    if (f.onset || silent_)
+        attackMs_ = f.atMs;
+    silent_ = false;
     if (f.onset)
         lastSounded_.reset(); // an attack: whatever follows is played anew
     double lowest = f.levelDb;
@@ -142,13 +148,13 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
         return out;
     unclearFrames_ = 0;
     if (!candidate_ || candidate_->midi != n)
-        candidate_ = Candidate{n, f.atMs, cents, 0, cents, cents};
+        candidate_ = Candidate{n, f.atMs, cents, 0, cents, cents, f.atMs};
     // A pitch still sliding (a singer's scoop into the note) starts its
     // hold again where it has moved on to.
     candidate_->lowestCents = std::min(candidate_->lowestCents, cents);
     candidate_->highestCents = std::max(candidate_->highestCents, cents);
     if (settings_.steadyCents > 0.0 && candidate_->highestCents - candidate_->lowestCents > settings_.steadyCents)
-        candidate_ = Candidate{n, f.atMs, cents, 0, cents, cents};
+        candidate_ = Candidate{n, f.atMs, cents, 0, cents, cents, candidate_->heardFrom};
     ++candidate_->frames;
     const double hold = n < settings_.lowUnder ? settings_.lowHoldMs : settings_.holdMs;
     if (f.atMs - candidate_->since < hold)
@@ -166,6 +172,11 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
     downAtMs_ = f.atMs;
     peakDb_ = f.levelDb;
     downSounding_ = decided.midi;
-    out.push_back({HeardNote::Kind::Down, written, f.atMs, decided.cents});
+    // An attack counts for the note if it came at most this long before
+    // its pitch was first heard (an attack's first frames have no clear pitch).
+    constexpr double kAttackBeforePitchMs = 100.0;
+    const bool attacked = attackMs_ && *attackMs_ >= decided.heardFrom - kAttackBeforePitchMs;
+    out.push_back({HeardNote::Kind::Down, written, f.atMs, decided.cents,
+                   attacked ? std::min(*attackMs_, decided.heardFrom) : decided.heardFrom, attacked});
     return out;
 }

@@ -63,6 +63,10 @@ struct HeardNote {
     int midi = 0;       // as written
     double atMs = 0.0;  // the frame that decided it
     double cents = 0.0; // the pitch's distance from the note when it went down
+    // Down: when the note's sound began, as near as the frames tell: its
+    // attack if one came just before its pitch was first heard, else then.
+    double startMs = 0.0;
+    bool attacked = false; // it began with an attack (an onset, or out of silence)
     bool operator==(const HeardNote &) const = default;
 };
 
@@ -93,6 +97,7 @@ class NoteDecider
         double cents = 0.0;
         int frames = 0; // heard in so far
         double lowestCents = 0.0, highestCents = 0.0;
+        double heardFrom = 0.0; // the first frame of this pitch, a settling slide included
     };
 
     void release(double atMs, std::vector<HeardNote> &out);
@@ -103,8 +108,10 @@ class NoteDecider
     double peakDb_ = -120.0;          // the note down's loudest
     std::optional<int> downSounding_; // the same note as it sounds
     std::optional<Candidate> candidate_;
-    int unclearFrames_ = 0;                               // in a row, while a candidate waits
-    std::optional<Candidate> octaveAway_;                 // a pitch an octave from the note down, while it lasts
-    std::optional<Candidate> lastSounded_;                // the note that ended last, as it sounded, until an attack
+    int unclearFrames_ = 0;                // in a row, while a candidate waits
+    std::optional<double> attackMs_;       // the last onset, or the last frame over the gate after silence
+    bool silent_ = true;                   // the last frame was under the gate
+    std::optional<Candidate> octaveAway_;  // a pitch an octave from the note down, while it lasts
+    std::optional<Candidate> lastSounded_; // the note that ended last, as it sounded, until an attack
     std::vector<std::pair<double, double>> recentLevels_; // (ms, dB) of the last 30 ms
 };

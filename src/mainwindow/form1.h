@@ -262,7 +262,7 @@ class TForm1 : public QWidget, public KeyTarget
   private:
     void connectMicrophone();
     void applyMicrophone();
-    void heard(int midi, double delayMs);
+    void heard(int midi, double delayMs, bool attacked);
     void unheard(int midi);
     std::unique_ptr<MicListener> mic_;
     std::set<int> notHeard_; // notes dropped while the program's own sound rang

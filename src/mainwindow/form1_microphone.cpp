@@ -1,8 +1,9 @@
 // The microphone on the main window: while "麦克风" is on, notes heard go
 // through the key router like an instrument that sounds itself (the program
-// adds no sound), in whichever window has the keys; a note heard while the
-// program's own sound rings (a question played aloud) is not taken for an
-// answer. "输入设置" opens from a click on the MIDI indicator.
+// adds no sound), in whichever window has the keys; the program's own sound
+// heard back (a question played aloud, a key clicked) is not taken for an
+// answer, while the learner's attack is even as that sound still rings. "输入设置" opens from a click on the MIDI
+// indicator.
 
 #include "mainwindow/form1.h"
 
@@ -19,8 +20,14 @@
 namespace
 {
 
-// The program's own note rings at least 1.5 s and then fades: what the
-// microphone hears until then may be that note.
+// A note heard that began this soon after the program sounded one (the
+// output's and the room's delay), or a little before it (the estimate of
+// its start), is that note coming back.
+constexpr std::int64_t kOwnSoundHeardWithinMs = 150;
+constexpr std::int64_t kOwnSoundEarlyMs = 50;
+// The program's own note rings at least 1.5 s and then fades: a note heard
+// until then that began without an attack may be that note, found again as
+// another ends over it.
 constexpr std::int64_t kOwnSoundMs = 2000;
 
 } // namespace
@@ -33,7 +40,7 @@ void TForm1::connectMicrophone()
         return;
     mic_ = std::make_unique<MicListener>(env_.microphone);
     connect(mic_.get(), &MicListener::noteDown, this,
-            [this](int midi, double, double delayMs) { heard(midi, delayMs); });
+            [this](int midi, double, double delayMs, bool attacked) { heard(midi, delayMs, attacked); });
     connect(mic_.get(), &MicListener::noteUp, this, &TForm1::unheard);
     connect(mic_.get(), &MicListener::failed, this,
             [this](const QString &why) { showStatus(QStringLiteral("麦克风停了：%1。其他输入照常。").arg(why)); });
@@ -51,10 +58,15 @@ void TForm1::applyMicrophone()
         mic_->stop();
 }
 
-void TForm1::heard(int midi, double delayMs)
+// The learner's own attack counts even while the program's note still rings;
+// the program's note heard back does not, nor a note that only appears as
+// another ends over the program's.
+void TForm1::heard(int midi, double delayMs, bool attacked)
 {
-    const std::optional<std::int64_t> sounded = sounder_->lastSoundedMs();
-    if (sounded && env_.clock.nowMs() < *sounded + kOwnSoundMs) {
+    const std::int64_t now = env_.clock.nowMs();
+    const std::int64_t began = now - std::int64_t(delayMs);
+    if (sounder_->soundedBetween(began - kOwnSoundHeardWithinMs, began + kOwnSoundEarlyMs) ||
+        (!attacked && sounder_->soundedBetween(now - kOwnSoundMs, now))) {
         notHeard_.insert(midi);
         return;
     }

@@ -25,7 +25,7 @@ void NoteSounder::keyDown(int note, int velocity, std::int64_t minRingMs)
     const std::int64_t now = clock_();
     schedule_.keyDown(note, now, minRingMs);
     aimTimer(now);
-    lastSoundedMs_ = now;
+    remember(now);
 }
 
 void NoteSounder::keyUp(int note)
@@ -40,7 +40,20 @@ void NoteSounder::play(int note)
     const std::int64_t now = clock_();
     schedule_.played(note, now);
     aimTimer(now);
-    lastSoundedMs_ = now;
+    remember(now);
+}
+
+void NoteSounder::remember(std::int64_t nowMs)
+{
+    soundedMs_.push_back(nowMs);
+    while (soundedMs_.front() < nowMs - kRememberedMs)
+        soundedMs_.pop_front();
+}
+
+bool NoteSounder::soundedBetween(std::int64_t fromMs, std::int64_t toMs) const
+{
+    return std::any_of(soundedMs_.begin(), soundedMs_.end(),
+                       [&](std::int64_t at) { return at >= fromMs && at <= toMs; });
 }
 
 void NoteSounder::reset()

@@ -10,8 +10,8 @@
 #include <QObject>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <optional>
 
 class MidiOut;
 class QTimer;
@@ -32,10 +32,12 @@ class NoteSounder : public QObject
     void keyUp(int note);
     // The program plays a note by itself; it ends after kMinRingMs.
     void play(int note);
-    // When a note last began to sound (a key's or the program's own), on the
-    // sounder's clock; none yet. A microphone tells the program's own sound
-    // from what it hears by it.
-    std::optional<std::int64_t> lastSoundedMs() const { return lastSoundedMs_; }
+    // Whether a note (a key's or the program's own) began to sound between
+    // `fromMs` and `toMs`, both included, on the sounder's clock; the last
+    // kRememberedMs are remembered. A microphone tells the program's own
+    // sound from what it hears by it.
+    bool soundedBetween(std::int64_t fromMs, std::int64_t toMs) const;
+    static constexpr std::int64_t kRememberedMs = 5000;
 
     // Silences everything at once (MidiOut::ResetSynth, which also returns
     // channel 1 to program 0); nothing is owed a Note Off afterwards.
@@ -54,6 +56,7 @@ class NoteSounder : public QObject
     MidiOut &midi_;
     Clock clock_;
     NoteOffSchedule schedule_;
-    std::optional<std::int64_t> lastSoundedMs_;
+    void remember(std::int64_t nowMs);
+    std::deque<std::int64_t> soundedMs_; // when notes began, oldest first
     QTimer *timer_ = nullptr;
 };

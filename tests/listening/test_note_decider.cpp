@@ -200,6 +200,36 @@ class NoteDeciderTest : public QObject
         QCOMPARE(Keys(Decide(track)), heard);
     }
 
+    // When a note's sound began, and whether with an attack: from its onset
+    // (an attack's first frames unclear), out of silence, or, with neither
+    // within 100 ms before its pitch was first heard, from that pitch.
+    void startAndAttack_data()
+    {
+        QTest::addColumn<std::vector<PitchFrame>>("track");
+        QTest::addColumn<double>("startMs");
+        QTest::addColumn<bool>("attacked");
+        QTest::newRow("struck") << Held(0, 100, 69) << 0.0 << true;
+        QTest::newRow("struck, its first 30 ms unclear")
+            << Unsure(Held(0, 30, 69)) + Held(30, 100, 69, 0, false) << 0.0 << true;
+        QTest::newRow("out of silence, no onset") << Silence(0, 50) + Held(50, 100, 69, 0, false) << 50.0 << true;
+        QTest::newRow("legato, 100 ms after the first note's onset")
+            << Held(0, 100, 69) + Held(100, 100, 71, 0, false) << 0.0 << true;
+        QTest::newRow("legato, 105 ms after it") << Held(0, 105, 69) + Held(105, 100, 71, 0, false) << 105.0 << false;
+    }
+    void startAndAttack()
+    {
+        QFETCH(std::vector<PitchFrame>, track);
+        QFETCH(double, startMs);
+        QFETCH(bool, attacked);
+        std::vector<HeardNote> downs;
+        for (const HeardNote &n : Decide(track))
+            if (n.kind == HeardNote::Kind::Down)
+                downs.push_back(n);
+        QVERIFY(!downs.empty());
+        QCOMPARE(downs.back().startMs, startMs);
+        QCOMPARE(downs.back().attacked, attacked);
+    }
+
     // When the note goes down: the frame the pitch has held 20 ms by.
     void decidedAfterTheHold()
     {
@@ -240,6 +270,7 @@ class NoteDeciderTest : public QObject
             Decide(track, ForInstrument({}, MicInstrumentByKey(QStringLiteral("voice"))));
         QCOMPARE(Keys(sung), QStringList{"+60"});
         QCOMPARE(sung.front().atMs, 95.0);
+        QCOMPARE(sung.front().startMs, 0.0); // from its attack, the slide included
     }
 
     // What sounds is turned into what is written.

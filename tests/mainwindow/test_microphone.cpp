@@ -1,9 +1,9 @@
 // The microphone in the program: "输入设置" opens from a click on the MIDI
 // indicator of the main window and of an exercise window; 麦克风 turned on
 // there, a note heard answers the drill as the microphone, sounding nothing
-// of the program's own; a note heard while the program's own question still
-// rings is not taken; the instrument transposes; a device that fails is said
-// in the status line.
+// of the program's own; the question heard back is not taken, the learner's
+// attack while it still rings is; the instrument transposes; a device that
+// fails is said in the status line.
 
 #include "clicktargets.h"
 #include "exercises/trainingwindow.h"
@@ -65,18 +65,22 @@ class MicrophoneTest : public QObject
     void answersTheDrill_data()
     {
         QTest::addColumn<QString>("instrument");
-        QTest::addColumn<int>("soundingOffset"); // what the instrument plays below the written note
-        QTest::addColumn<bool>("ownSoundRings");
+        QTest::addColumn<int>("soundingOffset");  // what the instrument plays below the written note
+        QTest::addColumn<int>("afterQuestionMs"); // when the learner plays, after the question sounded
         QTest::addColumn<bool>("answered");
-        QTest::newRow("piano") << "piano" << 0 << false << true;
-        QTest::newRow("B♭ clarinet: a tone lower answers the written note") << "clarinet-bb" << 2 << false << true;
-        QTest::newRow("while the question still rings: not taken") << "piano" << 0 << true << false;
+        QTest::newRow("piano") << "piano" << 0 << 3000 << true;
+        QTest::newRow("B♭ clarinet: a tone lower answers the written note") << "clarinet-bb" << 2 << 3000 << true;
+        // The question itself heard back: it began as the program played it.
+        QTest::newRow("as the question sounds: its own sound, not taken") << "piano" << 0 << 0 << false;
+        QTest::newRow("100 ms after it: still the question") << "piano" << 0 << 100 << false;
+        // The learner's own attack while the question still rings.
+        QTest::newRow("400 ms after it, struck: taken") << "piano" << 0 << 400 << true;
     }
     void answersTheDrill()
     {
         QFETCH(QString, instrument);
         QFETCH(int, soundingOffset);
-        QFETCH(bool, ownSoundRings);
+        QFETCH(int, afterQuestionMs);
         QFETCH(bool, answered);
         MicPreferences prefs;
         prefs.instrument = instrument;
@@ -85,8 +89,7 @@ class MicrophoneTest : public QObject
         ClickAsAPerson(ModeButton(*form, 1)); // the drill plays its first question aloud
         const int asked = drillNote();
         QVERIFY(asked > 0);
-        if (!ownSoundRings)
-            fx->clock.advance(3000);
+        fx->clock.advance(afterQuestionMs);
         nextSignal = Melody({asked - soundingOffset});
         const std::size_t sentBefore = fx->midi.sent.size();
 

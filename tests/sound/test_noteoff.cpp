@@ -125,6 +125,35 @@ class NoteOffTest : public QObject
         QCOMPARE(run(script), offs);
     }
 
+    // When notes began, kept for the microphone: keys and the program's own
+    // notes alike, the last five seconds of them.
+    void sounderRemembersWhenNotesBegan()
+    {
+        RecordingMidiOut port;
+        MidiOut midi(port);
+        midi.OpenMidiOut();
+        std::int64_t now = 1000;
+        NoteSounder sounder(midi, [&now] { return now; });
+        QVERIFY(!sounder.soundedBetween(0, 10000));
+        sounder.keyDown(60);
+        now = 1300;
+        sounder.play(64);
+        QVERIFY(sounder.soundedBetween(1000, 1000));
+        QVERIFY(sounder.soundedBetween(999, 1001));
+        QVERIFY(!sounder.soundedBetween(1001, 1299));
+        QVERIFY(sounder.soundedBetween(1001, 1300));
+        QVERIFY(!sounder.soundedBetween(1301, 9000));
+        // Five seconds after the key, a new note: the key is still known;
+        // a millisecond later it is forgotten, the program's note not.
+        now = 6000;
+        sounder.play(67);
+        QVERIFY(sounder.soundedBetween(1000, 1000));
+        now = 6001;
+        sounder.play(69);
+        QVERIFY(!sounder.soundedBetween(0, 1299));
+        QVERIFY(sounder.soundedBetween(1300, 1300));
+    }
+
     // The sounder's messages and its timer, on a recording port and a clock
     // moved by hand; the timer is fired by calling its handler.
     void sounderSendsNoteOffs()
