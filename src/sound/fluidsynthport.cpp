@@ -373,13 +373,9 @@ int FluidSynthPort::loadSoundFont()
         // another channel only when a program was chosen for it.
         std::lock_guard programs(programMutex_);
         if (loadInParts(candidate) || fluid_synth_sfload(synth_.get(), path.constData(), 0) != FLUID_FAILED) {
-            std::array<int, 16> chosen{};
             for (int channel = 0; channel < 16; ++channel) {
-                int font = 0, bank = 0;
-                fluid_synth_get_program(synth_.get(), channel, &font, &bank, &chosen[std::size_t(channel)]);
-            }
-            for (int channel = 0; channel < 16; ++channel) {
-                const int program = chosen[std::size_t(channel)];
+                int font = 0, bank = 0, program = 0;
+                fluid_synth_get_program(synth_.get(), channel, &font, &bank, &program);
                 const bool wanted = channel == kClickChannel ? drumsWanted_.load() : channel == 0 || program > 0;
                 if (wanted)
                     selectProgram(channel, program);
@@ -602,7 +598,7 @@ void FluidSynthPort::deliver(const ShortMessage &m, bool resetAll)
         return;
     }
     std::lock_guard lock(outputMutex_);
-    if (output_ && queueable && source_->post(m, resetAll)) {
+    if (output_ && source_->post(m, resetAll)) {
         if (!resetAll && m.kind() == 0x90 && m.data2 != 0)
             output_->wake();
         return;

@@ -3,12 +3,11 @@
 // things added beside a fixed layout (the MIDI indicator, the history link)
 // must never lie over a control.
 
-#include "../history/historytesting.h"
 #include "clicktargets.h"
 #include "exercises/readingsettingsdialog.h"
 #include "exercises/testwindow.h"
 #include "exercises/trainingwindow.h"
-#include "formfixture.h"
+#include "formondisk.h"
 #include "historyview/historywindow.h"
 
 #include <QLabel>
@@ -19,9 +18,10 @@
 class ClickTargetsTest : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<FormFixture> fx;
-    std::unique_ptr<StoreOnDisk> disk;
-    std::unique_ptr<TForm1> form;
+    FormOnDisk onDisk;
+    std::unique_ptr<FormFixture> &fx = onDisk.fx;
+    std::unique_ptr<StoreOnDisk> &disk = onDisk.disk;
+    std::unique_ptr<TForm1> &form = onDisk.form;
 
     static void answerRight(ExerciseWindow *w)
     {
@@ -32,20 +32,10 @@ class ClickTargetsTest : public QObject
   private slots:
     void init()
     {
-        fx = std::make_unique<FormFixture>();
-        disk = std::make_unique<StoreOnDisk>();
-        disk->store->open();
-        fx->env.history = disk->store.get();
-        form = std::make_unique<TForm1>(fx->env);
-        form->show();
+        onDisk.open();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
-    void cleanup()
-    {
-        form.reset(); // before the store it writes to
-        disk.reset();
-        fx.reset();
-    }
+    void cleanup() { onDisk.close(); }
 
     void mainWindow()
     {

@@ -4,12 +4,11 @@
 // next, the daily goal met, the streak, a fluency set's figures kept, and
 // the key names fading with mastery.
 
-#include "../history/historytesting.h"
 #include "clicktargets.h"
 #include "exercises/dailywindow.h"
 #include "exercises/testwindow.h"
 #include "exercises/trainingwindow.h"
-#include "formfixture.h"
+#include "formondisk.h"
 #include "practice/readingsettings.h"
 #include "widgets/pianokeyboard.h"
 
@@ -33,9 +32,10 @@ WrittenNote Treble(char letter, int octave)
 class DailyTest : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<FormFixture> fx;
-    std::unique_ptr<StoreOnDisk> disk;
-    std::unique_ptr<TForm1> form;
+    FormOnDisk onDisk;
+    std::unique_ptr<FormFixture> &fx = onDisk.fx;
+    std::unique_ptr<StoreOnDisk> &disk = onDisk.disk;
+    std::unique_ptr<TForm1> &form = onDisk.form;
 
     DailyWindow *openDaily()
     {
@@ -83,20 +83,10 @@ class DailyTest : public QObject
   private slots:
     void init()
     {
-        fx = std::make_unique<FormFixture>();
-        disk = std::make_unique<StoreOnDisk>();
-        disk->store->open();
-        fx->env.history = disk->store.get();
-        form = std::make_unique<TForm1>(fx->env);
-        form->show();
+        onDisk.open();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
-    void cleanup()
-    {
-        form.reset(); // before the store it writes to
-        disk.reset();
-        fx.reset();
-    }
+    void cleanup() { onDisk.close(); }
 
     void severalDays()
     {
