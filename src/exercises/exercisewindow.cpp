@@ -4,6 +4,7 @@
 #include "exercises/readingsettingsdialog.h"
 #include "midiin/midiinmapping.h"
 #include "notes/notetable.h"
+#include "practice/answerrecord.h"
 #include "practice/mastery.h"
 #include "practice/settingsstore.h"
 #include "practice/timesource.h"
@@ -398,13 +399,8 @@ void ExerciseWindow::apply(ExerciseSession::Event event)
         questionShown();
         break;
     case ExerciseSession::Event::Answered:
-        if (env_.history) {
-            // Kept under the staff the question was written on (its lowest
-            // note's on the grand staff).
-            const Question &q = session_->last()->question;
-            env_.history->recordAnswer(
-                historySession_, {*session_->last(), q.staffOf(q.notes.front()), lastAnswerSource_, std::nullopt});
-        }
+        if (env_.history)
+            env_.history->recordAnswer(historySession_, ExerciseAnswer(*session_->last(), lastAnswerSource_));
         staff_->showMark(session_->last()->right);
         answered(*session_->last());
         break;

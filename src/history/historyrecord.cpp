@@ -1,7 +1,5 @@
 #include "history/historyrecord.h"
 
-#include "history/historyrecorder.h"
-
 #include <QStringList>
 
 #include <algorithm>
@@ -29,31 +27,6 @@ template <std::size_t N> QString nameIn(const Named (&table)[N], int value)
     return QString();
 }
 
-constexpr char kLetters[] = "CDEFGAB";
-constexpr char16_t kSharp = 0x266F;
-constexpr char16_t kFlat = 0x266D;
-
-bool parseNote(QStringView text, StaffNote &note)
-{
-    if (text.size() < 2)
-        return false;
-    const char *letter = std::char_traits<char>::find(kLetters, 7, char(text.front().toLatin1()));
-    if (!letter)
-        return false;
-    int accidental = 0;
-    QStringView rest = text.mid(1);
-    if (rest.front() == QChar(kSharp) || rest.front() == QChar(kFlat)) {
-        accidental = rest.front() == QChar(kSharp) ? 1 : -1;
-        rest = rest.mid(1);
-    }
-    bool ok = false;
-    const int octave = rest.toInt(&ok);
-    if (!ok || octave < 0 || octave > 9 || rest.size() != 1)
-        return false;
-    note = StaffNote::of(*letter, octave, accidental);
-    return true;
-}
-
 } // namespace
 
 QString AnswerSourceName(AnswerSource source)
@@ -77,20 +50,6 @@ QDate FirstDayOf(HistoryPeriod period, const QDate &today)
         break;
     }
     return QDate();
-}
-
-bool ParseSpelling(const QString &spelling, std::vector<StaffNote> &notes)
-{
-    notes.clear();
-    for (QStringView part : QStringView(spelling).split(QLatin1Char('-'))) {
-        StaffNote note;
-        if (!parseNote(part, note)) {
-            notes.clear();
-            return false;
-        }
-        notes.push_back(note);
-    }
-    return !notes.empty();
 }
 
 QString MidiList(const std::set<int> &keys)
@@ -170,24 +129,4 @@ std::vector<NoteTally> NoteTallies(const QuestionResult &result, int day)
         tallies.push_back({day, note, known, result.responseMs / notes});
     }
     return tallies;
-}
-
-bool DrillAnswerRecord(const QString &askedNote, const QString &keyName, qint64 responseMs, AnswerSource source,
-                       AnswerRecord &out)
-{
-    out = AnswerRecord();
-    std::vector<StaffNote> asked;
-    if (!ParseSpelling(askedNote, asked) || asked.size() != 1)
-        return false;
-    out.result.question.notes = asked;
-    // A black key is named after the white key below it: "#F4" is F♯4.
-    std::vector<StaffNote> key;
-    const bool black = keyName.startsWith(QLatin1Char('#'));
-    if (ParseSpelling(black ? keyName.mid(1) : keyName, key) && key.size() == 1)
-        out.result.struck = {{key.front().midi() + (black ? 1 : 0), responseMs}};
-    out.result.right = keyName == askedNote;
-    out.result.responseMs = responseMs;
-    out.clef = Clef::Treble;
-    out.source = source;
-    return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What the learning history keeps, as plain data: the modes it records, one
-// session's settings and the answers given in it, and the figures read back
-// for the charts. Free practice is not recorded.
+// session's settings and the answers given in it (built by
+// practice/answerrecord.h), and the figures read back for the charts. Free
+// practice is not recorded.
 
+#include "practice/answerrecord.h"
 #include "practice/answersource.h"
 #include "practice/exercisesession.h"
 #include "practice/modes.h"
@@ -19,32 +21,6 @@
 
 QString AnswerSourceName(AnswerSource source);
 QString ClefName(Clef clef);
-
-// One answer as the history keeps it: the decided question with the keys
-// pressed, the clef it was written in and how the keys were played. The time
-// comes from the store's clock when it is recorded.
-// A note of a sight-reading line ("视奏"): the tempo and reading-ahead span
-// it was played at, and in 跟拍模式 how far from its beat it came (+ late;
-// none when it was missed) and whether that was "准".
-struct SightAnswer {
-    int tempo = 0;
-    int readAhead = 0;
-    bool followed = false; // 跟拍模式
-    std::optional<int> offsetMs;
-    bool onTime = false;
-    // Read from a score: the piece's title and the number of the bar the note
-    // stands in, as the score prints it; empty for generated lines.
-    QString piece;
-    QString bar;
-    bool operator==(const SightAnswer &) const = default;
-};
-
-struct AnswerRecord {
-    QuestionResult result;
-    Clef clef = Clef::Treble;
-    AnswerSource source = AnswerSource::Mouse;
-    std::optional<SightAnswer> sight; // a note read in a line
-};
 
 // The figures of "视奏" on one day.
 struct SightDay {
@@ -126,9 +102,6 @@ struct FluencyRun {
 enum class HistoryPeriod { Week, Month, All };
 // The first day of the period ending on `today`; invalid for All.
 QDate FirstDayOf(HistoryPeriod period, const QDate &today);
-
-// "C4", "F♯4", "B♭3-D4-F4" back into notes; false on anything else.
-bool ParseSpelling(const QString &spelling, std::vector<StaffNote> &notes);
 
 // MIDI numbers as the history writes them: "60,64,67".
 QString MidiList(const std::set<int> &keys);

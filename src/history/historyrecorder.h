@@ -54,9 +54,3 @@ class NullHistoryRecorder final : public HistoryRecorder
     QStringList notes_;
     HistoryFigures *figures_;
 };
-
-// A drill answer as the history keeps it: the asked natural note ("C4") in
-// the treble clef and the key pressed ("C4", "#F4"). False when the drill
-// had not asked anything yet.
-bool DrillAnswerRecord(const QString &askedNote, const QString &keyName, qint64 responseMs, AnswerSource source,
-                       AnswerRecord &out);

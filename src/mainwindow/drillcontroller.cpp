@@ -2,6 +2,7 @@
 
 #include "notes/notetable.h"
 #include "platform/inputignoring.h"
+#include "practice/answerrecord.h"
 #include "practice/timesource.h"
 #include "sound/notesounder.h"
 
@@ -62,8 +63,8 @@ void DrillController::record(const QString &keyName, AnswerSource source)
     if (!env_.history)
         return;
     const qint64 responseMs = env_.clock ? env_.clock->nowMs() - askedAt_ : 0;
-    AnswerRecord answer;
-    if (!DrillAnswerRecord(currentNote_, keyName, responseMs, source, answer))
+    const std::optional<AnswerRecord> answer = DrillAnswer(currentNote_, keyName, responseMs, source);
+    if (!answer)
         return; // nothing asked yet
     const HistoryMode mode = env_.options().listening ? HistoryMode::ListeningDrill : HistoryMode::Drill;
     if (historySession_ < 0 || mode != historyMode_) {
@@ -71,7 +72,7 @@ void DrillController::record(const QString &keyName, AnswerSource source)
         historySession_ = env_.history->beginSession(mode, ExerciseSettings{});
         historyMode_ = mode;
     }
-    env_.history->recordAnswer(historySession_, answer);
+    env_.history->recordAnswer(historySession_, *answer);
     emit answerRecorded();
     if (const QStringList notes = env_.history->takeNotes(); !notes.isEmpty())
         emit historyNotes(notes);

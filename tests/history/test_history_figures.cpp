@@ -323,43 +323,6 @@ class HistoryFiguresTest : public QObject
         QCOMPARE(bassWeights.multiplier(StaffNote::of('E', 4)), 1);
     }
 
-    void drillAnswers_data()
-    {
-        QTest::addColumn<QString>("asked");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<bool>("kept");
-        QTest::addColumn<bool>("right");
-        QTest::addColumn<int>("pressed");
-        QTest::newRow("the right key") << "C4"
-                                       << "C4" << true << true << 60;
-        QTest::newRow("a white key beside it") << "C4"
-                                               << "D4" << true << false << 62;
-        QTest::newRow("the black key above it") << "F4"
-                                                << "#F4" << true << false << 66;
-        QTest::newRow("top of the keyboard") << "A6"
-                                             << "C7" << true << false << 96;
-        QTest::newRow("nothing asked yet") << ""
-                                           << "C4" << false << false << 0;
-    }
-
-    void drillAnswers()
-    {
-        QFETCH(QString, asked);
-        QFETCH(QString, key);
-        QFETCH(bool, kept);
-        QFETCH(bool, right);
-        QFETCH(int, pressed);
-        AnswerRecord a;
-        QCOMPARE(DrillAnswerRecord(asked, key, 1234, AnswerSource::Mouse, a), kept);
-        if (!kept)
-            return;
-        QCOMPARE(a.result.question.name(), asked);
-        QCOMPARE(a.result.right, right);
-        QCOMPARE(a.result.pressed(), std::set<int>{pressed});
-        QCOMPARE(a.result.responseMs, 1234);
-        QCOMPARE(a.result.limitMs, 0);
-    }
-
     void csvFields_data()
     {
         QTest::addColumn<QString>("text");
