@@ -11,7 +11,7 @@
 set(QV_LAYERS
   "notes:"
   "dynlib:"
-  "sound: notes"
+  "sound: notes practice"
   "practice: notes"
   "history: notes practice"
   "midiin: notes practice"

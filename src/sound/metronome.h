@@ -1,35 +1,12 @@
 #pragma once
-// The metronome of "跟拍模式". Its clicks are part of the sound the
-// synthesizer renders, placed at exact sample positions by the render
-// thread, so they keep time however busy the window's thread is; the window
-// only asks when the first click reaches the listener and counts the beats
-// from there.
+// The metronome of "跟拍模式" inside the sound output: its clicks are part of
+// the sound the synthesizer renders, placed at exact sample positions by the
+// render thread, so they keep time however busy the window's thread is.
+
+#include "practice/metronome.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
-
-struct ClickPlan {
-    double beatMs = 500.0;
-    int beats = 0;       // clicks in all
-    int accentEvery = 4; // the first beat of every bar is accented
-    int leadMs = 250;    // from start() to the first click, at least
-};
-
-class Metronome
-{
-  public:
-    virtual ~Metronome() = default;
-    // Replaces any clicks still to come. False when no sound output runs to
-    // keep time; nothing is heard then.
-    virtual bool start(const ClickPlan &plan) = 0;
-    // The clicks not yet played are dropped.
-    virtual void stop() = 0;
-    // When the first click of the last start() reaches the listener, on the
-    // steady clock in microseconds (the output's delay included); empty until
-    // the render thread has placed it.
-    virtual std::optional<std::int64_t> firstClickHeardUs() const = 0;
-};
 
 // The clicks of a plan as sample frames of the output stream: click k lies
 // at `firstFrame` + k beats, each rounded on its own from the exact beat to
