@@ -35,12 +35,6 @@
 namespace
 {
 
-const QString kReadAheadKey = QStringLiteral("sight/readAhead");
-const QString kReadAheadRunKey = QStringLiteral("sight/readAheadRun");
-const QString kHidePlayedKey = QStringLiteral("sight/hidePlayed");
-const QString kModeKey = QStringLiteral("sight/mode");
-const QString kRecentScoresKey = QStringLiteral("scores/recent");
-const QString kTempoPercentKey = QStringLiteral("scores/tempoPercent");
 const QString kScoreFilter = QStringLiteral("MusicXML 乐谱 (*.musicxml *.xml *.mxl)");
 
 bool IsScoreName(const QString &path)
@@ -63,7 +57,9 @@ QLabel *caption(const QString &text, QWidget *parent, QRect place)
 
 SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings,
                                        QWidget *parent)
-    : QDialog(parent), env_(env), settings_(settings), router_(&env.keys)
+    : QDialog(parent), env_(env), settings_(settings), router_(&env.keys),
+      generated_(env.random, SightSettings{}, ReadingSettings{}, settings.clef),
+      answers_(env.history, [this] { return exerciseRun(); }), run_(env.clock, env.metronome, &answers_)
 {
     setObjectName(QStringLiteral("SightReadingWindow"));
     setWindowTitle(QStringLiteral("视奏练习"));
@@ -132,6 +128,11 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     lbMidi_ = new QLabel(this);
     lbMidi_->setObjectName(QStringLiteral("lbMidi"));
     lbMidi_->setGeometry(settingsButton_->x(), kRow + 72, kWidth - 8 - settingsButton_->x(), 16);
+    // Under the MIDI indicator, where nothing else stands.
+    straightOn_ = new QCheckBox(QStringLiteral("连续"), this);
+    straightOn_->setObjectName(QStringLiteral("cbStraightOn"));
+    straightOn_->setGeometry(settingsButton_->x(), kRow + 94, 70, 24);
+    straightOn_->setToolTip(QStringLiteral("跟拍模式：一行弹完，下一行紧跟着在下一拍开始，不再先数一小节"));
 
     // The second row: the learner's own scores.
     const int scoreRow = kRow + 36;
@@ -195,35 +196,34 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     keyFilter_ = keys.filter;
 
     // The choices of the last run.
-    SettingsStore &store = env_.readingSettings;
-    bool ok = false;
-    level_->setCurrentIndex(int(LoadSightLevel(store)));
-    sight_ = LoadSightSettings(store);
-    const int ahead = store.value(kReadAheadKey).toInt(&ok);
-    readAhead_->setValue(ok ? ahead : 0);
-    readAheadRun_->setChecked(store.value(kReadAheadRunKey) == QLatin1String("1"));
-    hidePlayed_->setChecked(store.value(kHidePlayedKey) == QLatin1String("1"));
-    mode_->setCurrentIndex(store.value(kModeKey) == QLatin1String("follow") ? 1 : 0);
+    choices_ = LoadSightChoices(env_.readingSettings);
+    level_->setCurrentIndex(int(choices_.level));
+    readAhead_->setValue(choices_.readAhead);
+    readAheadRun_->setChecked(choices_.adaptReadAhead);
+    hidePlayed_->setChecked(choices_.hidePlayed);
+    straightOn_->setChecked(choices_.straightOn);
+    mode_->setCurrentIndex(choices_.mode == SightMode::Follow ? 1 : 0);
+    tempoPercent_->setValue(choices_.tempoPercent);
     // Another way to play starts the line again in it.
     connect(mode_, &QComboBox::currentIndexChanged, this, [this] {
-        settingsChanged();
-        if (session_)
-            newLine();
+        choicesChanged();
+        run_.setMode(mode());
+        if (run_.running())
+            apply(run_.nextLine());
     });
     // A level chosen sets all of its settings; "练习设置" changes them one by one.
     connect(level_, &QComboBox::currentIndexChanged, this, [this](int level) {
-        sight_ = SightLevelSettings(SightLevel(level));
-        settingsChanged();
+        choices_.settings = SightLevelSettings(SightLevel(level));
+        choicesChanged();
     });
-    connect(readAhead_, &QSpinBox::valueChanged, this, &SightReadingWindow::settingsChanged);
-    connect(readAheadRun_, &QCheckBox::toggled, this, &SightReadingWindow::settingsChanged);
+    connect(readAhead_, &QSpinBox::valueChanged, this, &SightReadingWindow::choicesChanged);
+    connect(readAheadRun_, &QCheckBox::toggled, this, &SightReadingWindow::choicesChanged);
+    connect(straightOn_, &QCheckBox::toggled, this, &SightReadingWindow::choicesChanged);
     connect(hidePlayed_, &QCheckBox::toggled, this, [this] {
-        settingsChanged();
+        choicesChanged();
         showState();
     });
 
-    const int percent = store.value(kTempoPercentKey).toInt(&ok);
-    tempoPercent_->setValue(ok ? percent : 100);
     fillRecent();
     fillScoreControls();
     connect(source_, &QComboBox::activated, this, [this](int index) {
@@ -238,19 +238,23 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     connect(part_, &QComboBox::currentIndexChanged, this, &SightReadingWindow::passageChanged);
     connect(fromBar_, &QSpinBox::valueChanged, this, &SightReadingWindow::passageChanged);
     connect(toBar_, &QSpinBox::valueChanged, this, &SightReadingWindow::passageChanged);
-    connect(tempoPercent_, &QSpinBox::valueChanged, this,
-            [this](int value) { env_.readingSettings.setValue(kTempoPercentKey, QString::number(value)); });
+    connect(loop_, &QCheckBox::toggled, this, [this](bool on) {
+        if (scoreLines_)
+            scoreLines_->setLoop(on);
+    });
+    connect(tempoPercent_, &QSpinBox::valueChanged, this, &SightReadingWindow::choicesChanged);
 
     reading_ = LoadReadingSettings(env_.readingSettings);
-    nextClef_ = settings_.clef;
-    staff_->prepare(run());
+    generated_.set(choices_.settings, reading_, settings_.clef);
+    staff_->prepare(exerciseRun());
     staff_->setMessage(QStringLiteral("选好级别，准备好了就按“开始”\n光标停在下一个音上，按对了才往后走"));
     env_.keys.pushTarget(*this);
 }
 
 SightReadingWindow::~SightReadingWindow()
 {
-    endRun();
+    follow_->stop();
+    run_.stop();
     if (router_)
         router_->removeTarget(*this);
     delete keyFilter_;
@@ -261,17 +265,40 @@ void SightReadingWindow::showEvent(QShowEvent *event)
     if (router_)
         router_->pushTarget(*this);
     QDialog::showEvent(event);
+    resumeIfShown();
 }
 
+// Hidden or minimised in the middle of a line: the clicks stop and no note
+// is missed meanwhile; shown again, a bar is counted in.
 void SightReadingWindow::hideEvent(QHideEvent *event)
 {
-    // Closed in the middle of a line: the clicks stop with the window.
-    follow_->stop();
-    if (env_.metronome && session_ && session_->mode() == SightMode::Follow)
-        env_.metronome->stop();
+    run_.pause();
     if (router_)
         router_->removeTarget(*this);
     QDialog::hideEvent(event);
+}
+
+// Another window has the keys (a dialog over this one, another program):
+// the run waits for the learner to come back.
+void SightReadingWindow::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            resumeIfShown();
+        else
+            run_.pause();
+    } else if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        run_.pause();
+    }
+}
+
+void SightReadingWindow::resumeIfShown()
+{
+    if (!run_.paused() || !isVisible() || isMinimized() || findChild<ReadingSettingsDialog *>())
+        return;
+    run_.resume();
+    showState();
 }
 
 void SightReadingWindow::setMidiIndicator(const QString &text)
@@ -284,14 +311,22 @@ int SightReadingWindow::readAhead() const
     return readAhead_->value();
 }
 
-void SightReadingWindow::settingsChanged()
+void SightReadingWindow::choicesChanged()
 {
-    SettingsStore &store = env_.readingSettings;
-    SaveSightSettings(store, SightLevel(level_->currentIndex()), sight_);
-    store.setValue(kReadAheadKey, QString::number(readAhead_->value()));
-    store.setValue(kReadAheadRunKey, readAheadRun_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    store.setValue(kHidePlayedKey, hidePlayed_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    store.setValue(kModeKey, mode() == SightMode::Follow ? QStringLiteral("follow") : QStringLiteral("wait"));
+    choices_.level = SightLevel(level_->currentIndex());
+    choices_.mode = mode();
+    choices_.readAhead = readAhead_->value();
+    choices_.adaptReadAhead = readAheadRun_->isChecked();
+    choices_.hidePlayed = hidePlayed_->isChecked();
+    choices_.straightOn = straightOn_->isChecked();
+    choices_.tempoPercent = tempoPercent_->value();
+    SaveSightChoices(env_.readingSettings, choices_);
+    generated_.set(choices_.settings, reading_, settings_.clef);
+    if (scoreLines_)
+        scoreLines_->setTempo(choices_.settings.tempo, choices_.tempoPercent);
+    run_.setReadAhead(choices_.readAhead);
+    run_.setAdaptReadAhead(choices_.adaptReadAhead);
+    run_.setStraightOn(choices_.straightOn);
 }
 
 SightMode SightReadingWindow::mode() const
@@ -299,7 +334,12 @@ SightMode SightReadingWindow::mode() const
     return mode_->currentIndex() == 1 ? SightMode::Follow : SightMode::Wait;
 }
 
-ExerciseSettings SightReadingWindow::run() const
+SightRun::Options SightReadingWindow::runOptions() const
+{
+    return {mode(), readAhead_->value(), readAheadRun_->isChecked(), straightOn_->isChecked()};
+}
+
+ExerciseSettings SightReadingWindow::exerciseRun() const
 {
     ExerciseSettings s = settings_;
     s.reading = reading_;
@@ -307,226 +347,126 @@ ExerciseSettings SightReadingWindow::run() const
     return s;
 }
 
-Question SightReadingWindow::context() const
+SightLineSource &SightReadingWindow::source()
 {
-    Question q;
-    if (score_ && scoreLine_) {
-        q.grandStaff = scoreLine_->grandStaff;
-        q.clef = scoreLine_->clef;
-        q.key = scoreLine_->line.key;
-        return q;
-    }
-    q.grandStaff = reading_.staff == StaffChoice::Grand;
-    q.clef = nextClef_;
-    q.key = reading_.randomKey ? KeySignature() : reading_.key;
-    return q;
+    if (score_ && scoreLines_)
+        return *scoreLines_;
+    return generated_;
+}
+
+const std::vector<ScoreLine> &SightReadingWindow::scoreLines() const
+{
+    static const std::vector<ScoreLine> none;
+    return scoreLines_ ? scoreLines_->lines() : none;
 }
 
 void SightReadingWindow::readingSettingsClicked()
 {
-    auto *dialog = new ReadingSettingsDialog(run(), this, &sight_);
+    auto *dialog = new ReadingSettingsDialog(exerciseRun(), this, &choices_.settings);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    run_.pause(); // the dialog has the keys now
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         reading_ = dialog->chosen();
         SaveReadingSettings(env_.readingSettings, reading_);
-        sight_ = dialog->chosenSight();
-        settingsChanged();
-        nextClef_ = settings_.clef;
-        staff_->prepare(run());
-        if (session_)
-            newLine();
+        choices_.settings = dialog->chosenSight();
+        choicesChanged();
+        staff_->prepare(exerciseRun());
+        if (run_.running())
+            apply(run_.nextLine());
     });
+    connect(dialog, &QDialog::rejected, this, [this] {
+        // Its own close may still be under way: resume once it has gone.
+        QTimer::singleShot(0, this, [this] { resumeIfShown(); });
+    });
+    connect(dialog, &QObject::destroyed, this, [this] { resumeIfShown(); });
     dialog->open();
 }
 
 void SightReadingWindow::startClicked()
 {
-    if (score_ && scoreLines_.empty())
+    if (score_ && scoreLines().empty())
         return;
     start_->setText(QStringLiteral("换一行"));
     stop_->setEnabled(true);
-    if (!historySession_) {
-        nextScoreLine_ = 0; // a new run of a score starts at its first bar chosen
-        if (env_.history) {
-            historySession_ = env_.history->beginSession(HistoryMode::SightReading, run());
-        }
-    }
-    newLine();
-}
-
-// The bars chosen are played through (and "循环" is off): the run's summary.
-void SightReadingWindow::pieceDone()
-{
-    const QString summary = QStringLiteral("选定的小节弹完了。") + summaryText();
-    endRun();
-    start_->setText(QStringLiteral("开始"));
-    stop_->setEnabled(false);
-    result_->setText(summary);
-    nextScoreLine_ = 0;
-    if (!scoreLines_.empty())
-        staff_->prepare(scoreRun(scoreLines_.front()));
-    staff_->setMessage(summary);
+    apply(run_.running() ? run_.nextLine() : run_.start(source(), runOptions()));
 }
 
 void SightReadingWindow::stopClicked()
 {
-    const QString summary = summaryText();
-    endRun();
+    ended(run_.stop());
+}
+
+// The run has ended ("结束", or the bars chosen were played through): its
+// summary stands on an empty staff.
+void SightReadingWindow::ended(const QString &summary)
+{
+    follow_->stop();
     start_->setText(QStringLiteral("开始"));
     stop_->setEnabled(false);
     result_->setText(summary);
-    if (score_ && !scoreLines_.empty())
-        staff_->prepare(scoreRun(scoreLines_.front()));
+    if (score_ && !scoreLines().empty())
+        staff_->prepare(scoreStaff(scoreLines().front()));
     else
-        staff_->prepare(run());
+        staff_->prepare(exerciseRun());
     staff_->setMessage(summary);
 }
 
-// What was played of the line on the staff is kept; the clicks stop; the
-// history's session ends.
-void SightReadingWindow::endRun()
+void SightReadingWindow::apply(const SightRun::Events &events)
 {
-    follow_->stop();
-    if (session_ && session_->mode() == SightMode::Follow && env_.metronome)
-        env_.metronome->stop();
-    if (session_)
-        recordLine();
-    session_.reset();
-    if (historySession_ && env_.history)
-        env_.history->finishSession(*historySession_);
-    historySession_.reset();
-    run_ = SightRunSummary();
+    if (events.lineDone)
+        result_->setText(events.lineText);
+    if (events.readAheadNow) {
+        const QSignalBlocker quiet(readAhead_);
+        readAhead_->setValue(*events.readAheadNow);
+        choices_.readAhead = *events.readAheadNow;
+        SaveSightChoices(env_.readingSettings, choices_);
+    }
+    if (events.passageDone) {
+        ended(events.summary);
+        return;
+    }
+    if (events.newLine)
+        showLine();
+    showState();
 }
 
-void SightReadingWindow::newLine()
+// The line the run took: its own staff and key, the names faded by mastery.
+void SightReadingWindow::showLine()
 {
-    follow_->stop();
-    if (session_)
-        recordLine(); // a line left unfinished: what was played of it counts
-    SightLine line;
-    int tempo = sight_.tempo;
-    if (score_) {
-        // In 等待模式 a line with nothing to play (the other hand's bars)
-        // would wait for ever: it is passed over. 跟拍模式 counts its rests.
-        const auto nothingToPlay = [this](const ScoreLine &l) {
-            return mode() == SightMode::Wait && l.line.struckEvents().empty();
-        };
-        std::optional<int> next;
-        for (int tried = 0; tried < int(scoreLines_.size()) && !next; ++tried) {
-            if (nextScoreLine_ >= int(scoreLines_.size())) {
-                if (!loop_->isChecked())
-                    break;
-                nextScoreLine_ = 0;
-            }
-            const int i = nextScoreLine_++;
-            if (!nothingToPlay(scoreLines_[std::size_t(i)]))
-                next = i;
-        }
-        if (!next) {
-            pieceDone();
-            return;
-        }
-        scoreLine_ = scoreLines_[std::size_t(*next)];
-        staff_->prepare(scoreRun(*scoreLine_)); // the line's own staff and key
-        line = scoreLine_->line;
-        tempo = scoreTempo(*scoreLine_);
-    }
-    const Question where = context();
-    if (!score_) {
-        NoteRange range = where.grandStaff ? RangeOnGrandStaff(reading_) : RangeOnStaff(reading_, where.clef).range;
-        line = GenerateSightLine(sight_, range, where.key, env_.random);
-    }
-    session_ = std::make_unique<SightSession>(line, mode(), tempo, readAhead_->value());
-    recordedNotes_ = 0;
-    sources_.clear();
-    wrongEvents_.clear();
+    const SightRunLine *line = run_.line();
+    if (!line)
+        return;
+    if (score_ && line->scoreLine >= 0 && line->scoreLine < int(scoreLines().size()))
+        staff_->prepare(scoreStaff(scoreLines()[std::size_t(line->scoreLine)]));
     staff_->setMessage(QString());
     HistoryFigures *figures = env_.history ? env_.history->figures() : nullptr;
     staff_->setNameStrengths(reading_.fadeNames && figures ? NameStrengths(figures->mastery())
                                                            : std::map<WrittenNote, double>{});
-    staff_->showLine(line, where, reading_.names);
-    firstClickUs_.reset();
-    clicksHeard_ = false;
-    lineShownUs_ = env_.clock.nowUs();
-    if (session_->mode() == SightMode::Follow) {
-        // One bar counted in, then the line's beats.
-        const TimeSignature time = line.time;
-        const ClickPlan plan{double(session_->beatMs()), time.countedBeats() + line.ticks() / time.beatTicks(),
-                             time.countedBeats(), kLeadMs};
-        clicksHeard_ = env_.metronome && env_.metronome->start(plan);
-        if (!clicksHeard_) // no sound output: the beat is kept, not heard
-            firstClickUs_ = lineShownUs_ + std::int64_t(kLeadMs) * 1000;
+    staff_->showLine(line->line, line->where, reading_.names);
+    if (run_.session()->mode() == SightMode::Follow)
         follow_->start();
-    }
-    showState();
-}
-
-std::optional<std::int64_t> SightReadingWindow::lineStartUs() const
-{
-    if (!session_ || !firstClickUs_)
-        return std::nullopt;
-    return *firstClickUs_ + session_->countInMs() * 1000;
-}
-
-std::optional<std::int64_t> SightReadingWindow::lineNowMs() const
-{
-    const std::optional<std::int64_t> start = lineStartUs();
-    if (!start)
-        return std::nullopt;
-    const std::int64_t us = env_.clock.nowUs() - *start;
-    return us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+    else
+        follow_->stop();
 }
 
 void SightReadingWindow::followTick()
 {
-    if (!session_ || session_->mode() != SightMode::Follow)
+    if (!run_.session() || run_.session()->mode() != SightMode::Follow)
         return;
-    if (!firstClickUs_ && env_.metronome)
-        firstClickUs_ = env_.metronome->firstClickHeardUs();
-    const std::optional<std::int64_t> now = lineNowMs();
-    if (!now)
-        return;
-    if (!clicksHeard_ && *now < 0) // the bar counted in, shown since it is not heard
-        result_->setText(QStringLiteral("预备：%1（没有声音输出，节拍器不响）")
-                             .arg((*now + session_->countInMs()) / std::max<std::int64_t>(1, session_->beatMs()) + 1));
-    // A key that arrived in time may still wait behind work the window was
-    // busy with; a note counts as missed only once that much more has passed.
-    session_->advanceTo(*now - kLateKeyGraceMs);
-    showState();
-    // The line ends with its last beat, after its last note was decided.
-    if (session_->finished() && *now >= session_->lineMs())
-        lineDone();
+    const SightRun::Events events = run_.tick();
+    if (const std::optional<int> beat = run_.silentCountIn()) // shown since it is not heard
+        result_->setText(QStringLiteral("预备：%1（没有声音输出，节拍器不响）").arg(*beat));
+    apply(events);
 }
 
 void SightReadingWindow::showState()
 {
-    if (!session_)
+    const SightSession *session = run_.session();
+    if (!session)
         return;
-    std::set<int> hidden;
-    const auto &notes = session_->notes();
-    for (int i = 0; i < int(notes.size()); ++i) {
-        if (session_->hidden(i, hidePlayed_->isChecked()))
-            hidden.insert(notes[std::size_t(i)].event);
-        if (notes[std::size_t(i)].missed || (notes[std::size_t(i)].decided() && !notes[std::size_t(i)].right))
-            wrongEvents_.insert(notes[std::size_t(i)].event);
-    }
-    std::optional<int> cursor;
-    if (session_->mode() == SightMode::Follow) {
-        // The cursor keeps the beat: on the note due now, the first during
-        // the count-in, none once the line's last note is past.
-        const std::optional<std::int64_t> now = lineNowMs();
-        int at = 0;
-        for (int i = 0; i < int(notes.size()); ++i)
-            if (now && notes[std::size_t(i)].dueMs <= *now)
-                at = i;
-        if (!session_->finished())
-            cursor = notes[std::size_t(at)].event;
-    } else if (!session_->finished()) {
-        cursor = notes[std::size_t(session_->cursor())].event;
-    }
-    staff_->setLineState(cursor, wrongEvents_, hidden);
+    staff_->setLineState(run_.cursorEvent(), run_.wrongEvents(), run_.hiddenEvents(hidePlayed_->isChecked()));
     std::map<int, ExerciseStaff::TimingMark> marks;
-    for (const SightNote &n : notes)
+    for (const SightNote &n : session->notes())
         if (n.right && n.offsetMs && n.timing) {
             const int ms = int(std::llabs(*n.offsetMs));
             marks[n.event] = {*n.timing == Timing::OnTime  ? QStringLiteral("准")
@@ -539,198 +479,7 @@ void SightReadingWindow::showState()
 
 void SightReadingWindow::keyStruck(int midi, const KeyStrike &strike)
 {
-    if (!session_ || session_->finished())
-        return;
-    if (session_->mode() == SightMode::Follow) {
-        const std::optional<std::int64_t> start = lineStartUs();
-        if (!start)
-            return; // the count-in has not begun yet
-        const std::int64_t at = strike.atUs > 0 ? strike.atUs : env_.clock.nowUs();
-        const std::int64_t us = at - *start;
-        const std::int64_t atMs = us >= 0 ? (us + 500) / 1000 : -((-us + 500) / 1000);
-        session_->advanceTo(atMs);
-        const int note = session_->cursor();
-        if (session_->press(midi, atMs) != SightSession::Outcome::Ignored)
-            sources_[note] = strike.source;
-        showState();
-        return; // the line ends on its last beat (followTick)
-    }
-    const int note = session_->cursor();
-    const int event = session_->notes()[std::size_t(note)].event;
-    sources_[note] = strike.source;
-    if (session_->press(midi, (env_.clock.nowUs() - lineShownUs_) / 1000) == SightSession::Outcome::Wrong)
-        wrongEvents_.insert(event);
-    showState();
-    if (session_->finished())
-        lineDone();
-}
-
-// Every note of the line decided so far goes to the learning history, once.
-void SightReadingWindow::recordLine()
-{
-    if (!session_ || !env_.history || !historySession_)
-        return;
-    const Question where = context();
-    const auto &notes = session_->notes();
-    for (int i = recordedNotes_; i < int(notes.size()); ++i) {
-        const SightNote &n = notes[std::size_t(i)];
-        if (!n.decided() || (session_->mode() == SightMode::Wait && !n.playedMidi))
-            break;
-        const SightEvent &e = session_->line().events[std::size_t(n.event)];
-        AnswerRecord a;
-        QuestionResult &r = a.result;
-        for (int k : n.events)
-            for (const StaffNote &h : session_->line().events[std::size_t(k)].heads())
-                r.question.notes.push_back(h);
-        std::sort(r.question.notes.begin(), r.question.notes.end(),
-                  [](const StaffNote &x, const StaffNote &y) { return x.midi() < y.midi(); });
-        r.question.clef = where.clef;
-        r.question.grandStaff = where.grandStaff;
-        r.question.key = session_->line().key;
-        // Its time: from the note before it until its key came.
-        const std::int64_t since =
-            i == 0 ? (session_->mode() == SightMode::Follow ? -session_->beatMs() : 0)
-                   : (session_->mode() == SightMode::Follow ? notes[std::size_t(i - 1)].dueMs
-                                                            : notes[std::size_t(i - 1)].answeredAtMs);
-        r.responseMs = std::max<std::int64_t>(0, (n.missed ? n.deadlineMs : n.answeredAtMs) - since);
-        for (int wrong : n.wrongMidis)
-            r.struck.push_back({wrong, r.responseMs});
-        for (int key : n.playedKeys)
-            r.struck.push_back({key, r.responseMs});
-        if (n.playedKeys.empty() && n.playedMidi)
-            r.struck.push_back({*n.playedMidi, r.responseMs});
-        r.right = session_->readRight(i);
-        r.timedOut = n.missed;
-        a.clef = r.question.staffOf(*e.note);
-        const auto source = sources_.find(i);
-        a.source = source != sources_.end() ? source->second : AnswerSource::Mouse;
-        SightAnswer sight;
-        sight.tempo = session_->tempo();
-        sight.readAhead = session_->readAhead();
-        sight.followed = session_->mode() == SightMode::Follow;
-        if (n.offsetMs)
-            sight.offsetMs = int(std::clamp<std::int64_t>(*n.offsetMs, -60000, 60000));
-        sight.onTime = n.right && n.timing == Timing::OnTime;
-        if (score_ && scoreLine_) {
-            sight.piece = score_->title;
-            const auto &bars = session_->line().barLines;
-            const int within = int(std::count_if(bars.begin(), bars.end(), [&](int b) { return b <= e.start; }));
-            const auto &measures = score_->parts[std::size_t(passage_.part)].measures;
-            sight.bar = measures[std::size_t(std::min(scoreLine_->firstBar + within, int(measures.size()) - 1))].number;
-        }
-        a.sight = sight;
-        env_.history->recordAnswer(*historySession_, a);
-        recordedNotes_ = i + 1;
-    }
-}
-
-QString SightReadingWindow::lineText() const
-{
-    const SightFigures f = session_->figures();
-    QString text;
-    if (session_->mode() == SightMode::Follow) {
-        int early = 0, late = 0, missed = 0;
-        for (const SightNote &n : session_->notes()) {
-            missed += n.missed ? 1 : 0;
-            early += n.right && n.timing == Timing::Early ? 1 : 0;
-            late += n.right && n.timing == Timing::Late ? 1 : 0;
-        }
-        text = QStringLiteral("上一行：%1/%2 个音弹对（%3%），其中准 %4 个、早 %5 个、晚 %6 个；漏弹 %7 个")
-                   .arg(f.right)
-                   .arg(f.notes)
-                   .arg(qRound(f.accuracy() * 100))
-                   .arg(f.onTime)
-                   .arg(early)
-                   .arg(late)
-                   .arg(missed);
-        text += QStringLiteral("\n速度 每分钟 %1 拍，每分钟弹对 %2 个音")
-                    .arg(session_->tempo())
-                    .arg(qRound(session_->notesPerMinute()));
-    } else {
-        text = QStringLiteral("上一行：%1/%2 个音一次弹对（%3%），错键 %4 次")
-                   .arg(f.right)
-                   .arg(f.notes)
-                   .arg(qRound(f.accuracy() * 100))
-                   .arg(f.wrongKeys);
-    }
-    const int span = session_->readAhead();
-    if (span > 0)
-        text += QStringLiteral("\n提前读谱 %1 个音，约 %2 秒（职业演奏者约 4 个音、1 秒，业余约 2 个音）")
-                    .arg(span)
-                    .arg(session_->readAheadSeconds(), 0, 'f', 1);
-    return text;
-}
-
-QString SightReadingWindow::summaryText() const
-{
-    SightRunSummary all = run_;
-    if (session_ && (session_->finished() || session_->cursor() > 0))
-        all.add(*session_);
-    if (all.notes() == 0)
-        return QStringLiteral("这次还没有弹完一个音。");
-    QString text = QStringLiteral("本次共 %1 行、%2 个音，弹对 %3 个（%4%）")
-                       .arg(all.lines())
-                       .arg(all.notes())
-                       .arg(all.right())
-                       .arg(qRound(100.0 * all.right() / all.notes()));
-    if (mode() == SightMode::Follow)
-        text += QStringLiteral("，准 %1 个").arg(all.onTime());
-    const auto list = [](const std::vector<SightRunSummary::Count> &counts) {
-        QStringList parts;
-        for (const auto &c : counts)
-            parts << QStringLiteral("%1（错 %2/%3）").arg(c.what).arg(c.missed).arg(c.played);
-        return parts.join(QStringLiteral("、"));
-    };
-    if (all.furthestReadAhead() > 0)
-        text += QStringLiteral("，提前读谱最远 %1 个音（约 %2 秒）")
-                    .arg(all.furthestReadAhead())
-                    .arg(all.furthestReadAheadSeconds(), 0, 'f', 1);
-    const auto notes = all.mostMissedNotes(3);
-    const auto places = all.mostMissedPlaces(3);
-    if (notes.empty())
-        return text + QStringLiteral("\n没有错过的音，很好！");
-    text += QStringLiteral("\n最常错的音：") + list(notes);
-    text += QStringLiteral("\n最常错的位置：") + list(places);
-    return text;
-}
-
-// The line's figures stay in view while the next line takes its place.
-void SightReadingWindow::lineDone()
-{
-    ++linesPlayed_;
-    follow_->stop();
-    recordLine();
-    run_.add(*session_);
-    QString text = lineText();
-    const int span = session_->readAhead();
-    if (readAheadRun_->isChecked()) {
-        const int next = NextReadAhead(span, session_->figures().accuracy());
-        if (next != span) {
-            readAhead_->setValue(next);
-            text += next > span ? QStringLiteral("，下一行多遮一个") : QStringLiteral("，下一行少遮一个");
-        }
-    }
-    result_->setText(text);
-    if (reading_.staff == StaffChoice::Alternating)
-        nextClef_ = nextClef_ == Clef::Treble ? Clef::Bass : Clef::Treble;
-    session_.reset(); // recorded already
-    newLine();
-}
-
-QStringList SightReadingWindow::recentScores() const
-{
-    return env_.readingSettings.value(kRecentScoresKey).split(u'\n', Qt::SkipEmptyParts);
-}
-
-void SightReadingWindow::rememberScore(const QString &path)
-{
-    QStringList recent = recentScores();
-    recent.removeAll(path);
-    recent.prepend(path);
-    while (recent.size() > kMostRecentScores)
-        recent.removeLast();
-    env_.readingSettings.setValue(kRecentScoresKey, recent.join(u'\n'));
-    fillRecent();
+    apply(run_.press(midi, strike.atUs, strike.source));
 }
 
 // "生成的乐句" first, then the recent scores by their file's name; a score
@@ -739,10 +488,11 @@ void SightReadingWindow::fillRecent()
 {
     QStringList recent;
     QStringList gone;
-    for (const QString &path : recentScores())
+    for (const QString &path : choices_.recentScores)
         (QFileInfo::exists(path) ? recent : gone) << path;
     if (!gone.isEmpty()) {
-        env_.readingSettings.setValue(kRecentScoresKey, recent.join(u'\n'));
+        choices_.recentScores = recent;
+        SaveSightChoices(env_.readingSettings, choices_);
         QStringList names;
         for (const QString &path : gone)
             names << QFileInfo(path).fileName();
@@ -799,11 +549,14 @@ void SightReadingWindow::scoreLoaded(const QString &path, const ScoreLoad &load)
         fillRecent(); // the list stays as it was, less a file that has gone
         return;
     }
-    if (session_ || historySession_)
+    if (run_.running())
         stopClicked();
+    scoreLines_.reset();
     score_ = *load.score;
     scorePath_ = QFileInfo(path).absoluteFilePath();
-    rememberScore(scorePath_);
+    choices_.recentScores = WithRecentScore(choices_.recentScores, scorePath_);
+    SaveSightChoices(env_.readingSettings, choices_);
+    fillRecent();
     fillScoreControls();
     passageChanged();
     const ScorePart &first = score_->parts.front();
@@ -817,15 +570,14 @@ void SightReadingWindow::closeScore()
 {
     if (!score_)
         return;
-    if (session_ || historySession_)
+    if (run_.running())
         stopClicked();
+    scoreLines_.reset();
     score_.reset();
     scorePath_.clear();
-    scoreLines_.clear();
-    scoreLine_.reset();
     fillRecent();
     fillScoreControls();
-    staff_->prepare(run());
+    staff_->prepare(exerciseRun());
     staff_->setMessage(QStringLiteral("选好级别，准备好了就按“开始”\n光标停在下一个音上，按对了才往后走"));
 }
 
@@ -888,15 +640,19 @@ void SightReadingWindow::passageChanged()
     }
     passage_.fromBar = fromBar_->value() - 1;
     passage_.toBar = toBar_->value() - 1;
-    scoreLines_ = ScoreLines(part, passage_);
-    nextScoreLine_ = 0;
-    const bool running = session_ != nullptr;
-    if (running) {
-        newLine();
+    auto lines = std::make_unique<ScoreSightLines>(*score_, passage_, ScoreLines(part, passage_));
+    lines->setLoop(loop_->isChecked());
+    lines->setTempo(choices_.settings.tempo, choices_.tempoPercent);
+    // A run going on starts over from the first bar chosen.
+    if (run_.running())
+        run_.setSource(*lines);
+    scoreLines_ = std::move(lines);
+    if (run_.running()) {
+        apply(run_.nextLine());
         return;
     }
-    if (!scoreLines_.empty())
-        staff_->prepare(scoreRun(scoreLines_.front()));
+    if (!scoreLines().empty())
+        staff_->prepare(scoreStaff(scoreLines().front()));
     const ScoreMeasure &from = part.measures[std::size_t(passage_.fromBar)];
     const ScoreMeasure &to = part.measures[std::size_t(passage_.toBar)];
     staff_->setMessage(QStringLiteral("《%1》%2\n第 %3–%4 小节，准备好了就按“开始”")
@@ -905,16 +661,16 @@ void SightReadingWindow::passageChanged()
 
 // How the staff is set up for a line of the score: its staff or the grand
 // staff, its key, and room for every note of the passage.
-ExerciseSettings SightReadingWindow::scoreRun(const ScoreLine &line) const
+ExerciseSettings SightReadingWindow::scoreStaff(const ScoreLine &line) const
 {
-    ExerciseSettings s = run();
+    ExerciseSettings s = exerciseRun();
     s.clef = line.clef;
     s.reading.staff = line.grandStaff ? StaffChoice::Grand : StaffChoice::MainWindowClef;
     s.reading.randomKey = false;
     s.reading.key = line.line.key;
     int lowest = StaffNote::of('C', 4).step, highest = lowest;
     bool any = false;
-    for (const ScoreLine &l : scoreLines_)
+    for (const ScoreLine &l : scoreLines())
         for (const SightEvent &e : l.line.events)
             for (const StaffNote &h : e.heads()) {
                 lowest = any ? std::min(lowest, h.step) : h.step;
@@ -924,11 +680,6 @@ ExerciseSettings SightReadingWindow::scoreRun(const ScoreLine &line) const
     s.reading.range = RangePreset::Custom;
     s.reading.custom = NoteRange{lowest, highest};
     return s;
-}
-
-int SightReadingWindow::scoreTempo(const ScoreLine &line) const
-{
-    return ScoreTempo(*score_, line.line.time, sight_.tempo, tempoPercent_->value());
 }
 
 void SightReadingWindow::dragEnterEvent(QDragEnterEvent *event)

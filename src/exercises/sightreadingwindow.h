@@ -24,18 +24,17 @@
 // the window's thread; a bad file gets its sentence and changes nothing.
 
 #include "exercises/exercisewindow.h"
-#include "history/historyrecorder.h"
-#include "practice/sightsession.h"
-#include "scores/scorelines.h"
+#include "history/sightanswers.h"
+#include "practice/sightchoices.h"
+#include "practice/sightrun.h"
+#include "scores/scorerun.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QThreadPool>
 
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 
 class QCheckBox;
 class QComboBox;
@@ -48,26 +47,24 @@ class SightReadingWindow : public QDialog, public KeyTarget
   public:
     static constexpr int kWidth = 916;
     static constexpr int kHeight = 550;
-    static constexpr int kMostRecentScores = 10;
-    // From "开始" to the first click, at least: the output's buffer settles.
-    static constexpr int kLeadMs = 300;
-    // How long after its deadline a note waits for a key that arrived in
-    // time but has not been handled yet.
-    static constexpr int kLateKeyGraceMs = 100;
+    static constexpr int kMostRecentScores = SightChoices::kMostRecentScores;
+    static constexpr int kLeadMs = SightRun::kLeadMs;
+    static constexpr int kLateKeyGraceMs = SightRun::kLateKeyGraceMs;
 
     SightReadingWindow(const ExerciseEnvironment &env, const ExerciseSettings &settings, QWidget *parent = nullptr);
     ~SightReadingWindow() override;
 
     ExerciseStaff *staff() const { return staff_; }
+    const SightRun &run() const { return run_; }
     // The line being played; null before "开始".
-    const SightSession *session() const { return session_.get(); }
-    int linesPlayed() const { return linesPlayed_; }
+    const SightSession *session() const { return run_.session(); }
+    int linesPlayed() const { return run_.linesPlayed(); }
     int readAhead() const;
     const ReadingSettings &reading() const { return reading_; }
     // The level's preset as "练习设置" last changed it.
-    const SightSettings &sightSettings() const { return sight_; }
+    const SightSettings &sightSettings() const { return choices_.settings; }
 
-    // "开始": the first line, at the level chosen.
+    // "开始": the first line, at the level chosen ("换一行" once a run is going).
     void startClicked();
     // "结束": the run's summary; the next "开始" begins a new run.
     void stopClicked();
@@ -75,10 +72,9 @@ class SightReadingWindow : public QDialog, public KeyTarget
     SightMode mode() const;
     // 跟拍模式: the time on the line's clock (ms from its first beat, the
     // count-in before 0); empty until the first click has been placed.
-    std::optional<std::int64_t> lineNowMs() const;
+    std::optional<std::int64_t> lineNowMs() const { return run_.lineNowMs(); }
     // 跟拍模式: moves the line on to now; the timer "tmSightFollow" calls it.
     void followTick();
-    const SightRunSummary &runSummary() const { return run_; }
 
     // Reads the score at `path` off the window's thread and, once read, puts
     // it in place of generated lines (or says why it cannot).
@@ -89,9 +85,9 @@ class SightReadingWindow : public QDialog, public KeyTarget
     bool openingScore() const { return opening_; }
     const std::optional<Score> &score() const { return score_; }
     const ScorePassage &passage() const { return passage_; }
-    const std::vector<ScoreLine> &scoreLines() const { return scoreLines_; }
+    const std::vector<ScoreLine> &scoreLines() const;
     // The recent scores, newest first, as kept between runs.
-    QStringList recentScores() const;
+    QStringList recentScores() const { return choices_.recentScores; }
 
     PianoKeyboard &keyboard() override { return *keyboard_; }
     void keyStruck(int midi, const KeyStrike &strike) override;
@@ -102,36 +98,32 @@ class SightReadingWindow : public QDialog, public KeyTarget
 
   protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
   private:
-    void newLine();
+    void apply(const SightRun::Events &events);
+    void showLine();
+    void ended(const QString &summary);
+    void resumeIfShown();
     void scoreLoaded(const QString &path, const ScoreLoad &load);
     void fillScoreControls();
     void passageChanged();
     void closeScore();
-    void rememberScore(const QString &path);
     void fillRecent();
-    ExerciseSettings scoreRun(const ScoreLine &line) const;
-    int scoreTempo(const ScoreLine &line) const;
-    void lineDone();
-    void recordLine();
-    void endRun();
-    void pieceDone();
-    std::optional<std::int64_t> lineStartUs() const;
-    QString lineText() const;
-    QString summaryText() const;
+    ExerciseSettings scoreStaff(const ScoreLine &line) const;
     void showState();
-    void settingsChanged();
-    ExerciseSettings run() const;
-    Question context() const;
+    void choicesChanged();
+    ExerciseSettings exerciseRun() const;
+    SightRun::Options runOptions() const;
+    SightLineSource &source();
 
     ExerciseEnvironment env_;
     ExerciseSettings settings_;
     ReadingSettings reading_;
-    SightSettings sight_;
+    SightChoices choices_;
     QPointer<KeyRouter> router_;
     ExerciseStaff *staff_ = nullptr;
     PianoKeyboard *keyboard_ = nullptr;
@@ -143,6 +135,7 @@ class SightReadingWindow : public QDialog, public KeyTarget
     QSpinBox *readAhead_ = nullptr;
     QCheckBox *readAheadRun_ = nullptr;
     QCheckBox *hidePlayed_ = nullptr;
+    QCheckBox *straightOn_ = nullptr;
     QLabel *result_ = nullptr;
     QLabel *lbMidi_ = nullptr;
     QPushButton *start_ = nullptr;
@@ -163,20 +156,8 @@ class SightReadingWindow : public QDialog, public KeyTarget
     std::optional<Score> score_;
     QString scorePath_;
     ScorePassage passage_;
-    std::vector<ScoreLine> scoreLines_;
-    int nextScoreLine_ = 0;
-    std::optional<ScoreLine> scoreLine_; // the score line being played
-    std::unique_ptr<SightSession> session_;
-    std::set<int> wrongEvents_;
-    SightRunSummary run_;
-    int recordedNotes_ = 0; // notes of the line already in the history
-    std::optional<HistoryRecorder::SessionHandle> historySession_;
-    // 跟拍模式: when the first click reaches the listener, and whether the
-    // metronome sounds (else the beat is kept from the window's clock).
-    std::optional<std::int64_t> firstClickUs_;
-    bool clicksHeard_ = false;
-    std::map<int, AnswerSource> sources_; // how each note's key was given
-    std::int64_t lineShownUs_ = 0;
-    int linesPlayed_ = 0;
-    Clef nextClef_ = Clef::Treble; // the clefs in turn, line by line
+    std::unique_ptr<ScoreSightLines> scoreLines_;
+    GeneratedSightLines generated_;
+    HistorySightAnswers answers_;
+    SightRun run_;
 };

@@ -177,6 +177,9 @@ SightFigures SightSession::figures() const
         ++f.notes;
         f.right += n.right ? 1 : 0;
         f.onTime += n.right && n.timing == Timing::OnTime ? 1 : 0;
+        f.early += n.right && n.timing == Timing::Early ? 1 : 0;
+        f.late += n.right && n.timing == Timing::Late ? 1 : 0;
+        f.missed += n.missed ? 1 : 0;
         f.wrongKeys += n.wrongKeys;
     }
     if (mode_ == SightMode::Wait) // a note answered only after wrong keys was not read right

@@ -59,6 +59,9 @@ struct SightFigures {
     int notes = 0;
     int right = 0;
     int onTime = 0; // 跟拍模式
+    int early = 0;  // 跟拍模式: right, before the window of 准
+    int late = 0;   // 跟拍模式: right, after it
+    int missed = 0; // 跟拍模式: let pass
     int wrongKeys = 0;
     double accuracy() const { return notes ? double(right) / notes : 0.0; }
 };

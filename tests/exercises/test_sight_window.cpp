@@ -166,7 +166,7 @@ class SightWindowTest : public QObject
         const ClickPlan plan = metronome.started.front();
         QCOMPARE(plan.beatMs, double(s->beatMs()));
         QCOMPARE(plan.accentEvery, s->line().time.countedBeats());
-        QCOMPARE(plan.beats, s->line().time.countedBeats() + s->line().ticks() / s->line().time.beatTicks());
+        QCOMPARE(plan.beats, SightRun::kGridBeats); // one grid for the whole run
         // Before the first click is placed, keys count for nothing.
         QVERIFY(!w->lineNowMs());
         strike(w, due(w));
@@ -205,6 +205,7 @@ class SightWindowTest : public QObject
         QCOMPARE(marks.at(notes[1].event), (ExerciseStaff::TimingMark{QStringLiteral("晚 %1").arg(window + 1), false}));
         QVERIFY(!marks.count(notes[2].event));
         const int count = int(notes.size());
+        const std::int64_t lineMs = s->lineMs(), countInMs = s->countInMs();
         // The rest on their beats; the line ends on its last beat.
         for (int i = 3; i < count; ++i) {
             at(i, 0);
@@ -218,8 +219,9 @@ class SightWindowTest : public QObject
         QVERIFY2(result.contains(QStringLiteral("%1/%2 个音弹对").arg(count - 1).arg(count)), qPrintable(result));
         QVERIFY2(result.contains(QStringLiteral("准 %1 个、早 0 个、晚 1 个；漏弹 1 个").arg(count - 2)),
                  qPrintable(result));
-        // The next line counts in again.
-        QCOMPARE(int(metronome.started.size()), 2);
+        // The next line counts in on the same clicks.
+        QCOMPARE(int(metronome.started.size()), 1);
+        QCOMPARE(*w->run().lineStartUs(), (lineStartMs + lineMs + countInMs) * 1000);
 
         // In the history: mode 视奏, each note with its tempo and offset.
         QCOMPARE(history.sessions.size(), 1);

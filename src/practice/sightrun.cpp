@@ -1,0 +1,452 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "practice/sightrun.h"
+
+#include "practice/timesource.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+GeneratedSightLines::GeneratedSightLines(RandomSource &random, const SightSettings &sight,
+                                         const ReadingSettings &reading, Clef mainClef)
+    : random_(random)
+{
+    set(sight, reading, mainClef);
+}
+
+void GeneratedSightLines::set(const SightSettings &sight, const ReadingSettings &reading, Clef mainClef)
+{
+    sight_ = sight;
+    reading_ = reading;
+    nextClef_ = mainClef;
+}
+
+Question GeneratedSightLines::where() const
+{
+    Question q;
+    q.grandStaff = reading_.staff == StaffChoice::Grand;
+    q.clef = nextClef_;
+    q.key = reading_.randomKey ? KeySignature() : reading_.key;
+    return q;
+}
+
+std::optional<SightRunLine> GeneratedSightLines::next(SightMode)
+{
+    SightRunLine l;
+    l.where = where();
+    const NoteRange range =
+        l.where.grandStaff ? RangeOnGrandStaff(reading_) : RangeOnStaff(reading_, l.where.clef).range;
+    l.line = GenerateSightLine(sight_, range, l.where.key, random_);
+    l.tempo = sight_.tempo;
+    return l;
+}
+
+void GeneratedSightLines::linePlayed()
+{
+    if (reading_.staff == StaffChoice::Alternating)
+        nextClef_ = nextClef_ == Clef::Treble ? Clef::Bass : Clef::Treble;
+}
+
+QString SightLineText(const SightSession &line)
+{
+    const SightFigures f = line.figures();
+    QString text;
+    if (line.mode() == SightMode::Follow) {
+        text = QStringLiteral("上一行：%1/%2 个音弹对（%3%），其中准 %4 个、早 %5 个、晚 %6 个；漏弹 %7 个")
+                   .arg(f.right)
+                   .arg(f.notes)
+                   .arg(qRound(f.accuracy() * 100))
+                   .arg(f.onTime)
+                   .arg(f.early)
+                   .arg(f.late)
+                   .arg(f.missed);
+        text += QStringLiteral("\n速度 每分钟 %1 拍，每分钟弹对 %2 个音")
+                    .arg(line.tempo())
+                    .arg(qRound(line.notesPerMinute()));
+    } else {
+        text = QStringLiteral("上一行：%1/%2 个音一次弹对（%3%），错键 %4 次")
+                   .arg(f.right)
+                   .arg(f.notes)
+                   .arg(qRound(f.accuracy() * 100))
+                   .arg(f.wrongKeys);
+    }
+    if (const int span = line.readAhead(); span > 0)
+        text += QStringLiteral("\n提前读谱 %1 个音，约 %2 秒（职业演奏者约 4 个音、1 秒，业余约 2 个音）")
+                    .arg(span)
+                    .arg(line.readAheadSeconds(), 0, 'f', 1);
+    return text;
+}
+
+QString SightRunText(const SightRunSummary &all, SightMode mode)
+{
+    if (all.notes() == 0)
+        return QStringLiteral("这次还没有弹完一个音。");
+    QString text = QStringLiteral("本次共 %1 行、%2 个音，弹对 %3 个（%4%）")
+                       .arg(all.lines())
+                       .arg(all.notes())
+                       .arg(all.right())
+                       .arg(qRound(100.0 * all.right() / all.notes()));
+    if (mode == SightMode::Follow)
+        text += QStringLiteral("，准 %1 个").arg(all.onTime());
+    const auto list = [](const std::vector<SightRunSummary::Count> &counts) {
+        QStringList parts;
+        for (const auto &c : counts)
+            parts << QStringLiteral("%1（错 %2/%3）").arg(c.what).arg(c.missed).arg(c.played);
+        return parts.join(QStringLiteral("、"));
+    };
+    if (all.furthestReadAhead() > 0)
+        text += QStringLiteral("，提前读谱最远 %1 个音（约 %2 秒）")
+                    .arg(all.furthestReadAhead())
+                    .arg(all.furthestReadAheadSeconds(), 0, 'f', 1);
+    const auto notes = all.mostMissedNotes(3);
+    if (notes.empty())
+        return text + QStringLiteral("\n没有错过的音，很好！");
+    text += QStringLiteral("\n最常错的音：") + list(notes);
+    text += QStringLiteral("\n最常错的位置：") + list(all.mostMissedPlaces(3));
+    return text;
+}
+
+SightRun::SightRun(const TimeSource &clock, Metronome *metronome, SightAnswers *answers)
+    : clock_(clock), metronome_(metronome), answers_(answers)
+{
+}
+
+SightRun::~SightRun()
+{
+    if (running() || begun_)
+        stop();
+}
+
+SightRun::Events SightRun::start(SightLineSource &source, const Options &options)
+{
+    if (running())
+        stop();
+    source_ = &source;
+    options_ = options;
+    summary_ = SightRunSummary();
+    paused_ = false;
+    source.rewind();
+    if (answers_ && !begun_) {
+        answers_->begin();
+        begun_ = true;
+    }
+    return takeLine(false);
+}
+
+void SightRun::setSource(SightLineSource &source)
+{
+    source_ = &source;
+    source.rewind();
+}
+
+SightRun::Events SightRun::nextLine()
+{
+    if (!running())
+        return {};
+    paused_ = false;
+    return takeLine(false);
+}
+
+QString SightRun::stop()
+{
+    leaveLine();
+    const QString text = SightRunText(summary_, options_.mode);
+    endGrid();
+    if (begun_ && answers_)
+        answers_->end();
+    begun_ = false;
+    summary_ = SightRunSummary();
+    line_.reset();
+    paused_ = false;
+    return text;
+}
+
+// A line left before its end: what was decided of it is written and counted.
+void SightRun::leaveLine()
+{
+    if (!session_)
+        return;
+    recordDecided();
+    const auto &notes = session_->notes();
+    if (std::any_of(notes.begin(), notes.end(), [](const SightNote &n) { return n.decided(); }))
+        summary_.add(*session_);
+    session_.reset();
+}
+
+SightRun::Events SightRun::takeLine(bool playedThrough)
+{
+    leaveLine();
+    Events events;
+    std::optional<SightRunLine> next = source_ ? source_->next(options_.mode) : std::nullopt;
+    if (!next) {
+        events.passageDone = true;
+        events.summary = QStringLiteral("选定的小节弹完了。") + stop();
+        return events;
+    }
+    line_ = std::move(next);
+    session_ = std::make_unique<SightSession>(line_->line, options_.mode, line_->tempo, options_.readAhead);
+    sources_.clear();
+    recorded_ = 0;
+    lineShownUs_ = clock_.nowUs();
+    if (options_.mode == SightMode::Follow)
+        placeOnGrid(playedThrough);
+    else
+        endGrid();
+    events.newLine = true;
+    return events;
+}
+
+std::int64_t SightRun::beatsOf(const SightSession &line) const
+{
+    const int beat = std::max(1, line.line().time.beatTicks());
+    return (line.line().ticks() + beat - 1) / beat;
+}
+
+// The line's first beat on the running grid: a bar after the line before
+// ends (none with "连续"), or, when a line is left, a bar after the next
+// bar line of the beat now. A new tempo or time signature starts a grid of
+// its own, a bar counted in.
+void SightRun::placeOnGrid(bool playedThrough)
+{
+    const std::int64_t beatMs = session_->beatMs();
+    const int bar = std::max(1, session_->line().time.countedBeats());
+    if (grid_ && grid_->beatMs == beatMs && grid_->accentEvery == bar && grid_->firstClickUs) {
+        std::int64_t from = lineEndBeat_;
+        if (!playedThrough) {
+            const std::int64_t us = clock_.nowUs() - *grid_->firstClickUs;
+            const std::int64_t beatUs = beatMs * 1000;
+            from = us <= 0 ? 0 : (us + beatUs - 1) / beatUs;
+        }
+        std::int64_t start = (from + bar - 1) / bar * bar;
+        if (!playedThrough || !options_.straightOn)
+            start += bar;
+        lineStartBeat_ = start;
+    } else {
+        startGrid(bar);
+    }
+    lineEndBeat_ = lineStartBeat_ + beatsOf(*session_);
+}
+
+void SightRun::startGrid(std::int64_t lineStartBeat)
+{
+    endGrid();
+    Grid g;
+    g.beatMs = session_->beatMs();
+    g.accentEvery = std::max(1, session_->line().time.countedBeats());
+    g.heard = metronome_ && metronome_->start({double(g.beatMs), kGridBeats, g.accentEvery, kLeadMs});
+    if (!g.heard) // no sound output: the beat is kept, not heard
+        g.firstClickUs = clock_.nowUs() + std::int64_t(kLeadMs) * 1000;
+    grid_ = g;
+    lineStartBeat_ = lineStartBeat;
+}
+
+void SightRun::endGrid()
+{
+    if (grid_ && metronome_)
+        metronome_->stop();
+    grid_.reset();
+}
+
+std::int64_t SightRun::msOnLine(std::int64_t us) const
+{
+    return us >= 0 ? (us + 500) / 1000 : -((-us + 500) / 1000);
+}
+
+std::optional<std::int64_t> SightRun::lineStartUs() const
+{
+    if (!session_ || !grid_ || !grid_->firstClickUs)
+        return std::nullopt;
+    return *grid_->firstClickUs + lineStartBeat_ * grid_->beatMs * 1000;
+}
+
+std::optional<std::int64_t> SightRun::lineNowMs() const
+{
+    const std::optional<std::int64_t> start = lineStartUs();
+    if (!start)
+        return std::nullopt;
+    return msOnLine(clock_.nowUs() - *start);
+}
+
+std::optional<int> SightRun::silentCountIn() const
+{
+    if (!session_ || options_.mode != SightMode::Follow || !grid_ || grid_->heard)
+        return std::nullopt;
+    const std::optional<std::int64_t> now = lineNowMs();
+    if (!now || *now >= 0)
+        return std::nullopt;
+    const std::int64_t beatMs = std::max<std::int64_t>(1, grid_->beatMs);
+    const std::int64_t left = (-*now + beatMs - 1) / beatMs; // beats before the line
+    if (left > grid_->accentEvery)
+        return std::nullopt;
+    return int(grid_->accentEvery - left + 1);
+}
+
+SightRun::Events SightRun::press(int midi, std::int64_t atUs, AnswerSource source)
+{
+    if (!session_ || session_->finished())
+        return {};
+    if (session_->mode() == SightMode::Follow) {
+        const std::optional<std::int64_t> start = lineStartUs();
+        if (paused_ || !start)
+            return {}; // the count-in has not begun yet
+        const std::int64_t atMs = msOnLine((atUs > 0 ? atUs : clock_.nowUs()) - *start);
+        session_->advanceTo(atMs);
+        const int note = session_->cursor();
+        if (session_->press(midi, atMs) != SightSession::Outcome::Ignored)
+            sources_[note] = source;
+        recordDecided();
+        return {}; // the line ends on its last beat (tick)
+    }
+    if (paused_)
+        resume();
+    sources_[session_->cursor()] = source;
+    session_->press(midi, (clock_.nowUs() - lineShownUs_) / 1000);
+    recordDecided();
+    return session_->finished() ? lineDone() : Events{};
+}
+
+SightRun::Events SightRun::tick()
+{
+    if (!session_ || session_->mode() != SightMode::Follow || paused_)
+        return {};
+    if (grid_ && !grid_->firstClickUs && metronome_)
+        grid_->firstClickUs = metronome_->firstClickHeardUs();
+    const std::optional<std::int64_t> now = lineNowMs();
+    if (!now)
+        return {};
+    // A key that arrived in time may still wait behind work the window was
+    // busy with; a note counts as missed only once that much more has passed.
+    session_->advanceTo(*now - kLateKeyGraceMs);
+    recordDecided();
+    // The line ends with its last beat, after its last note was decided.
+    if (session_->finished() && *now >= session_->lineMs())
+        return lineDone();
+    return {};
+}
+
+// The line's figures stay in view while the next line takes its place.
+SightRun::Events SightRun::lineDone()
+{
+    ++linesPlayed_;
+    recordDecided();
+    summary_.add(*session_);
+    QString text = SightLineText(*session_);
+    std::optional<int> readAhead;
+    const int span = session_->readAhead();
+    if (options_.adaptReadAhead) {
+        const int next = NextReadAhead(span, session_->figures().accuracy());
+        if (next != span) {
+            options_.readAhead = next;
+            readAhead = next;
+            text += next > span ? QStringLiteral("，下一行多遮一个") : QStringLiteral("，下一行少遮一个");
+        }
+    }
+    if (source_)
+        source_->linePlayed();
+    session_.reset(); // counted already
+    Events events = takeLine(true);
+    events.lineDone = true;
+    events.lineText = text;
+    events.readAheadNow = readAhead;
+    return events;
+}
+
+// Every note of the line decided so far goes to the learning history, once,
+// in order, as soon as it is decided.
+void SightRun::recordDecided()
+{
+    if (!session_ || !answers_ || !begun_ || !line_)
+        return;
+    const auto &notes = session_->notes();
+    for (int i = recorded_; i < int(notes.size()); ++i) {
+        if (!SightNoteDecided(*session_, i))
+            break;
+        std::optional<SightPlace> place;
+        if (!line_->piece.isEmpty() || !line_->bars.empty()) {
+            place = SightPlace{line_->piece, QString()};
+            if (!line_->bars.empty()) {
+                const int start = session_->line().events[std::size_t(notes[std::size_t(i)].event)].start;
+                const auto &barLines = session_->line().barLines;
+                const auto within = std::count_if(barLines.begin(), barLines.end(), [&](int b) { return b <= start; });
+                place->bar = line_->bars[std::size_t(std::min<std::ptrdiff_t>(within, line_->bars.size() - 1))];
+            }
+        }
+        const auto source = sources_.find(i);
+        answers_->record(SightNoteAnswer(*session_, i, line_->where,
+                                         source != sources_.end() ? source->second : AnswerSource::Mouse, place));
+        recorded_ = i + 1;
+    }
+}
+
+void SightRun::pause()
+{
+    if (!session_ || paused_)
+        return;
+    paused_ = true;
+    pausedAtUs_ = clock_.nowUs();
+    if (session_->mode() == SightMode::Follow)
+        endGrid();
+}
+
+void SightRun::resume()
+{
+    if (!paused_)
+        return;
+    paused_ = false;
+    if (!session_)
+        return;
+    if (session_->mode() == SightMode::Wait) {
+        // The time away is not the learner's: answer times run from now.
+        lineShownUs_ += clock_.nowUs() - pausedAtUs_;
+        return;
+    }
+    // A bar counted in, then the line again from the start of the bar the
+    // cursor waits in (a line played to its last note ends on resuming).
+    const int bar = std::max(1, session_->line().time.countedBeats());
+    const int beatTicks = std::max(1, session_->line().time.beatTicks());
+    int fromTick = session_->line().ticks();
+    if (!session_->finished()) {
+        const SightNote &n = session_->notes()[std::size_t(session_->cursor())];
+        const int at = session_->line().events[std::size_t(n.event)].start;
+        fromTick = std::max(0, at - session_->line().inBar(at));
+    }
+    startGrid(bar - fromTick / beatTicks);
+    lineEndBeat_ = lineStartBeat_ + beatsOf(*session_);
+}
+
+std::optional<int> SightRun::cursorEvent() const
+{
+    if (!session_ || session_->finished())
+        return std::nullopt;
+    const auto &notes = session_->notes();
+    if (session_->mode() == SightMode::Wait)
+        return notes[std::size_t(session_->cursor())].event;
+    // The cursor keeps the beat: on the note due now, the first during the
+    // count-in.
+    const std::optional<std::int64_t> now = lineNowMs();
+    int at = 0;
+    for (int i = 0; i < int(notes.size()); ++i)
+        if (now && notes[std::size_t(i)].dueMs <= *now)
+            at = i;
+    return notes[std::size_t(at)].event;
+}
+
+std::set<int> SightRun::wrongEvents() const
+{
+    std::set<int> wrong;
+    if (session_)
+        for (const SightNote &n : session_->notes())
+            if (n.wrongKeys > 0 || n.missed || (n.decided() && !n.right))
+                wrong.insert(n.event);
+    return wrong;
+}
+
+std::set<int> SightRun::hiddenEvents(bool hidePlayed) const
+{
+    std::set<int> hidden;
+    if (session_)
+        for (int i = 0; i < int(session_->notes().size()); ++i)
+            if (session_->hidden(i, hidePlayed))
+                hidden.insert(session_->notes()[std::size_t(i)].event);
+    return hidden;
+}

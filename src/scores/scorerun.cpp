@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "scores/scorerun.h"
+
+#include <algorithm>
+
+ScoreSightLines::ScoreSightLines(const Score &score, const ScorePassage &passage, std::vector<ScoreLine> lines)
+    : score_(score), passage_(passage), lines_(std::move(lines))
+{
+}
+
+void ScoreSightLines::setTempo(int fallback, int percent)
+{
+    fallbackTempo_ = fallback;
+    percent_ = percent;
+}
+
+std::optional<SightRunLine> ScoreSightLines::next(SightMode mode)
+{
+    const auto nothingToPlay = [mode](const ScoreLine &l) {
+        return mode == SightMode::Wait && l.line.struckEvents().empty();
+    };
+    for (int tried = 0; tried < int(lines_.size()); ++tried) {
+        if (next_ >= int(lines_.size())) {
+            if (!loop_)
+                return std::nullopt;
+            next_ = 0;
+        }
+        const int i = next_++;
+        const ScoreLine &l = lines_[std::size_t(i)];
+        if (nothingToPlay(l))
+            continue;
+        SightRunLine run;
+        run.line = l.line;
+        run.where.grandStaff = l.grandStaff;
+        run.where.clef = l.clef;
+        run.where.key = l.line.key;
+        run.tempo = ScoreTempo(score_, l.line.time, fallbackTempo_, percent_);
+        run.piece = score_.title;
+        const auto &measures =
+            score_.parts[std::size_t(std::clamp(passage_.part, 0, int(score_.parts.size()) - 1))].measures;
+        for (int b = l.firstBar; b <= l.lastBar && b < int(measures.size()); ++b)
+            run.bars.push_back(measures[std::size_t(std::max(b, 0))].number);
+        if (run.bars.empty() && !measures.empty())
+            run.bars.push_back(measures.back().number);
+        run.scoreLine = i;
+        return run;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A passage of a score as the lines of a sight-reading run: the lines of the
+// passage in order, each at the score's tempo times the percentage chosen,
+// then the end of the passage, or its start again with "循环". In 等待模式 a
+// line with nothing to play in the hands chosen (the other hand's bars)
+// would wait for ever, so it is passed over; 跟拍模式 counts its rests.
+
+#include "practice/sightrun.h"
+#include "scores/scorelines.h"
+
+class ScoreSightLines final : public SightLineSource
+{
+  public:
+    // `score` outlives the source.
+    ScoreSightLines(const Score &score, const ScorePassage &passage, std::vector<ScoreLine> lines);
+
+    void setLoop(bool on) { loop_ = on; }
+    // The tempo of a score without a tempo mark, and the percentage of the
+    // score's tempo to play at.
+    void setTempo(int fallback, int percent);
+    const std::vector<ScoreLine> &lines() const { return lines_; }
+
+    std::optional<SightRunLine> next(SightMode mode) override;
+    void rewind() override { next_ = 0; }
+
+  private:
+    const Score &score_;
+    ScorePassage passage_;
+    std::vector<ScoreLine> lines_;
+    bool loop_ = false;
+    int fallbackTempo_ = 60;
+    int percent_ = 100;
+    int next_ = 0;
+};

@@ -1,0 +1,405 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A sight-reading run driven by a clock and keys the test moves: lines one
+// after another on one beat grid (a bar counted in, or none with "连续"),
+// every note written the moment it is decided, the pause that misses
+// nothing, and the run's summary of what was played.
+
+#include "practice/sightrun.h"
+#include "practice/timesource.h"
+
+#include <QTest>
+
+#include <deque>
+
+namespace
+{
+
+// C4 D4 E4 F4 quarters (or G4 A4 B4 C5 from 67): one bar of 4/4.
+SightLine barOfQuarters(int firstMidi = 60)
+{
+    SightLine line;
+    line.time = {4, 4};
+    line.bars = 1;
+    const std::pair<char, int> notes[2][4] = {{{'C', 4}, {'D', 4}, {'E', 4}, {'F', 4}},
+                                              {{'G', 4}, {'A', 4}, {'B', 4}, {'C', 5}}};
+    for (int i = 0; i < 4; ++i) {
+        const auto &[letter, octave] = notes[firstMidi == 67 ? 1 : 0][i];
+        line.events.push_back(SightEvent::of(StaffNote::of(letter, octave), i * kQuarter, kQuarter));
+    }
+    return line;
+}
+
+// Lines handed out as the test lays them down; none once they are used up.
+struct ListedLines final : SightLineSource {
+    std::deque<SightRunLine> lines;
+    int played = 0;
+    void add(const SightLine &line, int tempo = 120, QString piece = {}, std::vector<QString> bars = {})
+    {
+        SightRunLine l;
+        l.line = line;
+        l.tempo = tempo;
+        l.piece = std::move(piece);
+        l.bars = std::move(bars);
+        lines.push_back(l);
+    }
+    std::optional<SightRunLine> next(SightMode) override
+    {
+        if (lines.empty())
+            return std::nullopt;
+        SightRunLine l = lines.front();
+        lines.pop_front();
+        return l;
+    }
+    void linePlayed() override { ++played; }
+};
+
+struct Clicks final : Metronome {
+    std::vector<ClickPlan> started;
+    int stops = 0;
+    std::optional<std::int64_t> heardUs;
+    bool start(const ClickPlan &plan) override
+    {
+        started.push_back(plan);
+        heardUs.reset();
+        return true;
+    }
+    void stop() override { ++stops; }
+    std::optional<std::int64_t> firstClickHeardUs() const override { return heardUs; }
+};
+
+struct Kept final : SightAnswers {
+    int begun = 0;
+    int ended = 0;
+    std::vector<AnswerRecord> answers;
+    void begin() override { ++begun; }
+    void record(const AnswerRecord &a) override { answers.push_back(a); }
+    void end() override { ++ended; }
+};
+
+int midiOf(const SightSession &s, int note)
+{
+    return s.notes()[std::size_t(note)].keys.front();
+}
+
+} // namespace
+
+class SightRunTest : public QObject
+{
+    Q_OBJECT
+    ManualTimeSource clock;
+    Clicks clicks;
+    Kept kept;
+    ListedLines lines;
+
+    SightRun::Options follow(bool straightOn = false) { return {SightMode::Follow, 0, false, straightOn}; }
+    // The first click of the last plan is heard now; the run takes it.
+    void hearClicks(SightRun &run)
+    {
+        clicks.heardUs = clock.nowUs();
+        run.tick();
+    }
+    // Plays every note of the line on its beat and lets the line end.
+    SightRun::Events playLineOnTheBeat(SightRun &run)
+    {
+        const std::int64_t start = *run.lineStartUs();
+        const SightSession &s = *run.session();
+        for (int i = 0; i < int(s.notes().size()); ++i) {
+            clock.setUs(start + s.notes()[std::size_t(i)].dueMs * 1000);
+            run.press(midiOf(s, i), clock.nowUs(), AnswerSource::MidiKeyboard);
+        }
+        clock.setUs(start + s.lineMs() * 1000);
+        return run.tick();
+    }
+
+  private slots:
+    void init()
+    {
+        clock.set(1000);
+        clicks = Clicks();
+        kept = Kept();
+        lines = ListedLines();
+    }
+
+    // Each note reaches the history as it is decided, not when its line
+    // ends: a run killed in the middle of a line keeps what was played.
+    void eachNoteIsWrittenAsItIsDecided()
+    {
+        lines.add(barOfQuarters());
+        lines.add(barOfQuarters(67));
+        SightRun run(clock, nullptr, &kept);
+        SightRun::Events e = run.start(lines, {SightMode::Wait, 0, false, false});
+        QVERIFY(e.newLine);
+        QCOMPARE(kept.begun, 1);
+        // A wrong key decides nothing in 等待模式: the note waits for its key.
+        run.press(61, 0, AnswerSource::ComputerKeyboard);
+        QCOMPARE(kept.answers.size(), std::size_t(0));
+        clock.advance(700);
+        run.press(60, 0, AnswerSource::MidiKeyboard);
+        QCOMPARE(kept.answers.size(), std::size_t(1));
+        QVERIFY(!kept.answers[0].result.right); // found after a wrong key: not read right
+        QCOMPARE(kept.answers[0].result.responseMs, 700);
+        QCOMPARE(kept.answers[0].source, AnswerSource::MidiKeyboard);
+        run.press(62, 0, AnswerSource::MidiKeyboard);
+        QCOMPARE(kept.answers.size(), std::size_t(2));
+        QVERIFY(kept.answers[1].result.right);
+        run.press(64, 0, AnswerSource::MidiKeyboard);
+        e = run.press(65, 0, AnswerSource::MidiKeyboard);
+        QVERIFY(e.lineDone && e.newLine);
+        QVERIFY2(e.lineText.startsWith(QStringLiteral("上一行：3/4 个音一次弹对")), qPrintable(e.lineText));
+        QCOMPARE(kept.answers.size(), std::size_t(4));
+        QCOMPARE(lines.played, 1);
+        QCOMPARE(run.linesPlayed(), 1);
+        // Nothing is written twice when the run ends.
+        run.stop();
+        QCOMPARE(kept.answers.size(), std::size_t(4));
+        QCOMPARE(kept.ended, 1);
+    }
+
+    // "换一行" in the middle of a line, then "结束": the summary counts the
+    // notes played of the line left, which the history kept too.
+    void aLineLeftCountsInTheSummary()
+    {
+        lines.add(barOfQuarters());
+        lines.add(barOfQuarters());
+        SightRun run(clock, nullptr, &kept);
+        run.start(lines, {SightMode::Wait, 0, false, false});
+        run.press(60, 0, AnswerSource::Mouse);
+        run.press(62, 0, AnswerSource::Mouse);
+        run.nextLine();
+        const QString summary = run.stop();
+        QVERIFY2(summary.startsWith(QStringLiteral("本次共 1 行、2 个音，弹对 2 个（100%）")), qPrintable(summary));
+        QCOMPARE(kept.answers.size(), std::size_t(2));
+        // A run with nothing played says so.
+        lines.add(barOfQuarters());
+        run.start(lines, {SightMode::Wait, 0, false, false});
+        QCOMPARE(run.stop(), QStringLiteral("这次还没有弹完一个音。"));
+    }
+
+    // One grid for the whole run: the metronome is started once, and each
+    // line begins on a bar of it, a bar after the line before or, with
+    // "连续", straight after it.
+    void linesFollowOnOneBeatGrid_data()
+    {
+        QTest::addColumn<bool>("straightOn");
+        QTest::addColumn<int>("beatsBetween"); // from one line's end to the next's start
+        QTest::newRow("a bar counted in between lines") << false << 4;
+        QTest::newRow("连续: straight on") << true << 0;
+    }
+    void linesFollowOnOneBeatGrid()
+    {
+        QFETCH(bool, straightOn);
+        QFETCH(int, beatsBetween);
+        for (int i = 0; i < 4; ++i)
+            lines.add(barOfQuarters());
+        SightRun run(clock, &clicks, &kept);
+        run.start(lines, follow(straightOn));
+        QCOMPARE(clicks.started.size(), std::size_t(1));
+        const ClickPlan plan = clicks.started.front();
+        QCOMPARE(plan.beatMs, 500.0);
+        QCOMPARE(plan.accentEvery, 4);
+        QCOMPARE(plan.leadMs, SightRun::kLeadMs);
+        QVERIFY(plan.beats >= SightRun::kGridBeats);
+        // Keys before the first click is placed count for nothing.
+        QVERIFY(!run.lineNowMs());
+        run.press(60, clock.nowUs(), AnswerSource::MidiKeyboard);
+        QVERIFY(!run.session()->notes()[0].decided());
+        clock.advance(350);
+        hearClicks(run);
+        const std::int64_t firstClickUs = clock.nowUs();
+        // The first line: a bar counted in.
+        QCOMPARE(*run.lineStartUs(), firstClickUs + 2000 * 1000);
+        std::int64_t expectStart = firstClickUs + 2000 * 1000;
+        for (int line = 0; line < 3; ++line) {
+            QCOMPARE(*run.lineStartUs(), expectStart);
+            const SightRun::Events e = playLineOnTheBeat(run);
+            QVERIFY(e.lineDone && e.newLine);
+            expectStart += (4 + beatsBetween) * 500 * 1000;
+        }
+        // Still the one plan: the clicks never stopped between lines.
+        QCOMPARE(clicks.started.size(), std::size_t(1));
+        QCOMPARE(clicks.stops, 0);
+        QCOMPARE(kept.answers.size(), std::size_t(12));
+        for (const AnswerRecord &a : kept.answers)
+            QVERIFY(a.result.right && a.sight && a.sight->onTime);
+    }
+
+    // A line left in the middle ("换一行"): the next begins a bar after the
+    // next bar line of the running beat. A new tempo starts a grid of its own.
+    void aLineLeftOrANewTempo()
+    {
+        lines.add(barOfQuarters());
+        lines.add(barOfQuarters());
+        lines.add(barOfQuarters(), 90);
+        SightRun run(clock, &clicks, &kept);
+        run.start(lines, follow());
+        hearClicks(run);
+        const std::int64_t firstClickUs = clock.nowUs();
+        // Beat 5 (the line's second) has just begun: the next bar line is at
+        // beat 8, the line starts a bar later, at 12.
+        clock.setUs(firstClickUs + 5 * 500 * 1000 + 1000);
+        run.tick();
+        run.nextLine();
+        QCOMPARE(clicks.started.size(), std::size_t(1));
+        QCOMPARE(*run.lineStartUs(), firstClickUs + 12 * 500 * 1000);
+        // Exactly on beat 8: that bar line, then a bar.
+        clock.setUs(firstClickUs + 8 * 500 * 1000);
+        run.nextLine();
+        QCOMPARE(clicks.started.size(), std::size_t(2)); // 90 a minute: a new grid
+        QCOMPARE(clicks.started.back().beatMs, 667.0);
+        QVERIFY(!run.lineStartUs());
+    }
+
+    // Paused (the window hidden, another window has the keys): the clicks
+    // stop, no note is missed however long it lasts, nothing is written;
+    // resumed, a bar is counted in before the bar the cursor waits in.
+    void aPauseMissesNothing()
+    {
+        SightLine two = barOfQuarters();
+        two.bars = 2;
+        for (int i = 0; i < 4; ++i)
+            two.events.push_back(SightEvent::of(StaffNote::of('G', 4), 16 + i * kQuarter, kQuarter));
+        lines.add(two);
+        SightRun run(clock, &clicks, &kept);
+        run.start(lines, follow());
+        hearClicks(run);
+        std::int64_t start = *run.lineStartUs();
+        // The first bar played on its beats, then the window is left.
+        for (int i = 0; i < 4; ++i) {
+            clock.setUs(start + i * 500 * 1000);
+            run.press(midiOf(*run.session(), i), clock.nowUs(), AnswerSource::MidiKeyboard);
+        }
+        clock.setUs(start + 2000 * 1000 + 100 * 1000);
+        run.pause();
+        QVERIFY(run.paused());
+        QCOMPARE(clicks.stops, 1);
+        clock.advance(60000);
+        QCOMPARE(run.tick().lineDone, false);
+        run.press(67, clock.nowUs(), AnswerSource::MidiKeyboard);
+        QCOMPARE(run.session()->cursor(), 4);
+        QCOMPARE(kept.answers.size(), std::size_t(4));
+
+        run.resume();
+        QVERIFY(!run.paused());
+        QCOMPARE(clicks.started.size(), std::size_t(2));
+        hearClicks(run);
+        // The second bar (from 2 s into the line) comes a bar after the click.
+        QCOMPARE(*run.lineStartUs() + 2000 * 1000, clock.nowUs() + 2000 * 1000);
+        start = *run.lineStartUs();
+        clock.setUs(start + run.session()->notes()[4].dueMs * 1000 + 10 * 1000);
+        run.press(67, clock.nowUs(), AnswerSource::MidiKeyboard);
+        QCOMPARE(kept.answers.size(), std::size_t(5));
+        QCOMPARE(kept.answers.back().sight->offsetMs, std::optional<int>(10));
+        // Paused again and ended: the notes never reached are not written.
+        run.pause();
+        run.stop();
+        QCOMPARE(kept.answers.size(), std::size_t(5));
+    }
+
+    // A key's time on the line's clock: rounded to the nearest millisecond,
+    // the same way the clock's own time is.
+    void keyTimesRoundToTheNearestMillisecond_data()
+    {
+        QTest::addColumn<int>("lateUs");
+        QTest::addColumn<int>("offsetMs");
+        QTest::newRow("499 µs late: on the beat") << 499 << 0;
+        QTest::newRow("500 µs late: 1 ms") << 500 << 1;
+        QTest::newRow("500 µs early: -1 ms") << -500 << -1;
+        QTest::newRow("499 µs early: on the beat") << -499 << 0;
+    }
+    void keyTimesRoundToTheNearestMillisecond()
+    {
+        QFETCH(int, lateUs);
+        QFETCH(int, offsetMs);
+        lines.add(barOfQuarters());
+        SightRun run(clock, &clicks, &kept);
+        run.start(lines, follow());
+        hearClicks(run);
+        run.press(60, *run.lineStartUs() + lateUs, AnswerSource::MidiKeyboard);
+        QCOMPARE(run.session()->notes()[0].offsetMs, std::optional<std::int64_t>(offsetMs));
+    }
+
+    // A missed note waits out its grace past its deadline, and the cursor
+    // keeps the beat.
+    void theClockMovesTheCursorAndMisses()
+    {
+        lines.add(barOfQuarters());
+        SightRun run(clock, &clicks, &kept);
+        run.start(lines, follow());
+        hearClicks(run);
+        const std::int64_t start = *run.lineStartUs();
+        const SightSession &s = *run.session();
+        QCOMPARE(run.cursorEvent(), std::optional<int>(s.notes()[0].event)); // during the count-in
+        clock.setUs(start + (s.notes()[0].deadlineMs + SightRun::kLateKeyGraceMs) * 1000);
+        run.tick();
+        QVERIFY(!s.notes()[0].missed);
+        QCOMPARE(kept.answers.size(), std::size_t(0));
+        clock.advance(1);
+        run.tick();
+        QVERIFY(s.notes()[0].missed);
+        QCOMPARE(kept.answers.size(), std::size_t(1));
+        QVERIFY(kept.answers[0].result.timedOut);
+        QCOMPARE(run.wrongEvents(), (std::set<int>{s.notes()[0].event}));
+        clock.setUs(start + s.notes()[2].dueMs * 1000);
+        QCOMPARE(run.cursorEvent(), std::optional<int>(s.notes()[2].event));
+    }
+
+    // Without a sound output the bar counted in is shown beat by beat.
+    void theSilentCountIn_data()
+    {
+        QTest::addColumn<int>("msBeforeLine");
+        QTest::addColumn<int>("beat"); // 0: none shown
+        QTest::newRow("before the bar counted in") << 2001 << 0;
+        QTest::newRow("its first beat") << 2000 << 1;
+        QTest::newRow("just before its second") << 1501 << 1;
+        QTest::newRow("its second") << 1500 << 2;
+        QTest::newRow("its last") << 1 << 4;
+        QTest::newRow("the line has begun") << 0 << 0;
+    }
+    void theSilentCountIn()
+    {
+        QFETCH(int, msBeforeLine);
+        QFETCH(int, beat);
+        lines.add(barOfQuarters());
+        SightRun run(clock, nullptr, &kept);
+        run.start(lines, follow());
+        QCOMPARE(*run.lineStartUs(), clock.nowUs() + (SightRun::kLeadMs + 2000) * 1000);
+        clock.setUs(*run.lineStartUs() - msBeforeLine * 1000);
+        QCOMPARE(run.silentCountIn().value_or(0), beat);
+    }
+
+    // From a score: the piece and the bar each note stands in, as printed.
+    void aScoresNotesKeepTheirBar()
+    {
+        SightLine line = barOfQuarters();
+        line.bars = 2;
+        line.barLines = {8};
+        line.length = 16;
+        lines.add(line, 120, QStringLiteral("小步舞曲"), {QStringLiteral("12"), QStringLiteral("13")});
+        SightRun run(clock, nullptr, &kept);
+        run.start(lines, {SightMode::Wait, 0, false, false});
+        for (int midi : {60, 62, 64})
+            run.press(midi, 0, AnswerSource::Mouse);
+        QCOMPARE(kept.answers.size(), std::size_t(3));
+        QCOMPARE(kept.answers[0].sight->piece, QStringLiteral("小步舞曲"));
+        QCOMPARE(kept.answers[1].sight->bar, QStringLiteral("12"));
+        QCOMPARE(kept.answers[2].sight->bar, QStringLiteral("13"));
+    }
+
+    // The passage played through: the run ends with its summary.
+    void theEndOfThePassageEndsTheRun()
+    {
+        lines.add(barOfQuarters());
+        SightRun run(clock, &clicks, &kept);
+        run.start(lines, {SightMode::Wait, 0, false, false});
+        SightRun::Events e;
+        for (int midi : {60, 62, 64, 65})
+            e = run.press(midi, 0, AnswerSource::Mouse);
+        QVERIFY(e.lineDone && e.passageDone && !e.newLine);
+        QVERIFY2(e.summary.startsWith(QStringLiteral("选定的小节弹完了。本次共 1 行、4 个音")), qPrintable(e.summary));
+        QVERIFY(!run.running());
+        QCOMPARE(kept.ended, 1);
+    }
+};
+
+QTEST_MAIN(SightRunTest)
+#include "test_sight_run.moc"
