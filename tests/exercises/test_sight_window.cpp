@@ -268,6 +268,77 @@ class SightWindowTest : public QObject
         QCOMPARE(w->session()->notes()[0].offsetMs, std::optional<std::int64_t>(0));
     }
 
+    // 跟拍模式 waits while the learner is away — "练习设置" open over the
+    // window, the window hidden, another window active: the clicks stop, no
+    // note is missed or written however long it lasts; back, a bar is
+    // counted in on new clicks. A note decided is in the history at once.
+    void followModePausesWhileAway_data()
+    {
+        QTest::addColumn<QString>("away");
+        QTest::newRow("练习设置 open") << "dialog";
+        QTest::newRow("hidden") << "hidden";
+        QTest::newRow("another window active") << "other";
+    }
+    void followModePausesWhileAway()
+    {
+        QFETCH(QString, away);
+        fx->env.metronome = &metronome;
+        fx->env.history = &history;
+        form = std::make_unique<TForm1>(fx->env);
+        form->show();
+        SightReadingWindow *w = openByLink();
+        QVERIFY(w);
+        w->activateWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+        w->findChild<QComboBox *>(QStringLiteral("cbSightMode"))->setCurrentIndex(1);
+        fx->clock.set(10000);
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+        metronome.heardUs = 10300 * 1000LL;
+        w->followTick();
+        const std::int64_t start = *w->run().lineStartUs() / 1000;
+        fx->clock.set(start + w->session()->notes()[0].dueMs);
+        strike(w, due(w));
+        QCOMPARE(int(history.answers.size()), 1); // kept as it was decided
+
+        QWidget other;
+        if (away == u"dialog") {
+            ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnReadingSettings")));
+            QVERIFY(w->findChild<ReadingSettingsDialog *>());
+        } else if (away == u"hidden") {
+            w->hide();
+        } else {
+            other.show();
+            other.activateWindow();
+            QTRY_VERIFY(!w->isActiveWindow());
+        }
+        QVERIFY(w->run().paused());
+        QCOMPARE(metronome.stops, 1);
+        fx->clock.advance(60000);
+        w->followTick();
+        QCOMPARE(w->session()->cursor(), 1);
+        QVERIFY(!w->session()->notes()[1].decided());
+        QCOMPARE(int(history.answers.size()), 1);
+
+        if (away == u"dialog") {
+            auto *dialog = w->findChild<ReadingSettingsDialog *>();
+            dialog->reject();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTRY_VERIFY(!w->run().paused());
+        } else if (away == u"hidden") {
+            w->show();
+        } else {
+            w->activateWindow();
+            QTRY_VERIFY(w->isActiveWindow());
+        }
+        QVERIFY(!w->run().paused());
+        QCOMPARE(int(metronome.started.size()), 2);
+        // The bar the cursor waits in comes a bar after the new first click.
+        metronome.heardUs = fx->clock.nowUs() + 300 * 1000;
+        w->followTick();
+        QCOMPARE(*w->run().lineStartUs(), *metronome.heardUs + w->session()->countInMs() * 1000);
+        QCOMPARE(w->session()->cursor(), 1);
+    }
+
     void readingAheadGrowsAfterAGoodLineAndIsKept()
     {
         SightReadingWindow *w = openByLink();
