@@ -24,16 +24,15 @@
 // the window's thread; a bad file gets its sentence and changes nothing.
 
 #include "exercises/exercisewindow.h"
+#include "exercises/sightscores.h"
 #include "history/sightanswers.h"
 #include "practice/sightchoices.h"
 #include "practice/sightrun.h"
-#include "scores/scorerun.h"
+#include "scores/scorelines.h"
 
 #include <QDialog>
 #include <QPointer>
-#include <QThreadPool>
 
-#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -78,14 +77,14 @@ class SightReadingWindow : public QDialog, public KeyTarget
 
     // Reads the score at `path` off the window's thread and, once read, puts
     // it in place of generated lines (or says why it cannot).
-    void openScore(const QString &path);
+    void openScore(const QString &path) { scores_->open(path); }
     // "打开乐谱…": the file dialog, then openScore().
-    void openScoreClicked();
+    void openScoreClicked() { scores_->chooseFile(); }
     // Whether a score is being read now.
-    bool openingScore() const { return opening_; }
-    const std::optional<Score> &score() const { return score_; }
-    const ScorePassage &passage() const { return passage_; }
-    const std::vector<ScoreLine> &scoreLines() const;
+    bool openingScore() const { return scores_->opening(); }
+    const std::optional<Score> &score() const { return scores_->score(); }
+    const ScorePassage &passage() const { return scores_->passage(); }
+    const std::vector<ScoreLine> &scoreLines() const { return scores_->lines(); }
     // The recent scores, newest first, as kept between runs.
     QStringList recentScores() const { return choices_.recentScores; }
 
@@ -108,12 +107,8 @@ class SightReadingWindow : public QDialog, public KeyTarget
     void showLine();
     void ended(const QString &summary);
     void resumeIfShown();
-    void scoreLoaded(const QString &path, const ScoreLoad &load);
-    void fillScoreControls();
+    void scoreChanged();
     void passageChanged();
-    void closeScore();
-    void fillRecent();
-    ExerciseSettings scoreStaff(const ScoreLine &line) const;
     void showState();
     void choicesChanged();
     ExerciseSettings exerciseRun() const;
@@ -140,23 +135,7 @@ class SightReadingWindow : public QDialog, public KeyTarget
     QLabel *lbMidi_ = nullptr;
     QPushButton *start_ = nullptr;
     QPushButton *settingsButton_ = nullptr;
-    QPushButton *openScore_ = nullptr;
-    QComboBox *source_ = nullptr; // "生成的乐句" or a recent score
-    QLabel *scoreTitle_ = nullptr;
-    QComboBox *part_ = nullptr;
-    QSpinBox *fromBar_ = nullptr;
-    QSpinBox *toBar_ = nullptr;
-    QCheckBox *loop_ = nullptr;
-    QSpinBox *tempoPercent_ = nullptr;
-    // Scores are read on a thread of the window's own, kept apart from the
-    // toolkit's shared pool; closing the window waits for a read under way.
-    QThreadPool reader_;
-    bool opening_ = false;
-    bool filling_ = false; // the score's controls are being filled, not changed
-    std::optional<Score> score_;
-    QString scorePath_;
-    ScorePassage passage_;
-    std::unique_ptr<ScoreSightLines> scoreLines_;
+    SightScores *scores_ = nullptr; // the row of the learner's scores
     GeneratedSightLines generated_;
     HistorySightAnswers answers_;
     SightRun run_;

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
-ScoreSightLines::ScoreSightLines(const Score &score, const ScorePassage &passage, std::vector<ScoreLine> lines)
-    : score_(score), passage_(passage), lines_(std::move(lines))
+void ScoreSightLines::set(const ScorePassage &passage, std::vector<ScoreLine> lines)
 {
+    passage_ = passage;
+    lines_ = std::move(lines);
+    next_ = 0;
 }
 
 void ScoreSightLines::setTempo(int fallback, int percent)

@@ -13,7 +13,9 @@ class ScoreSightLines final : public SightLineSource
 {
   public:
     // `score` outlives the source.
-    ScoreSightLines(const Score &score, const ScorePassage &passage, std::vector<ScoreLine> lines);
+    explicit ScoreSightLines(const Score &score) : score_(score) {}
+    // The passage chosen and its lines; the next line is its first.
+    void set(const ScorePassage &passage, std::vector<ScoreLine> lines);
 
     void setLoop(bool on) { loop_ = on; }
     // The tempo of a score without a tempo mark, and the percentage of the

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The learner's own scores in 视奏练习: the row of "打开乐谱…", the recent
+// scores, the part and hands, the bars from–to, "循环" and the tempo's
+// percentage. A score is read off the window's thread, on a thread of the
+// row's own; a bad file gets its sentence and changes nothing. The row keeps
+// the score open and the lines of the passage chosen, which the run takes
+// as its source; the window only hears that a score came or went and that
+// the passage changed.
+
+#include "exercises/exercisewindow.h"
+#include "practice/sightchoices.h"
+#include "scores/scorefile.h"
+#include "scores/scorerun.h"
+
+#include <QObject>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+class SightScores : public QObject
+{
+    Q_OBJECT
+  public:
+    // Lays its controls out on `window` along the row at `y`. `choices`
+    // (the recent scores, the tempo's percentage) outlives the row.
+    SightScores(QWidget *window, int y, const ExerciseEnvironment &env, SightChoices &choices);
+    ~SightScores() override;
+
+    // Whether `path` names a score the row opens (.musicxml, .xml, .mxl).
+    static bool IsScoreName(const QString &path);
+
+    void open(const QString &path);
+    // "打开乐谱…": the file dialog, then open().
+    void chooseFile();
+    // Back to generated lines ("生成的乐句").
+    void close();
+    bool opening() const { return opening_; }
+
+    const std::optional<Score> &score() const { return score_; }
+    const ScorePassage &passage() const { return passage_; }
+    const std::vector<ScoreLine> &lines() const;
+    // The run's source while a score is open; null otherwise.
+    ScoreSightLines *source() { return lines_.get(); }
+    // "《title》part\n第 m–n 小节…": what the staff says before the start.
+    QString passageText() const;
+    // How the staff is set up for a line of the score from `base`: its staff
+    // or the grand staff, its key, and room for every note of the passage.
+    ExerciseSettings staffFor(const ScoreLine &line, ExerciseSettings base) const;
+    // The tempo for a score without a tempo mark ("练习设置").
+    void setFallbackTempo(int tempo);
+    // The recent scores again, less any whose file has gone (said once the
+    // window listens).
+    void fillRecent();
+
+  signals:
+    // A sentence for the window's result line.
+    void said(const QString &text);
+    // A score is about to come or go: a run going on must end first.
+    void aboutToChange();
+    // A score came or went.
+    void changed();
+    // The part, hands or bars chosen anew; the source starts over.
+    void passageChanged();
+
+  private:
+    void loaded(const QString &path, const ScoreLoad &load);
+    void fillControls();
+    void choosePassage();
+
+    QWidget *window_;
+    const ExerciseEnvironment &env_;
+    SightChoices &choices_;
+    QPushButton *open_ = nullptr;
+    QComboBox *recent_ = nullptr; // "生成的乐句" or a recent score
+    QLabel *title_ = nullptr;
+    QComboBox *part_ = nullptr;
+    QSpinBox *fromBar_ = nullptr;
+    QSpinBox *toBar_ = nullptr;
+    QCheckBox *loop_ = nullptr;
+    QSpinBox *tempoPercent_ = nullptr;
+    // Kept apart from the toolkit's shared pool; the row's end waits for a
+    // read under way.
+    QThreadPool reader_;
+    bool opening_ = false;
+    bool filling_ = false; // the controls are being filled, not changed
+    std::optional<Score> score_;
+    QString path_;
+    ScorePassage passage_;
+    std::unique_ptr<ScoreSightLines> lines_;
+    int fallbackTempo_ = 60;
+};
