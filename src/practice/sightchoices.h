@@ -34,6 +34,11 @@ struct SightChoices {
 };
 
 SightChoices LoadSightChoices(const SettingsStore &store);
+// The level chosen and its settings as the dialog last left them ("sight/…"):
+// what is missing or unreadable comes from the level's preset.
+SightLevel LoadSightLevel(const SettingsStore &store);
+SightSettings LoadSightSettings(const SettingsStore &store);
+void SaveSightSettings(SettingsStore &store, SightLevel level, const SightSettings &settings);
 void SaveSightChoices(SettingsStore &store, const SightChoices &choices);
 // The recent scores with `path` first, once, at most kMostRecentScores.
 QStringList WithRecentScore(QStringList recent, const QString &path);

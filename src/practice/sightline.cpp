@@ -1,7 +1,5 @@
 #include "practice/sightline.h"
 
-#include "practice/settingsstore.h"
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -376,100 +374,6 @@ SightLine GenerateSightLine(const SightSettings &settings, const NoteRange &give
         held = e.note;
     }
     return line;
-}
-
-namespace
-{
-
-const QString kLevelKey = QStringLiteral("sight/level");
-const QString kTimeKey = QStringLiteral("sight/time");
-const QString kRhythmKey = QStringLiteral("sight/rhythm");
-const QString kIntervalKey = QStringLiteral("sight/interval");
-const QString kTempoKey = QStringLiteral("sight/tempo");
-
-// The values as letters: w h q e d r t.
-QString rhythmText(const RhythmChoice &r)
-{
-    QString text;
-    const std::pair<bool, char> flags[] = {{r.whole, 'w'},  {r.half, 'h'},  {r.quarter, 'q'}, {r.eighth, 'e'},
-                                           {r.dotted, 'd'}, {r.rests, 'r'}, {r.ties, 't'}};
-    for (const auto &[on, letter] : flags)
-        if (on)
-            text += QLatin1Char(letter);
-    return text;
-}
-
-std::optional<RhythmChoice> rhythmOf(const QString &text)
-{
-    RhythmChoice r{.whole = false, .half = false};
-    for (QChar c : text) {
-        switch (c.toLatin1()) {
-        case 'w':
-            r.whole = true;
-            break;
-        case 'h':
-            r.half = true;
-            break;
-        case 'q':
-            r.quarter = true;
-            break;
-        case 'e':
-            r.eighth = true;
-            break;
-        case 'd':
-            r.dotted = true;
-            break;
-        case 'r':
-            r.rests = true;
-            break;
-        case 't':
-            r.ties = true;
-            break;
-        default:
-            return std::nullopt;
-        }
-    }
-    // A bar must be fillable: at least one value.
-    if (!(r.whole || r.half || r.quarter || r.eighth))
-        return std::nullopt;
-    return r;
-}
-
-} // namespace
-
-SightLevel LoadSightLevel(const SettingsStore &store)
-{
-    bool ok = false;
-    const int level = store.value(kLevelKey).toInt(&ok);
-    return ok && level >= 0 && level <= int(SightLevel::Advanced) ? SightLevel(level) : SightLevel::Entry;
-}
-
-SightSettings LoadSightSettings(const SettingsStore &store)
-{
-    SightSettings s = SightLevelSettings(LoadSightLevel(store));
-    for (const TimeSignature &t : OfferedTimeSignatures())
-        if (store.value(kTimeKey) == t.text())
-            s.time = t;
-    if (const std::optional<RhythmChoice> r = rhythmOf(store.value(kRhythmKey));
-        r && !store.value(kRhythmKey).isEmpty())
-        s.rhythm = *r;
-    bool ok = false;
-    const int interval = store.value(kIntervalKey).toInt(&ok);
-    if (ok && interval >= 2 && interval <= 8)
-        s.largestInterval = interval;
-    const int tempo = store.value(kTempoKey).toInt(&ok);
-    if (ok && tempo >= kSlowestTempo && tempo <= kFastestTempo)
-        s.tempo = tempo;
-    return s;
-}
-
-void SaveSightSettings(SettingsStore &store, SightLevel level, const SightSettings &settings)
-{
-    store.setValue(kLevelKey, QString::number(int(level)));
-    store.setValue(kTimeKey, settings.time.text());
-    store.setValue(kRhythmKey, rhythmText(settings.rhythm));
-    store.setValue(kIntervalKey, QString::number(settings.largestInterval));
-    store.setValue(kTempoKey, QString::number(settings.tempo));
 }
 
 QString IntervalName(int interval)

@@ -68,14 +68,6 @@ struct SightSettings {
 enum class SightLevel { Entry, Elementary, Intermediate, Advanced };
 SightSettings SightLevelSettings(SightLevel level);
 
-// Kept between runs under "sight/…": the level chosen and the settings as
-// the dialog last left them. What is missing or unreadable comes from the
-// level's preset.
-class SettingsStore;
-SightLevel LoadSightLevel(const SettingsStore &store);
-SightSettings LoadSightSettings(const SettingsStore &store);
-void SaveSightSettings(SettingsStore &store, SightLevel level, const SightSettings &settings);
-
 // "二度" … "八度".
 QString IntervalName(int interval);
 

@@ -105,6 +105,67 @@ class SightChoicesTest : public QObject
         QCOMPARE(fields.at(field), read);
     }
 
+    void settingsAreKeptAndCheckedOnReading_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("6/8 kept") << "time"
+                                  << "6/8"
+                                  << "6/8";
+        QTest::newRow("5/4 is not offered") << "time"
+                                            << "5/4"
+                                            << "4/4";
+        QTest::newRow("rhythm kept") << "rhythm"
+                                     << "hqe"
+                                     << "hqe";
+        QTest::newRow("rests without a value") << "rhythm"
+                                               << "r"
+                                               << "whqedr";
+        QTest::newRow("an unknown value") << "rhythm"
+                                          << "hqx"
+                                          << "whqedr";
+        QTest::newRow("a second, the smallest") << "interval"
+                                                << "2"
+                                                << "2";
+        QTest::newRow("below a second") << "interval"
+                                        << "1"
+                                        << "5";
+        QTest::newRow("an octave, the largest") << "interval"
+                                                << "8"
+                                                << "8";
+        QTest::newRow("above an octave") << "interval"
+                                         << "9"
+                                         << "5";
+        QTest::newRow("40, the slowest") << "tempo"
+                                         << "40"
+                                         << "40";
+        QTest::newRow("slower") << "tempo"
+                                << "39"
+                                << "80";
+        QTest::newRow("160, the fastest") << "tempo"
+                                          << "160"
+                                          << "160";
+        QTest::newRow("faster") << "tempo"
+                                << "161"
+                                << "80";
+    }
+
+    void settingsAreKeptAndCheckedOnReading()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, read);
+        MemorySettingsStore store;
+        SaveSightSettings(store, SightLevel::Intermediate, SightLevelSettings(SightLevel::Intermediate));
+        store.setValue(QStringLiteral("sight/") + key, stored);
+        const SightSettings s = LoadSightSettings(store);
+        QCOMPARE(LoadSightLevel(store), SightLevel::Intermediate);
+        MemorySettingsStore again;
+        SaveSightSettings(again, SightLevel::Intermediate, s);
+        QCOMPARE(again.value(QStringLiteral("sight/") + key), read);
+    }
+
     // The recent scores: newest first, each once, at most ten, also from a
     // file that holds more or holds one twice.
     void recentScores()
