@@ -1,9 +1,13 @@
 #include "widgets/computerkeyfilter.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 ComputerKeyFilter::ComputerKeyFilter(QWidget *window, ComputerKeyboard &keys)
@@ -26,11 +30,44 @@ void ComputerKeyFilter::releaseAll()
         emit released(note);
 }
 
-bool ComputerKeyFilter::keepsItsKeys(const QWidget *receiver) const
+namespace
 {
-    for (const QWidget *w = receiver; w && w != window_; w = w->parentWidget()) {
-        if (qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractItemView *>(w))
-            return true;
+
+bool Always(const QWidget *)
+{
+    return true;
+}
+template <class Field> bool WhileEditable(const QWidget *w)
+{
+    return !static_cast<const Field *>(w)->isReadOnly();
+}
+
+// The widgets that take the keys themselves while they have the focus. A
+// combo box is one whether or not it is editable: its own list takes the
+// letters and arrows too. A spin box is listed as a whole, not through the
+// line edit inside it: it has the focus, PageUp/PageDown step its number, and
+// read-only is the box's own setting.
+struct KeptKeys {
+    const QMetaObject *kind;
+    bool (*keeps)(const QWidget *);
+};
+const KeptKeys kKeepTheirKeys[] = {
+    {&QAbstractItemView::staticMetaObject, Always},
+    {&QComboBox::staticMetaObject, Always},
+    {&QLineEdit::staticMetaObject, WhileEditable<QLineEdit>},
+    {&QAbstractSpinBox::staticMetaObject, WhileEditable<QAbstractSpinBox>},
+    {&QTextEdit::staticMetaObject, WhileEditable<QTextEdit>},
+    {&QPlainTextEdit::staticMetaObject, WhileEditable<QPlainTextEdit>},
+};
+
+} // namespace
+
+bool ComputerKeyFilter::keepsItsKeys(const QWidget *focus) const
+{
+    for (const QWidget *w = focus; w && w != window_; w = w->parentWidget()) {
+        for (const KeptKeys &k : kKeepTheirKeys)
+            if (w->metaObject()->inherits(k.kind) && k.keeps(w))
+                return true;
     }
     return false;
 }
@@ -51,8 +88,8 @@ bool ComputerKeyFilter::eventFilter(QObject *watched, QEvent *event)
     const auto *key = static_cast<QKeyEvent *>(event);
     ComputerKeyOutcome outcome;
     if (type == QEvent::KeyPress) {
-        // Asked of the focus, not of the receiver: a key the list leaves
-        // alone goes on to its parents and must not play there either.
+        // Asked of the focus, not of the receiver: a key the list or field
+        // leaves alone goes on to its parents and must not play there either.
         const QWidget *focus = QApplication::focusWidget();
         if (keepsItsKeys(focus ? focus : receiver))
             return false;
