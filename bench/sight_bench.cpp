@@ -1,6 +1,6 @@
 // The figures of "视奏练习": the metronome's clicks recorded from a private
-// PulseAudio null sink over 60 s at 120 BPM (quiet and under two busy
-// loops), a key struck to the cursor's move on screen, a JACK player
+// PulseAudio null sink over 60 s of a run at 120 BPM, line after line as the
+// run takes them (quiet and under two busy loops), a key struck to the cursor's move on screen, a JACK player
 // striking a line on the heard beat and 60 ms late, and drawing a line.
 
 #include "busyloops.h"
@@ -10,8 +10,11 @@
 #include "formfixture.h"
 #include "jackserver.h"
 #include "midiin/rtmidiinput.h"
+#include "practice/randomsource.h"
 #include "practice/readingsettings.h"
 #include "practice/sightline.h"
+#include "practice/sightrun.h"
+#include "practice/timesource.h"
 #include "pulseprobe.h"
 #include "sightjack.h"
 #include "sound/fluidsynthport.h"
@@ -73,9 +76,12 @@ std::vector<long long> onsets(const std::vector<float> &s, int gap)
     return found;
 }
 
-// 121 clicks at 120 BPM through the server, recorded; the largest deviation
-// of a click from the ideal beat, each kind of click (the accented bar's
-// first beat has a faster attack) against its own grid.
+// A run of 跟拍模式 at 120 BPM through the server for 60 s, its lines taken
+// one after another as the window takes them (a tick every 10 ms, no key
+// played, so each line ends on its last beat and the next is counted in),
+// recorded; the largest deviation of a click from the ideal beat over the
+// whole minute, each kind of click (the accented bar's first beat has a
+// faster attack) against its own grid.
 void metronomeRun(const QString &label, const QString &soundFont, const PrivatePulseServer &server)
 {
     AudioSettings audio;
@@ -99,10 +105,23 @@ void metronomeRun(const QString &label, const QString &soundFont, const PrivateP
     runFor(300);
     const long long from = ear.frames();
     constexpr int kBeats = 121;
-    synth.start({500.0, kBeats, 4, 300});
-    while (ear.frames() < from + (kBeats / 2 + 2) * kRate && !ear.failed())
-        runFor(100);
-    const std::vector<long long> clicks = onsets(ear.samples(from, ear.frames()), kRate / 10);
+    SteadyTimeSource clock;
+    SeededRandom random(7);
+    SightSettings level = SightLevelSettings(SightLevel::Intermediate);
+    level.tempo = 120;
+    GeneratedSightLines lines(random, level, ReadingSettings{}, Clef::Treble);
+    SightRun run(clock, &synth);
+    run.start(lines, {SightMode::Follow, 0, false, false});
+    const long long until = from + (kBeats / 2) * kRate + kRate / 2;
+    while (ear.frames() < until && !ear.failed()) {
+        runFor(10);
+        run.tick();
+    }
+    const int linesPlayed = run.linesPlayed();
+    run.stop();
+    std::vector<long long> clicks = onsets(ear.samples(from, until), kRate / 10);
+    if (clicks.size() > std::size_t(kBeats))
+        clicks.resize(kBeats);
     double worst = 0, worstAfterBar = 0;
     for (std::size_t k = 0; k < clicks.size(); ++k) {
         const std::size_t first = k % 4 == 0 ? 0 : 1; // the first click of its kind
@@ -121,9 +140,10 @@ void metronomeRun(const QString &label, const QString &soundFont, const PrivateP
         worstSettled = std::max(worstSettled, std::fabs(double(clicks[k]) - ideal) * 1000.0 / kRate);
     }
     const OutputFigures f = synth.outputFigures();
-    std::printf("%-32s %zu of %d clicks heard; largest deviation from the beat %.2f ms (%.2f ms after the first "
-                "bar, %.2f ms from the third)   (target <= 1)\n",
-                qPrintable(label + QLatin1Char(':')), clicks.size(), kBeats, worst, worstAfterBar, worstSettled);
+    std::printf("%-32s %zu of %d clicks heard over %d line changes; largest deviation from the beat %.2f ms "
+                "(%.2f ms after the first bar, %.2f ms from the third)   (target <= 1)\n",
+                qPrintable(label + QLatin1Char(':')), clicks.size(), kBeats, linesPlayed, worst, worstAfterBar,
+                worstSettled);
     std::printf("  output: %d underruns, buffer %.1f ms asked\n", f.underruns, FramesToMs(f.targetFrames));
     synth.close();
     ear.stop();
