@@ -6,6 +6,7 @@
 #include "scores/musicxml.h"
 #include "scores/scorefile.h"
 #include "scores/scorelines.h"
+#include "scores/scorerun.h"
 
 #include <QtTest>
 
@@ -57,6 +58,62 @@ class TestScoreLines : public QObject
 {
     Q_OBJECT
   private slots:
+    // The passage as a run's source: four bars to play, then four bars of
+    // rests. 等待模式 passes over the line with nothing to play (it would
+    // wait for ever), 跟拍模式 counts its rests; "循环" starts again, the
+    // end of the passage gives no line; each line carries its printed bars
+    // and the tempo asked.
+    void aPassageAsTheRunsSource_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("loop");
+        QTest::addColumn<QList<int>>("lines"); // the score lines handed out, in order, until none
+        QTest::newRow("等待模式, once") << int(SightMode::Wait) << false << QList<int>{0};
+        QTest::newRow("等待模式, 循环") << int(SightMode::Wait) << true << QList<int>{0, 0, 0};
+        QTest::newRow("跟拍模式, once") << int(SightMode::Follow) << false << QList<int>{0, 1};
+        QTest::newRow("跟拍模式, 循环") << int(SightMode::Follow) << true << QList<int>{0, 1, 0};
+    }
+    void aPassageAsTheRunsSource()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, loop);
+        QFETCH(QList<int>, lines);
+        QString bars;
+        for (int b = 1; b <= 8; ++b) {
+            bars += QStringLiteral("<measure number=\"%1\">").arg(b);
+            for (int q = 0; q < 4; ++q)
+                bars += b <= 4 ? N("C", 5, 1) : QStringLiteral("<note><rest/><duration>1</duration></note>");
+            bars += QStringLiteral("</measure>");
+        }
+        bars.replace(0, bars.indexOf(u'>') + 1, QString()); // the first bar is opened by Read()
+        const Score score =
+            Read(bars, QStringLiteral("<divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                                      "<clef><sign>G</sign><line>2</line></clef>"));
+        const ScorePassage passage{0, ScoreHands::Both, 0, 7};
+        std::vector<ScoreLine> cut = ScoreLines(score.parts[0], passage);
+        QCOMPARE(int(cut.size()), 2);
+        QCOMPARE(cut[0].lastBar, 3);
+        ScoreSightLines source(score);
+        source.set(passage, cut);
+        source.setLoop(loop);
+        source.setTempo(90, 50);
+        for (int expected : lines) {
+            const std::optional<SightRunLine> line = source.next(SightMode(mode));
+            QVERIFY(line);
+            QCOMPARE(line->scoreLine, expected);
+            QCOMPARE(line->tempo, 45);
+            const ScoreLine &l = cut[std::size_t(expected)];
+            QCOMPARE(line->bars.front(), score.parts[0].measures[std::size_t(l.firstBar)].number);
+            QCOMPARE(line->bars.back(), score.parts[0].measures[std::size_t(l.lastBar)].number);
+            QCOMPARE(int(line->bars.size()), l.lastBar - l.firstBar + 1);
+        }
+        if (!loop)
+            QVERIFY(!source.next(SightMode(mode)));
+        // A new run starts at the passage's first line again.
+        source.rewind();
+        QCOMPARE(source.next(SightMode(mode))->scoreLine, 0);
+    }
+
     void minuetInLinesOfTwoToFourBars_data()
     {
         QTest::addColumn<int>("hands");
