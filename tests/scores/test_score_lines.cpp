@@ -235,6 +235,76 @@ class TestScoreLines : public QObject
         QVERIFY(n.glyphs[1].beam >= 0 && n.glyphs[1].beam == n.glyphs[3].beam);
     }
 
+    // Three notes tied in a chain over the bar line, each encoding a file
+    // may use for the middle one, which both ends a tie and starts one.
+    void aChainOfThreeTiedNotesIsStruckOnce_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("middle");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("tie and tied, stop then start (as MuseScore writes)")
+            << "<tie type=\"start\"/><notations><tied type=\"start\"/></notations>"
+            << "<tie type=\"stop\"/><tie type=\"start\"/><notations><tied type=\"stop\"/><tied type=\"start\"/>"
+               "</notations>"
+            << "<tie type=\"stop\"/><notations><tied type=\"stop\"/></notations>";
+        QTest::newRow("start written before stop") << "<tie type=\"start\"/>"
+                                                   << "<tie type=\"start\"/><tie type=\"stop\"/>"
+                                                   << "<tie type=\"stop\"/>";
+        QTest::newRow("tie elements only") << "<tie type=\"start\"/>"
+                                           << "<tie type=\"stop\"/><tie type=\"start\"/>"
+                                           << "<tie type=\"stop\"/>";
+        QTest::newRow("tied only, stop then start")
+            << "<notations><tied type=\"start\"/></notations>"
+            << "<notations><tied type=\"stop\"/><tied type=\"start\"/></notations>"
+            << "<notations><tied type=\"stop\"/></notations>";
+        QTest::newRow("tied only, continue") << "<notations><tied type=\"start\"/></notations>"
+                                             << "<notations><tied type=\"continue\"/></notations>"
+                                             << "<notations><tied type=\"stop\"/></notations>";
+    }
+    void aChainOfThreeTiedNotesIsStruckOnce()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, middle);
+        QFETCH(QString, last);
+        // 2/4, a sixteenth to the division: C5 D5 E5 and F5 tied over the bar
+        // to two sixteenths more, then G5: F5 sounds three sixteenths.
+        const auto n = [](const char *step, int duration, const char *type, const QString &ties = QString()) {
+            return N(step, 5, duration, (QStringLiteral("<type>%1</type>").arg(QLatin1String(type)) + ties).toLatin1());
+        };
+        const Score score =
+            Read(n("C", 4, "quarter") + n("D", 2, "eighth") + n("E", 1, "16th") + n("F", 1, "16th", first) +
+                     "</measure><measure number=\"1\">" + n("F", 1, "16th", middle) + n("F", 1, "16th", last) +
+                     n("G", 2, "eighth") + "<note><rest/><duration>4</duration><type>quarter</type></note></measure>",
+                 "<divisions>4</divisions><time><beats>2</beats><beat-type>4</beat-type></time>");
+        const ScorePart &part = score.parts[0];
+        QCOMPARE(part.notes.size(), std::size_t(8));
+        QCOMPARE((std::vector<bool>{part.notes[3].struck(), part.notes[4].struck(), part.notes[5].struck()}),
+                 (std::vector<bool>{true, false, false}));
+        QCOMPARE(part.struckNotes(), 5); // C D E F G
+
+        const std::vector<ScoreLine> lines = ScoreLines(part, {});
+        QCOMPARE(lines.size(), std::size_t(1));
+        const SightLine &line = lines[0].line;
+        // The three F5s are written, tied one to the next.
+        QCOMPARE(line.events.size(), std::size_t(8));
+        const auto tie = [&](int i) { return std::pair{line.events[i].tiedToNext, line.events[i].continuesTie}; };
+        QCOMPARE(tie(3), (std::pair{true, false}));
+        QCOMPARE(tie(4), (std::pair{true, true}));
+        QCOMPARE(tie(5), (std::pair{false, true}));
+        QCOMPARE(tie(6), (std::pair{false, false}));
+        // Played: F5 once, held through both ties, and G5 after it.
+        const SightSession s(line, SightMode::Follow, 60); // a quarter a second
+        QCOMPARE(s.notes().size(), std::size_t(5));
+        const SightNote &f = s.notes()[3];
+        QCOMPARE(f.keys, std::vector<int>{77});
+        QCOMPARE(f.dueMs, 1750);
+        // Missed at half its 750 ms: held for one sixteenth less it would be
+        // 250 ms, struck alone 100 ms (the on-time window).
+        QCOMPARE(f.deadlineMs - f.dueMs, 375);
+        QCOMPARE(s.notes()[4].keys, std::vector<int>{79});
+        QCOMPARE(s.notes()[4].dueMs, 2500);
+    }
+
     // A grace note stands small in a column of its own before its note and
     // is never asked; the note after it still falls on its beat.
     void graceNotesAreWrittenSmallAndNotAsked()
