@@ -80,6 +80,59 @@ QByteArray StatingSize(QByteArray zip, quint32 size)
     return zip;
 }
 
+// What the zip's entries come to unpacked and packed, as its directory says.
+std::pair<zip_uint64_t, zip_uint64_t> Sizes(const QByteArray &zip)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
+    zip_t *z = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (!z)
+        qFatal("the test's own zip does not open");
+    zip_uint64_t unpacked = 0, packed = 0;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        zip_stat_index(z, zip_uint64_t(i), 0, &st);
+        unpacked += st.size;
+        packed += st.comp_size;
+    }
+    zip_discard(z);
+    return {unpacked, packed};
+}
+
+// A packed score whose entries unpack to exactly `ratio` times their packed
+// size plus `over` bytes, for a ratio well under the 1000:1 of blanks alone
+// (found from 20:1 to 250:1). Deflated blanks beside the score make up the
+// difference: a few jumps by what is missing come near; there one blank more
+// adds a byte unpacked while what they pack to mostly stays the same for a
+// few hundred blanks, so a count close by lands on it. Now and then it packs
+// a byte smaller just where the mark falls; a line or two more at the end of
+// the score moves the mark.
+QByteArray PackedAtRatio(std::int64_t ratio, std::int64_t over)
+{
+    QByteArray zip;
+    for (int lines = 0; lines < 8; ++lines) {
+        const auto missing = [&](std::int64_t blanks) {
+            zip = Zip({{"META-INF/container.xml", Container("score.musicxml")},
+                       {"score.musicxml", kGood + QByteArray(lines, '\n')},
+                       {"blanks.txt", QByteArray(qsizetype(blanks), ' ')}});
+            const auto [unpacked, packed] = Sizes(zip);
+            return ratio * std::int64_t(packed) + over - std::int64_t(unpacked);
+        };
+        std::int64_t blanks = 0;
+        for (int jump = 0; jump < 4; ++jump)
+            blanks = std::max<std::int64_t>(0, blanks + missing(blanks));
+        for (std::int64_t step = 0; step < 600; ++step) {
+            const std::int64_t tried = blanks + (step % 2 ? (step + 1) / 2 : -step / 2);
+            if (tried >= 0 && missing(tried) == 0)
+                return zip;
+        }
+    }
+    qFatal("no zip of %lld:1 and %lld bytes found", qlonglong(ratio), qlonglong(over));
+}
+
 QStringList Listing(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -296,6 +349,29 @@ class TestScoreFiles : public QObject
         QVERIFY(!load.score);
         QVERIFY2(load.error.contains(says), qPrintable(load.error));
         QCOMPARE(Listing(dir.path()), before); // nothing written beside it
+    }
+
+    // A packed file may unpack to 100 times what it packs to, not a byte
+    // more (the figure its refusal states). The pieces exported by MuseScore
+    // here come to 5:1 to 10:1; blanks alone pack about 1000:1.
+    void packedAtMostAHundredTimesOver_data()
+    {
+        QTest::addColumn<std::int64_t>("over"); // bytes unpacked over 100 times the packed
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("100 times exactly") << std::int64_t(0) << true;
+        QTest::newRow("a byte over 100 times") << std::int64_t(1) << false;
+    }
+    void packedAtMostAHundredTimesOver()
+    {
+        QFETCH(std::int64_t, over);
+        QFETCH(bool, opened);
+        const QByteArray zip = PackedAtRatio(100, over);
+        const auto [unpacked, packed] = Sizes(zip);
+        QCOMPARE(std::int64_t(unpacked), 100 * std::int64_t(packed) + over); // the fixture is what it says
+        const ScoreLoad load = ReadScoreBytes(zip, QStringLiteral("piece.mxl"));
+        QCOMPARE(bool(load.score), opened);
+        if (!opened)
+            QVERIFY2(load.error.contains(QStringLiteral("100 倍")), qPrintable(load.error));
     }
 
     void theLimitsThemselvesAreAccepted_data()
