@@ -109,8 +109,8 @@ class NoteDeciderTest : public QObject
         QVERIFY(!NoteDecider::NearestMidi(std::nan(""), 440.0));
     }
 
-    // Tracks and what they mean, with the default settings (hold 25 ms,
-    // ±40 cents, gate −45 dB, C2..C7).
+    // Tracks and what they mean, with the default settings (hold 20 ms,
+    // ±40 cents, gate −55 dB, C2..C7).
     void tracks_data()
     {
         QTest::addColumn<std::vector<PitchFrame>>("track");
@@ -126,6 +126,18 @@ class NoteDeciderTest : public QObject
             << Held(0, 100, 69) + Held(100, 10, 81, 0, false) + Held(110, 100, 69, 0, false) << QStringList{"+69"};
         QTest::newRow("an octave up that holds: a new note")
             << Held(0, 100, 69) + Held(100, 120, 81, 0, false) << QStringList{"+69", "-69", "+81"};
+        // An octave up counts only once it has held three holds (60 ms) and
+        // then a hold more: its frame at 80 ms. Until then the note goes on,
+        // and after it the A4 coming back is no new note either.
+        QTest::newRow("an octave up for 55 ms in a held note")
+            << Held(0, 100, 69) + Held(100, 55, 81, 0, false) + Held(155, 100, 69, 0, false) << QStringList{"+69"};
+        QTest::newRow("an octave up for 70 ms in a held note")
+            << Held(0, 100, 69) + Held(100, 70, 81, 0, false) + Held(170, 100, 69, 0, false) << QStringList{"+69"};
+        QTest::newRow("an octave up for 80 ms, its last frame at 75")
+            << Held(0, 100, 69) + Held(100, 80, 81, 0, false) + Held(180, 100, 69, 0, false) << QStringList{"+69"};
+        QTest::newRow("an octave up for 85 ms, its last frame at 80: a note, and A4 again")
+            << Held(0, 100, 69) + Held(100, 85, 81, 0, false) + Held(185, 100, 69, 0, false)
+            << QStringList{"+69", "-69", "+81", "-81", "+69"};
         QTest::newRow("legato to B4, no onset")
             << Held(0, 100, 69) + Held(100, 100, 71, 0, false) << QStringList{"+69", "-69", "+71"};
         // The second onset comes 125 ms after the first note went down.
