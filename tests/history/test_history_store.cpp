@@ -472,6 +472,26 @@ class HistoryStoreTest : public QObject
         QTest::newRow("a key below any") << file(session, answer("[[28,0]]", "[[-1,900]]")) << 0;
         QTest::newRow("a fractional time") << file(session, answer("[[28,0]]", "[[60,900.5]]")) << 0;
         QTest::newRow("no notes") << file(session, answer("[]")) << 0;
+        // A key signature is seven flats to seven sharps; a clef, on the
+        // answer, its question and its session, the treble (0) or the bass (1).
+        const auto with = [&](const char *from, const char *to, const char *where = "answer") {
+            QByteArray s = session, a = answer("[[28,0]]");
+            (QByteArrayView(where) == "session" ? s : a).replace(from, to);
+            return file(s, a);
+        };
+        QTest::newRow("key -8") << with("\"key\":0", "\"key\":-8") << 0;
+        QTest::newRow("key -7") << with("\"key\":0", "\"key\":-7") << 1;
+        QTest::newRow("key 7") << with("\"key\":0", "\"key\":7") << 1;
+        QTest::newRow("key 8") << with("\"key\":0", "\"key\":8") << 0;
+        for (const char *field : {"clef", "questionClef"}) {
+            const QByteArray from = QByteArray("\"") + field + "\":0";
+            for (const auto &[clef, written] : {std::pair{-1, 0}, std::pair{1, 1}, std::pair{2, 0}})
+                QTest::addRow("the answer's %s %d", field, clef)
+                    << with(from, QByteArray("\"") + field + "\":" + QByteArray::number(clef)) << written;
+        }
+        QTest::newRow("the session's clef -1") << with("\"clef\":0", "\"clef\":-1", "session") << 0;
+        QTest::newRow("the session's clef 1") << with("\"clef\":0", "\"clef\":1", "session") << 1;
+        QTest::newRow("the session's clef 2") << with("\"clef\":0", "\"clef\":2", "session") << 0;
     }
 
     void aSideFileIsTakenWholeOrSetAside()
