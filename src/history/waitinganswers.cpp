@@ -48,6 +48,12 @@ bool TimeOf(const QJsonValue &v, QDateTime &out)
 
 constexpr std::int64_t kLongestMs = 24LL * 3600 * 1000;
 
+// The clefs and key signatures the program writes; a number outside them
+// refuses the file like any other, rather than being read as the nearest.
+constexpr int kFirstClef = int(Clef::Treble);
+constexpr int kLastClef = int(Clef::Bass);
+constexpr int kMostFifths = KeySignature::kMostAccidentals;
+
 QJsonArray NoteArray(const StaffNote &n)
 {
     return QJsonArray{n.step, n.accidental};
@@ -119,7 +125,7 @@ bool SessionOf(const QJsonValue &v, StoreSession &s)
     const QJsonValue chords = o.value(QStringLiteral("chords")), halfTones = o.value(QStringLiteral("halfTones")),
                      finished = o.value(QStringLiteral("finished"));
     if (!IntIn(o.value(QStringLiteral("mode")), int(HistoryMode::Drill), int(kLastHistoryMode), mode) ||
-        !IntIn(o.value(QStringLiteral("clef")), int(Clef::Treble), int(Clef::Bass), clef) || !chords.isBool() ||
+        !IntIn(o.value(QStringLiteral("clef")), kFirstClef, kLastClef, clef) || !chords.isBool() ||
         !halfTones.isBool() || !finished.isBool() ||
         !IntIn(o.value(QStringLiteral("testSeconds")), 0, 24 * 3600, s.settings.testSeconds) ||
         !TimeOf(o.value(QStringLiteral("startedAt")), s.startedAt) ||
@@ -198,8 +204,9 @@ bool AnswerOf(const QJsonValue &v, AnswerRecord &a)
     std::int64_t responseMs = 0;
     if (!notes.isArray() || notes.toArray().isEmpty() || notes.toArray().size() > 10 || !struck.isArray() ||
         struck.toArray().size() > 1000 || !grand.isBool() || !middle.isBool() || !right.isBool() ||
-        !timedOut.isBool() || !IntIn(o.value(QStringLiteral("questionClef")), 0, 1, questionClef) ||
-        !IntIn(o.value(QStringLiteral("key")), -7, 7, key) || !IntIn(o.value(QStringLiteral("clef")), 0, 1, clef) ||
+        !timedOut.isBool() || !IntIn(o.value(QStringLiteral("questionClef")), kFirstClef, kLastClef, questionClef) ||
+        !IntIn(o.value(QStringLiteral("key")), -kMostFifths, kMostFifths, key) ||
+        !IntIn(o.value(QStringLiteral("clef")), kFirstClef, kLastClef, clef) ||
         !IntIn(o.value(QStringLiteral("source")), int(AnswerSource::Mouse), int(AnswerSource::Microphone), source) ||
         !WholeIn(o.value(QStringLiteral("responseMs")), 0, kLongestMs, responseMs) ||
         !IntIn(o.value(QStringLiteral("limitMs")), 0, int(kLongestMs), r.limitMs))
