@@ -6,12 +6,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -125,22 +125,38 @@ void HistoryStore::open()
 {
     if (upgradeOnThread_ && connection_.versionToUpgrade() > 0) {
         connection_.setHeld(true);
-        upgrade_ = std::async(std::launch::async, [path = path(), &clock = clock_, before = beforeUpgrade_] {
+        if (!upgradeReceiver_)
+            upgradeReceiver_ = std::make_unique<QObject>();
+        upgrade_ = std::async(std::launch::async, [this, path = path(), &clock = clock_, before = beforeUpgrade_,
+                                                   receiver = upgradeReceiver_.get()] {
             if (before)
                 before();
-            HistoryConnection own(path, clock);
-            return own.prepare();
+            HistoryFailure result;
+            {
+                // Closed before the window's thread is told, so that it opens
+                // the file alone.
+                HistoryConnection own(path, clock);
+                result = own.prepare();
+            }
+            QMetaObject::invokeMethod(
+                receiver, [this] { upgradeEnded(); }, Qt::QueuedConnection);
+            return result;
         });
         state_ = State::Upgrading;
         note(QString::fromUtf8(kSentenceUpgrading));
-        upgradePoll_ = std::make_unique<QTimer>();
-        upgradePoll_->setInterval(100);
-        QObject::connect(upgradePoll_.get(), &QTimer::timeout, [this] { upgradeFinished(); });
-        upgradePoll_->start();
         return;
     }
     openFile();
     afterOpening();
+}
+
+// The upgrade's thread posted this as its last act: its result follows within
+// microseconds, as the thread returns. close() may have taken it already.
+void HistoryStore::upgradeEnded()
+{
+    if (upgrade_.valid())
+        upgrade_.wait();
+    upgradeFinished();
 }
 
 void HistoryStore::afterOpening()
@@ -160,8 +176,6 @@ bool HistoryStore::upgradeFinished()
     // Whatever the upgrade met, the file is opened here as it would have
     // been: current now, or failing the same way, and dealt with alike.
     const bool upgraded = upgrade_.get() == HistoryFailure::None;
-    if (upgradePoll_)
-        upgradePoll_->stop();
     connection_.setHeld(false);
     state_ = State::Ready;
     openFile();

@@ -31,7 +31,7 @@
 #include <vector>
 
 class QSqlError;
-class QTimer;
+class QObject;
 class WallClock;
 
 class HistoryStore final : public HistoryRecorder
@@ -68,8 +68,9 @@ class HistoryStore final : public HistoryRecorder
         beforeUpgrade_ = std::move(before);
     }
     // Whether no upgrade is running any more; takes the ended upgrade's
-    // result and goes on with the answers waiting. Polled by the store's own
-    // timer; tests may call it.
+    // result and goes on with the answers waiting. The upgrade's thread asks
+    // for this on the thread that called open() as its last act, through that
+    // thread's event loop; a tool without one, and tests, may call it.
     bool upgradeFinished();
     // At the program's end: waits up to `waitMs` for a file held elsewhere,
     // then keeps what is still waiting in the side file. Returns how many
@@ -120,6 +121,7 @@ class HistoryStore final : public HistoryRecorder
     bool sessionRowIsOurs(Session &s, QSqlError &error);
 
     void afterOpening();
+    void upgradeEnded();
 
     const WallClock &clock_;
     HistoryConnection connection_;
@@ -127,7 +129,9 @@ class HistoryStore final : public HistoryRecorder
     std::function<void()> beforeUpgrade_;
     std::function<void()> notesCame_;
     std::future<HistoryFailure> upgrade_;
-    std::unique_ptr<QTimer> upgradePoll_;
+    // Lives on the thread that called open(); the upgrade's end is delivered
+    // there. Gone before upgrade_, and with it any end not delivered yet.
+    std::unique_ptr<QObject> upgradeReceiver_;
     HistoryQueries queries_;
     State state_ = State::Ready;
     std::vector<Session> sessions_;

@@ -8,11 +8,14 @@
 
 #include "history/historyschema.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 
 #include <future>
+#include <thread>
 
 namespace
 {
@@ -144,7 +147,8 @@ class HistoryMasteryTest : public QObject
     // The program brings an older file up to date on a thread of its own:
     // open() returns at once, the answers given meanwhile wait (nothing is
     // said of a busy file) and go into the file once it is up to date,
-    // replayed after the old ones; closing meanwhile waits for it.
+    // replayed after the old ones; closing meanwhile waits for it, and the
+    // end the thread still hands over afterwards changes nothing.
     void upgradeOnAThread_data()
     {
         QTest::addColumn<bool>("closeDuringIt");
@@ -186,10 +190,21 @@ class HistoryMasteryTest : public QObject
         release.set_value();
         if (closeDuringIt) {
             QCOMPARE(e.store->close(0), 0);
+            QCOMPARE(e.store->takeNotes(), QStringList{QStringLiteral("学习记录已整理好。")});
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(e.store->state(), HistoryStore::State::Ready);
+            QVERIFY(e.store->takeNotes().isEmpty());
         } else {
             QStringList came;
             e.store->setNotesCame([&] { came = e.store->takeNotes(); });
-            QTRY_COMPARE(e.store->state(), HistoryStore::State::Ready); // the store's own timer
+            // Posted calls only, no timers: the upgrade's thread itself tells
+            // the store that it has ended.
+            QDeadlineTimer patience(20000);
+            while (e.store->state() == HistoryStore::State::Upgrading && !patience.hasExpired()) {
+                QCoreApplication::sendPostedEvents();
+                std::this_thread::yield();
+            }
+            QCOMPARE(e.store->state(), HistoryStore::State::Ready);
             QCOMPARE(e.store->waitingAnswers(), 0);
             // The window is told at once, not at the next answer.
             QCOMPARE(came, QStringList{QStringLiteral("学习记录已整理好。")});
