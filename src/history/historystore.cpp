@@ -53,6 +53,21 @@ SideFile ReadSideFile(const QString &file, WaitingAnswers &out)
     return f.size() <= kMaxWaitingFileBytes && DecodeWaiting(f.readAll(), out) ? SideFile::Read : SideFile::Unreadable;
 }
 
+// Lives on the thread that called open(). The upgrade's thread asks it for
+// ended() by name, as its last act: nothing made on that thread crosses in
+// the call (a functor posted from there would), so the thread checker sees
+// the whole hand-over, the result coming through the future.
+class UpgradeReceiver final : public QObject
+{
+    Q_OBJECT
+  public:
+    explicit UpgradeReceiver(std::function<void()> ended) : ended_(std::move(ended)) {}
+    Q_INVOKABLE void ended() { ended_(); }
+
+  private:
+    std::function<void()> ended_;
+};
+
 } // namespace
 
 HistoryStore::HistoryStore(const QString &path, const WallClock &clock)
@@ -126,8 +141,8 @@ void HistoryStore::open()
     if (upgradeOnThread_ && connection_.versionToUpgrade() > 0) {
         connection_.setHeld(true);
         if (!upgradeReceiver_)
-            upgradeReceiver_ = std::make_unique<QObject>();
-        upgrade_ = std::async(std::launch::async, [this, path = path(), &clock = clock_, before = beforeUpgrade_,
+            upgradeReceiver_ = std::make_unique<UpgradeReceiver>([this] { upgradeEnded(); });
+        upgrade_ = std::async(std::launch::async, [path = path(), &clock = clock_, before = beforeUpgrade_,
                                                    receiver = upgradeReceiver_.get()] {
             if (before)
                 before();
@@ -138,8 +153,7 @@ void HistoryStore::open()
                 HistoryConnection own(path, clock);
                 result = own.prepare();
             }
-            QMetaObject::invokeMethod(
-                receiver, [this] { upgradeEnded(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(receiver, "ended", Qt::QueuedConnection);
             return result;
         });
         state_ = State::Upgrading;
@@ -513,3 +527,5 @@ QStringList HistoryStoreSentences()
     all << QString::fromUtf8(kSentenceLastRun).arg(100000);
     return all;
 }
+
+#include "historystore.moc"
