@@ -11,6 +11,7 @@
 #include "widgets/computerkeyfilter.h"
 #include "widgets/fonts.h"
 #include "widgets/pianokeyboard.h"
+#include "widgets/placed.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,27 +32,11 @@ namespace
 const char *const kLevelNames[] = {"入门", "初级", "中级", "高级"};
 const QString kReady = QStringLiteral("选好级别，准备好了就按“开始”\n光标停在下一个音上，按对了才往后走");
 
-template <class W> W *placed(W *w, const char *name, QRect at, const QString &accessible = {})
-{
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(at);
-    if (!accessible.isEmpty())
-        w->setAccessibleName(accessible);
-    return w;
-}
-
 QPushButton *button(const QString &text, QWidget *parent, const char *name, QRect at)
 {
-    auto *b = placed(new QPushButton(text, parent), name, at);
+    auto *b = Placed(new QPushButton(text, parent), name, at);
     b->setAutoDefault(false);
     return b;
-}
-
-void caption(const QString &text, QWidget *parent, QRect place)
-{
-    auto *l = new QLabel(text, parent);
-    l->setGeometry(place);
-    l->setFont(TahomaFont(12));
 }
 
 } // namespace
@@ -76,25 +61,25 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     // reading-ahead options on the left, the buttons on the right; the
     // learner's scores under it, then the figures of the last line.
     constexpr int kRow = 246;
-    caption(QStringLiteral("级别"), this, QRect(8, kRow + 6, 34, 20));
-    level_ = placed(new QComboBox(this), "cbSightLevel", QRect(44, kRow + 2, 76, 28), QStringLiteral("级别"));
+    Caption(QStringLiteral("级别"), this, QRect(8, kRow + 6, 34, 20));
+    level_ = Placed(new QComboBox(this), "cbSightLevel", QRect(44, kRow + 2, 76, 28), QStringLiteral("级别"));
     for (const char *name : kLevelNames)
         level_->addItem(QString::fromUtf8(name));
-    mode_ = placed(new QComboBox(this), "cbSightMode", QRect(128, kRow + 2, 96, 28), QStringLiteral("练习方式"));
+    mode_ = Placed(new QComboBox(this), "cbSightMode", QRect(128, kRow + 2, 96, 28), QStringLiteral("练习方式"));
     mode_->addItems({QStringLiteral("等待模式"), QStringLiteral("跟拍模式")});
     mode_->setToolTip(QStringLiteral("等待模式：光标等你按对再往后走\n跟拍模式：节拍器先数一小节，然后按拍子走"));
-    caption(QStringLiteral("提前遮住"), this, QRect(234, kRow + 6, 60, 20));
-    readAhead_ = placed(new QSpinBox(this), "sbReadAhead", QRect(294, kRow + 2, 52, 28), QStringLiteral("提前遮住"));
+    Caption(QStringLiteral("提前遮住"), this, QRect(234, kRow + 6, 60, 20));
+    readAhead_ = Placed(new QSpinBox(this), "sbReadAhead", QRect(294, kRow + 2, 52, 28), QStringLiteral("提前遮住"));
     readAhead_->setRange(0, kMostReadAhead);
     readAhead_->setSuffix(QStringLiteral(" 个"));
     readAheadRun_ =
-        placed(new QCheckBox(QStringLiteral("提前读谱"), this), "cbReadAheadRun", QRect(356, kRow + 4, 86, 24));
+        Placed(new QCheckBox(QStringLiteral("提前读谱"), this), "cbReadAheadRun", QRect(356, kRow + 4, 86, 24));
     hidePlayed_ =
-        placed(new QCheckBox(QStringLiteral("遮住已弹的音"), this), "cbHidePlayed", QRect(446, kRow + 4, 110, 24));
+        Placed(new QCheckBox(QStringLiteral("遮住已弹的音"), this), "cbHidePlayed", QRect(446, kRow + 4, 110, 24));
     stop_ = button(QStringLiteral("结束"), this, "btnStop", QRect(566, kRow, 62, 32));
     stop_->setEnabled(false);
     connect(stop_, &QPushButton::clicked, this, &SightReadingWindow::stopClicked);
-    start_ = placed(new QPushButton(QStringLiteral("开始"), this), "btnStart", QRect(kWidth - 8 - 130, kRow, 130, 32));
+    start_ = Placed(new QPushButton(QStringLiteral("开始"), this), "btnStart", QRect(kWidth - 8 - 130, kRow, 130, 32));
     start_->setDefault(true);
     connect(start_, &QPushButton::clicked, this, &SightReadingWindow::startClicked);
     settingsButton_ = button(QStringLiteral("练习设置…"), this, "btnReadingSettings",
@@ -110,19 +95,19 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     connect(scores_, &SightScores::changed, this, &SightReadingWindow::scoreChanged);
     connect(scores_, &SightScores::passageChanged, this, &SightReadingWindow::passageChanged);
 
-    result_ = placed(new QLabel(this), "lbSightResult", QRect(8, kRow + 72, 620, 56));
+    result_ = Placed(new QLabel(this), "lbSightResult", QRect(8, kRow + 72, 620, 56));
     result_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     result_->setWordWrap(true);
     result_->setFont(TahomaFont(11));
     const int right = settingsButton_->x();
-    lbMidi_ = placed(new QLabel(this), "lbMidi", QRect(right, kRow + 72, kWidth - 8 - right, 16));
+    lbMidi_ = Placed(new QLabel(this), "lbMidi", QRect(right, kRow + 72, kWidth - 8 - right, 16));
     lbMidi_->setFont(TahomaFont(10));
     if (env_.openInputSettings)
         CallOnClick(lbMidi_, [this] { env_.openInputSettings(this); });
     setMidiIndicator(MidiIndicatorText({}));
     scores_->fillRecent();
     // Under the MIDI indicator, where nothing else stands.
-    straightOn_ = placed(new QCheckBox(QStringLiteral("连续"), this), "cbStraightOn", QRect(right, kRow + 94, 70, 24));
+    straightOn_ = Placed(new QCheckBox(QStringLiteral("连续"), this), "cbStraightOn", QRect(right, kRow + 94, 70, 24));
     straightOn_->setToolTip(QStringLiteral("跟拍模式：一行弹完，下一行紧跟着在下一拍开始，不再先数一小节"));
 
     follow_ = new QTimer(this);

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "practice/settingsstore.h"
 #include "widgets/fonts.h"
+#include "widgets/placed.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,22 +24,6 @@ namespace
 
 const QString kScoreFilter = QStringLiteral("MusicXML 乐谱 (*.musicxml *.xml *.mxl)");
 
-template <class W> W *placed(W *w, const char *name, QRect at, const QString &accessible = {})
-{
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(at);
-    if (!accessible.isEmpty())
-        w->setAccessibleName(accessible);
-    return w;
-}
-
-void caption(const QString &text, QWidget *parent, QRect place)
-{
-    auto *l = new QLabel(text, parent);
-    l->setGeometry(place);
-    l->setFont(TahomaFont(12));
-}
-
 } // namespace
 
 bool SightScores::IsScoreName(const QString &path)
@@ -51,21 +36,21 @@ SightScores::SightScores(QWidget *window, int y, const ExerciseEnvironment &env,
     : QObject(window), window_(window), env_(env), choices_(choices)
 {
     const int width = window->width();
-    open_ = placed(new QPushButton(QStringLiteral("打开乐谱…"), window), "btnOpenScore", QRect(8, y, 92, 30));
+    open_ = Placed(new QPushButton(QStringLiteral("打开乐谱…"), window), "btnOpenScore", QRect(8, y, 92, 30));
     open_->setAutoDefault(false);
     open_->setToolTip(QStringLiteral("打开 MusicXML 乐谱（.musicxml、.xml、.mxl），也可以把文件拖到这个窗口上"));
     open_->setVisible(env_.openChooser != nullptr);
     connect(open_, &QPushButton::clicked, this, &SightScores::chooseFile);
-    recent_ = placed(new QComboBox(window), "cbScoreSource", QRect(104, y + 1, 150, 28), QStringLiteral("乐谱"));
-    title_ = placed(new QLabel(window), "lbScoreTitle", QRect(260, y + 4, 188, 22));
-    part_ = placed(new QComboBox(window), "cbScorePart", QRect(452, y + 1, 140, 28), QStringLiteral("声部"));
-    caption(QStringLiteral("小节"), window, QRect(598, y + 5, 30, 20));
-    fromBar_ = placed(new QSpinBox(window), "sbFromBar", QRect(628, y + 1, 56, 28), QStringLiteral("从第几小节"));
-    caption(QStringLiteral("–"), window, QRect(686, y + 5, 10, 20));
-    toBar_ = placed(new QSpinBox(window), "sbToBar", QRect(696, y + 1, 56, 28), QStringLiteral("到第几小节"));
-    loop_ = placed(new QCheckBox(QStringLiteral("循环"), window), "cbLoop", QRect(758, y + 3, 54, 24));
+    recent_ = Placed(new QComboBox(window), "cbScoreSource", QRect(104, y + 1, 150, 28), QStringLiteral("乐谱"));
+    title_ = Placed(new QLabel(window), "lbScoreTitle", QRect(260, y + 4, 188, 22));
+    part_ = Placed(new QComboBox(window), "cbScorePart", QRect(452, y + 1, 140, 28), QStringLiteral("声部"));
+    Caption(QStringLiteral("小节"), window, QRect(598, y + 5, 30, 20));
+    fromBar_ = Placed(new QSpinBox(window), "sbFromBar", QRect(628, y + 1, 56, 28), QStringLiteral("从第几小节"));
+    Caption(QStringLiteral("–"), window, QRect(686, y + 5, 10, 20));
+    toBar_ = Placed(new QSpinBox(window), "sbToBar", QRect(696, y + 1, 56, 28), QStringLiteral("到第几小节"));
+    loop_ = Placed(new QCheckBox(QStringLiteral("循环"), window), "cbLoop", QRect(758, y + 3, 54, 24));
     loop_->setToolTip(QStringLiteral("弹完选定的小节后从头再来"));
-    tempoPercent_ = placed(new QSpinBox(window), "sbTempoPercent", QRect(816, y + 1, width - 8 - 816, 28),
+    tempoPercent_ = Placed(new QSpinBox(window), "sbTempoPercent", QRect(816, y + 1, width - 8 - 816, 28),
                            QStringLiteral("速度百分比"));
     tempoPercent_->setRange(SightChoices::kFewestTempoPercent, SightChoices::kMostTempoPercent);
     tempoPercent_->setSingleStep(5);

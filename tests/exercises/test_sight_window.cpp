@@ -50,6 +50,20 @@ class SightWindowTest : public QObject
         return s->line().events[std::size_t(n.event)].note->midi();
     }
 
+    // The window over a form that has the metronome and the history, in
+    // 跟拍模式.
+    SightReadingWindow *openFollowing()
+    {
+        fx->env.metronome = &metronome;
+        fx->env.history = &history;
+        form = std::make_unique<TForm1>(fx->env);
+        form->show();
+        SightReadingWindow *w = openByLink();
+        if (w)
+            w->findChild<QComboBox *>(QStringLiteral("cbSightMode"))->setCurrentIndex(1);
+        return w;
+    }
+
   private slots:
     void init()
     {
@@ -150,13 +164,8 @@ class SightWindowTest : public QObject
     // its offset, and "结束" gives the run's summary.
     void followModeJudgesAgainstTheHeardBeat()
     {
-        fx->env.metronome = &metronome;
-        fx->env.history = &history;
-        form = std::make_unique<TForm1>(fx->env);
-        form->show();
-        SightReadingWindow *w = openByLink();
+        SightReadingWindow *w = openFollowing();
         QVERIFY(w);
-        w->findChild<QComboBox *>(QStringLiteral("cbSightMode"))->setCurrentIndex(1);
         QCOMPARE(w->mode(), SightMode::Follow);
         QCOMPARE(ControlsCovered(w), QStringList());
         fx->clock.set(10000);
@@ -282,15 +291,10 @@ class SightWindowTest : public QObject
     void followModePausesWhileAway()
     {
         QFETCH(QString, away);
-        fx->env.metronome = &metronome;
-        fx->env.history = &history;
-        form = std::make_unique<TForm1>(fx->env);
-        form->show();
-        SightReadingWindow *w = openByLink();
+        SightReadingWindow *w = openFollowing();
         QVERIFY(w);
         w->activateWindow();
         QTRY_VERIFY(w->isActiveWindow());
-        w->findChild<QComboBox *>(QStringLiteral("cbSightMode"))->setCurrentIndex(1);
         fx->clock.set(10000);
         ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
         metronome.heardUs = 10300 * 1000LL;

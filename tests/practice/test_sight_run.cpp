@@ -4,6 +4,7 @@
 // every note written the moment it is decided, the pause that misses
 // nothing, and the run's summary of what was played.
 
+#include "fakes.h"
 #include "practice/sightrun.h"
 #include "practice/timesource.h"
 
@@ -53,20 +54,6 @@ struct ListedLines final : SightLineSource {
     void linePlayed() override { ++played; }
 };
 
-struct Clicks final : Metronome {
-    std::vector<ClickPlan> started;
-    int stops = 0;
-    std::optional<std::int64_t> heardUs;
-    bool start(const ClickPlan &plan) override
-    {
-        started.push_back(plan);
-        heardUs.reset();
-        return true;
-    }
-    void stop() override { ++stops; }
-    std::optional<std::int64_t> firstClickHeardUs() const override { return heardUs; }
-};
-
 struct Kept final : SightAnswers {
     int begun = 0;
     int ended = 0;
@@ -87,7 +74,7 @@ class SightRunTest : public QObject
 {
     Q_OBJECT
     ManualTimeSource clock;
-    Clicks clicks;
+    FakeMetronome clicks;
     Kept kept;
     ListedLines lines;
 
@@ -115,7 +102,7 @@ class SightRunTest : public QObject
     void init()
     {
         clock.set(1000);
-        clicks = Clicks();
+        clicks = FakeMetronome();
         kept = Kept();
         lines = ListedLines();
     }
