@@ -187,6 +187,7 @@ SightRun::Events SightRun::takeLine(bool playedThrough)
     session_ = std::make_unique<SightSession>(line_->line, options_.mode, line_->tempo, options_.readAhead);
     sources_.clear();
     recorded_ = 0;
+    resumedAt_ = 0;
     lineShownUs_ = clock_.nowUs();
     if (options_.mode == SightMode::Follow)
         placeOnGrid(playedThrough);
@@ -405,6 +406,7 @@ void SightRun::resume()
     const int bar = std::max(1, session_->line().time.countedBeats());
     const int beatTicks = std::max(1, session_->line().time.beatTicks());
     int fromTick = session_->line().ticks();
+    resumedAt_ = session_->cursor();
     if (!session_->finished()) {
         const SightNote &n = session_->notes()[std::size_t(session_->cursor())];
         const int at = session_->line().events[std::size_t(n.event)].start;
@@ -422,10 +424,10 @@ std::optional<int> SightRun::cursorEvent() const
     if (session_->mode() == SightMode::Wait)
         return notes[std::size_t(session_->cursor())].event;
     // The cursor keeps the beat: on the note due now, the first during the
-    // count-in.
+    // count-in (after a pause, the one the line is taken up from).
     const std::optional<std::int64_t> now = lineNowMs();
-    int at = 0;
-    for (int i = 0; i < int(notes.size()); ++i)
+    int at = resumedAt_;
+    for (int i = at; i < int(notes.size()); ++i)
         if (now && notes[std::size_t(i)].dueMs <= *now)
             at = i;
     return notes[std::size_t(at)].event;

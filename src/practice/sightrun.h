@@ -212,4 +212,5 @@ class SightRun
     std::int64_t lineEndBeat_ = 0;   // the beat after its last
     bool paused_ = false;
     std::int64_t pausedAtUs_ = 0;
+    int resumedAt_ = 0; // the note the line was taken up again from
 };

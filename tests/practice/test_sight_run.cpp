@@ -269,8 +269,11 @@ class SightRunTest : public QObject
         QVERIFY(!run.paused());
         QCOMPARE(clicks.started.size(), std::size_t(2));
         hearClicks(run);
-        // The second bar (from 2 s into the line) comes a bar after the click.
+        // The second bar (from 2 s into the line) comes a bar after the click;
+        // the cursor waits on its first note meanwhile, not on the bar before.
         QCOMPARE(*run.lineStartUs() + 2000 * 1000, clock.nowUs() + 2000 * 1000);
+        clock.advance(1500);
+        QCOMPARE(run.cursorEvent(), std::optional<int>(run.session()->notes()[4].event));
         start = *run.lineStartUs();
         clock.setUs(start + run.session()->notes()[4].dueMs * 1000 + 10 * 1000);
         run.press(67, clock.nowUs(), AnswerSource::MidiKeyboard);
