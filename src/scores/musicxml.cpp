@@ -1,5 +1,7 @@
 #include "scores/musicxml.h"
 
+#include "scores/quoted.h"
+
 #include <QHash>
 #include <QXmlStreamReader>
 
@@ -20,7 +22,7 @@ constexpr double kFastestTempoMark = 400.0;
 
 QString OutOfRange(const QString &measure, const QString &what)
 {
-    return QStringLiteral("乐谱第 %1 小节的 %2 超出了可以读的范围，无法打开。").arg(measure, what);
+    return QStringLiteral("乐谱第 %1 小节的 %2 超出了可以读的范围，无法打开。").arg(Quoted(measure), what);
 }
 
 int TypeOfName(QStringView name)
@@ -136,12 +138,12 @@ ScoreLoad Reader::run(const QString &fallbackTitle)
         if (r_.name() == u"work") {
             while (r_.readNextStartElement()) {
                 if (r_.name() == u"work-title")
-                    title_ = text();
+                    title_ = Quoted(text(), kLongestKept);
                 else
                     r_.skipCurrentElement();
             }
         } else if (r_.name() == u"movement-title") {
-            movementTitle_ = text();
+            movementTitle_ = Quoted(text(), kLongestKept);
         } else if (r_.name() == u"part-list") {
             readPartList();
         } else if (r_.name() == u"part") {
@@ -185,7 +187,7 @@ bool Reader::readPartList()
         const QString id = r_.attributes().value(QStringLiteral("id")).toString();
         while (r_.readNextStartElement()) {
             if (r_.name() == u"part-name")
-                partNames_.insert(id, text().simplified());
+                partNames_.insert(id, Quoted(text(), kLongestKept));
             else
                 r_.skipCurrentElement();
         }
@@ -220,7 +222,7 @@ bool Reader::readPart(ScorePart &part)
 bool Reader::readMeasure(ScorePart &part, PartState &s)
 {
     ScoreMeasure m;
-    m.number = r_.attributes().value(QStringLiteral("number")).toString().trimmed();
+    m.number = Quoted(r_.attributes().value(QStringLiteral("number")));
     if (m.number.isEmpty())
         m.number = QString::number(part.measures.size() + 1);
     const bool implicit = r_.attributes().value(QStringLiteral("implicit")) == u"yes";

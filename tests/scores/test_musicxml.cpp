@@ -2,6 +2,7 @@
 // one element, checked against the notes and times they must give.
 
 #include "scores/musicxml.h"
+#include "scores/quoted.h"
 
 #include <QtTest>
 
@@ -287,6 +288,34 @@ class TestMusicXml : public QObject
             QCOMPARE(load.score->tempo, std::optional<double>(120.0)); // the later mark is the first valid one
         else
             QCOMPARE(load.score->tempo, std::optional<double>(tempo));
+    }
+    // What the file names is quoted short in a refusal, and kept within
+    // bounds and on one line in the score.
+    void textFromTheFileKeptShort()
+    {
+        const QString digits = QString(10'000'000, u'9');
+        const ScoreLoad refused =
+            ReadMusicXml(Partwise(QStringLiteral("<measure number=\"%1\">%2%3</measure>")
+                                      .arg(digits, kFourFour, Note("C", 4, 8, QStringLiteral("<staff>9</staff>")))),
+                         "fallback");
+        QVERIFY(!refused.score);
+        QCOMPARE(
+            refused.error,
+            QStringLiteral("乐谱第 %1… 小节的 staff 超出了可以读的范围，无法打开。").arg(QString(kMostQuoted, u'9')));
+
+        const QString longTitle = QString(kLongestKept, u't');
+        const ScoreLoad read = ReadMusicXml(
+            Partwise(QStringLiteral("<measure number=\"%1\">%2%3</measure><measure number=\" 12a \">%3</measure>")
+                         .arg(digits, kFourFour, Note("C", 4, 8)),
+                     QStringLiteral("<work><work-title>%1x</work-title></work>").arg(longTitle))
+                .replace("<part-name>Flute</part-name>", "<part-name>Flute\n  1</part-name>"),
+            "fallback");
+        QVERIFY2(read.score, qPrintable(read.error));
+        QCOMPARE(read.score->title, longTitle + u'…');
+        const ScorePart &part = read.score->parts.at(0);
+        QCOMPARE(part.name, QStringLiteral("Flute 1"));
+        QCOMPARE(part.measures.at(0).number, QString(kMostQuoted, u'9') + u'…');
+        QCOMPARE(part.measures.at(1).number, QStringLiteral("12a"));
     }
 };
 
