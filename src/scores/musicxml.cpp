@@ -1,6 +1,7 @@
 #include "scores/musicxml.h"
 
 #include "scores/quoted.h"
+#include "scores/xmlscan.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -564,5 +565,11 @@ void Reader::readTempo()
 
 ScoreLoad ReadMusicXml(const QByteArray &xml, const QString &fallbackTitle)
 {
+    if (const auto crowded = FirstCrowdedElement(xml))
+        return {std::nullopt, QStringLiteral("乐谱文件第 %1 行的一个元素带了 %2 个属性；MusicXML 的元素最多二十几个，"
+                                             "超过 %3 个就不像是一份乐谱，没有打开。")
+                                  .arg(crowded->line)
+                                  .arg(crowded->attributes)
+                                  .arg(kMostAttributes)};
     return Reader(xml).run(fallbackTitle);
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a score file writes, as our sentences and labels quote it.
+// What a score file writes, as our sentences and labels quote it, and the
+// look over its raw text for elements too crowded for the XML reader.
 
 #include "scores/quoted.h"
+#include "scores/xmlscan.h"
 
 #include <QtTest>
 
@@ -11,6 +13,18 @@ namespace
 QString Times(int n, const QString &s)
 {
     return s.repeated(n);
+}
+
+QByteArray Utf16(const QString &text, bool littleEndian, bool mark)
+{
+    QByteArray out;
+    if (mark)
+        out += littleEndian ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+    for (const QChar c : text) {
+        const char lo = char(c.unicode() & 0xff), hi = char(c.unicode() >> 8);
+        out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return out;
 }
 
 } // namespace
@@ -61,6 +75,49 @@ class TestFileText : public QObject
         const QString title = Times(kLongestKept + 5, QStringLiteral("x"));
         QCOMPARE(Quoted(title, kLongestKept), Times(kLongestKept, QStringLiteral("x")) + u'…');
         QCOMPARE(Quoted(QStringLiteral("abcdef"), 3), QStringLiteral("abc…"));
+    }
+
+    void crowdedElements_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("most");
+        QTest::addColumn<int>("line"); // 0: none found
+        QTest::addColumn<int>("attributes");
+        QTest::newRow("as many as allowed") << QByteArray(R"(<a b="1" c="2" d="3"/>)") << 3 << 0 << 0;
+        QTest::newRow("one more") << QByteArray(R"(<a b="1" c="2" d="3" e="4"/>)") << 3 << 1 << 4;
+        QTest::newRow("the first of two, on its line")
+            << QByteArray("<s>\n<n a='1'/>\n\n<n a='1' b='2' c='3' d='4' e='5'/>\n<n a='1' b='2' c='3' d='4'/></s>")
+            << 3 << 4 << 5;
+        QTest::newRow("= inside values is no attribute") << QByteArray(R"(<a b="x=y=z=w" c='=='/>)") << 2 << 0 << 0;
+        QTest::newRow("> inside a value ends no tag") << QByteArray(R"(<a b='>' c=">" d="1" e="2"/>)") << 3 << 1 << 4;
+        QTest::newRow("blanks around =") << QByteArray("<a b = '1'\n c\t=\"2\"/>") << 1 << 1 << 2;
+        QTest::newRow("a comment is no tag") << QByteArray("<s><!-- <n a=1 b=2 c=3 d=4> --></s>") << 3 << 0 << 0;
+        QTest::newRow("CDATA is no tag") << QByteArray("<s><![CDATA[<n a=1 b=2 c=3 d=4>]]></s>") << 3 << 0 << 0;
+        QTest::newRow("a processing instruction is no tag")
+            << QByteArray(R"(<?xml-stylesheet a="1" b="2" c="3" d="4"?><s/>)") << 3 << 0 << 0;
+        QTest::newRow("a DOCTYPE is passed over, > in its quotes and all")
+            << QByteArray("<!DOCTYPE s [<!ATTLIST n a CDATA '>=='><!-- ] > -->]>\n<n a='1' b='2' c='3' d='4'/>") << 3
+            << 2 << 4;
+        QTest::newRow("UTF-16LE with its mark")
+            << Utf16(QStringLiteral("<s>\n<n a='1' b='2' c='3' d='4'/></s>"), true, true) << 3 << 2 << 4;
+        QTest::newRow("UTF-16BE without")
+            << Utf16(QStringLiteral("<n a='1' b='2' c='3' d='4'/>"), false, false) << 3 << 1 << 4;
+        QTest::newRow("UTF-16, as many as allowed")
+            << Utf16(QStringLiteral("<n a='1' b='2' c='3'/>"), true, true) << 3 << 0 << 0;
+        QTest::newRow("an unclosed comment ends the look") << QByteArray("<s><!-- <n a=1 b=2 c=3 d=4>") << 3 << 0 << 0;
+    }
+    void crowdedElements()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(int, most);
+        QFETCH(int, line);
+        QFETCH(int, attributes);
+        const std::optional<CrowdedElement> found = FirstCrowdedElement(xml, most);
+        QCOMPARE(found.has_value(), line > 0);
+        if (found) {
+            QCOMPARE(found->line, line);
+            QCOMPARE(found->attributes, qsizetype(attributes));
+        }
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "scores/musicxml.h"
 #include "scores/quoted.h"
+#include "scores/xmlscan.h"
 
 #include <QtTest>
 
@@ -316,6 +317,34 @@ class TestMusicXml : public QObject
         QCOMPARE(part.name, QStringLiteral("Flute 1"));
         QCOMPARE(part.measures.at(0).number, QString(kMostQuoted, u'9') + u'…');
         QCOMPARE(part.measures.at(1).number, QStringLiteral("12a"));
+    }
+
+    // Qt's reader takes an element's attributes in a time that grows with
+    // their square: the file is refused before it reads one so crowded.
+    void elementsWithTooManyAttributesAreRefused_data()
+    {
+        QTest::addColumn<int>("attributes");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("as many as allowed") << kMostAttributes << true;
+        QTest::newRow("one more") << kMostAttributes + 1 << false;
+        QTest::newRow("100,000 (10 s in the reader)") << 100'000 << false;
+    }
+    void elementsWithTooManyAttributesAreRefused()
+    {
+        QFETCH(int, attributes);
+        QFETCH(bool, read);
+        QString many;
+        for (int i = 0; i < attributes; ++i)
+            many += QStringLiteral(" a%1=\"%1\"").arg(i);
+        const QByteArray xml =
+            Partwise(QStringLiteral("<measure number=\"1\">%1%2</measure>")
+                         .arg(kFourFour, Note("C", 4, 8).replace(QStringLiteral("<note>"), "<note" + many + '>')));
+        const ScoreLoad load = ReadMusicXml(xml, "fallback");
+        QCOMPARE(bool(load.score), read);
+        if (!read)
+            QCOMPARE(load.error, QStringLiteral("乐谱文件第 4 行的一个元素带了 %1 个属性；MusicXML 的元素最多二十几个，"
+                                                "超过 100 个就不像是一份乐谱，没有打开。")
+                                     .arg(attributes));
     }
 };
 
