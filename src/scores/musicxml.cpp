@@ -459,7 +459,7 @@ bool Reader::readNote(ScorePart &part, PartState &s, const QString &measure)
                 } else if (r_.name() == u"alter") {
                     bool ok = false;
                     alter = text().toDouble(&ok);
-                    if (!ok || alter < -2 || alter > 2)
+                    if (!ok || !std::isfinite(alter) || alter < -2 || alter > 2) // "nan" reads as a number
                         return fail(OutOfRange(measure, QStringLiteral("alter")));
                 } else if (r_.name() == u"octave") {
                     if (!intOf(text(), 0, 9, octave))

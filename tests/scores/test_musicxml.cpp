@@ -290,6 +290,40 @@ class TestMusicXml : public QObject
         else
             QCOMPARE(load.score->tempo, std::optional<double>(tempo));
     }
+    // A number that is no number is refused as a number out of range is;
+    // "nan" reads as a double and fails every comparison.
+    void alterOnlyFromMinusTwoToTwo_data()
+    {
+        QTest::addColumn<QString>("alter");
+        QTest::addColumn<int>("midi"); // -1: refused
+        QTest::newRow("2, the top") << "2" << 62;
+        QTest::newRow("just over 2") << "2.01" << -1;
+        QTest::newRow("-2, the bottom") << "-2" << 58;
+        QTest::newRow("just under -2") << "-2.01" << -1;
+        QTest::newRow("nan") << "nan" << -1;
+        QTest::newRow("NaN") << "NaN" << -1;
+        QTest::newRow("-nan") << "-nan" << -1;
+        QTest::newRow("inf") << "inf" << -1;
+        QTest::newRow("-inf") << "-inf" << -1;
+        QTest::newRow("not a number at all") << "sharp" << -1;
+    }
+    void alterOnlyFromMinusTwoToTwo()
+    {
+        QFETCH(QString, alter);
+        QFETCH(int, midi);
+        const ScoreLoad load = ReadMusicXml(
+            Partwise(QStringLiteral("<measure number=\"7\">%1<note><pitch><step>C</step><alter>%2</alter><octave>4"
+                                    "</octave></pitch><duration>8</duration></note></measure>")
+                         .arg(kFourFour, alter)),
+            "fallback");
+        if (midi < 0) {
+            QVERIFY(!load.score);
+            QCOMPARE(load.error, QStringLiteral("乐谱第 7 小节的 alter 超出了可以读的范围，无法打开。"));
+        } else {
+            QCOMPARE(OnlyPart(load).notes.at(0).pitch->midi(), midi);
+        }
+    }
+
     // What the file names is quoted short in a refusal, and kept within
     // bounds and on one line in the score.
     void textFromTheFileKeptShort()
