@@ -1,6 +1,7 @@
 #include "scores/scorefile.h"
 
 #include "scores/musicxml.h"
+#include "scores/quoted.h"
 
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -150,6 +151,9 @@ struct ZipApi {
     decltype(&zip_stat_init) stat_init = nullptr;
     decltype(&zip_stat_index) stat_index = nullptr;
     decltype(&zip_name_locate) name_locate = nullptr;
+    decltype(&zip_get_error) get_error = nullptr;
+    decltype(&zip_file_get_error) file_get_error = nullptr;
+    decltype(&zip_error_code_zip) error_code_zip = nullptr;
     bool loaded = false;
 };
 
@@ -171,6 +175,9 @@ const ZipApi &Zip()
              zip_stat_init,
              zip_stat_index,
              zip_name_locate,
+             zip_get_error,
+             zip_file_get_error,
+             zip_error_code_zip,
              true};
 #else
         static const OpenedLibrary library("libzip.so.4");
@@ -182,7 +189,9 @@ const ZipApi &Zip()
                    library.take("zip_source_free", a.source_free) &&
                    library.take("zip_get_num_entries", a.get_num_entries) &&
                    library.take("zip_stat_init", a.stat_init) && library.take("zip_stat_index", a.stat_index) &&
-                   library.take("zip_name_locate", a.name_locate);
+                   library.take("zip_name_locate", a.name_locate) && library.take("zip_get_error", a.get_error) &&
+                   library.take("zip_file_get_error", a.file_get_error) &&
+                   library.take("zip_error_code_zip", a.error_code_zip);
 #endif
         return a; // the library stays open for the rest of the run
     }();
@@ -196,25 +205,68 @@ struct ZipFileCloser {
     void operator()(zip_file_t *f) const { Zip().fclose(f); }
 };
 
-// Entry `index`'s bytes, at most its stated size.
-std::optional<QByteArray> ReadEntry(zip_t *zip, zip_uint64_t index, zip_uint64_t size)
+// Why an entry's bytes could not be had.
+enum class EntryFault { Missing, Encrypted, UnknownPacking, WrongChecksum, Damaged };
+
+struct EntryRead {
+    std::optional<QByteArray> bytes;
+    EntryFault fault = EntryFault::Missing; // when there are none
+};
+
+// What libzip's error code says of an entry it will not give.
+EntryFault FaultOf(int code)
+{
+    static const std::pair<int, EntryFault> faults[] = {
+        {ZIP_ER_NOPASSWD, EntryFault::Encrypted},    {ZIP_ER_WRONGPASSWD, EntryFault::Encrypted},
+        {ZIP_ER_ENCRNOTSUPP, EntryFault::Encrypted}, {ZIP_ER_COMPNOTSUPP, EntryFault::UnknownPacking},
+        {ZIP_ER_CRC, EntryFault::WrongChecksum},
+    };
+    for (const auto &[c, fault] : faults)
+        if (c == code)
+            return fault;
+    return EntryFault::Damaged;
+}
+
+// The sentence for entry `entry` of packed file `name` that could not be
+// read for `fault` (not Missing: who asked for it says what is missing).
+QString EntrySentence(EntryFault fault, const QString &name, const QString &entry)
+{
+    static const std::pair<EntryFault, const char16_t *> sentences[] = {
+        {EntryFault::Encrypted, u"压缩乐谱“%1”里的“%2”加了密码，QuorVane 解不开，没有打开。"},
+        {EntryFault::UnknownPacking,
+         u"压缩乐谱“%1”里的“%2”用了 QuorVane 解不开的压缩方式，没有打开。请在记谱软件里重新导出。"},
+        {EntryFault::WrongChecksum, u"压缩乐谱“%1”里的“%2”已损坏：解开的内容与它记下的校验值不符，没有打开。"},
+        {EntryFault::Damaged, u"压缩乐谱“%1”里的“%2”已损坏，无法解开。"},
+    };
+    for (const auto &[f, sentence] : sentences)
+        if (f == fault)
+            return QString::fromUtf16(sentence).arg(name, Quoted(entry));
+    return QString();
+}
+
+// Entry `index`'s bytes, read to the entry's end: only there does libzip
+// compare what it unpacked with the entry's checksum. An entry giving more
+// than its stated `size` is damaged.
+EntryRead ReadEntry(zip_t *zip, zip_uint64_t index, zip_uint64_t size)
 {
     std::unique_ptr<zip_file_t, ZipFileCloser> file(Zip().fopen_index(zip, index, 0));
     if (!file)
-        return std::nullopt;
+        return {std::nullopt, FaultOf(Zip().error_code_zip(Zip().get_error(zip)))};
     QByteArray bytes;
-    bytes.resize(qsizetype(size));
+    bytes.resize(qsizetype(size) + 1); // room for the byte too many that tells a wrong size
     zip_uint64_t got = 0;
-    while (got < size) {
-        const zip_int64_t n = Zip().fread(file.get(), bytes.data() + got, size - got);
+    for (;;) {
+        const zip_int64_t n = Zip().fread(file.get(), bytes.data() + got, size + 1 - got);
         if (n < 0)
-            return std::nullopt;
+            return {std::nullopt, FaultOf(Zip().error_code_zip(Zip().file_get_error(file.get())))};
         if (n == 0)
             break;
         got += zip_uint64_t(n);
+        if (got > size)
+            return {std::nullopt, EntryFault::Damaged};
     }
     bytes.truncate(qsizetype(got));
-    return bytes;
+    return {std::move(bytes), EntryFault::Missing};
 }
 
 bool ClimbsOut(const QString &entry)
@@ -265,21 +317,24 @@ ScoreLoad ReadPacked(const QByteArray &bytes, const QString &name)
                            .arg(name)
                            .arg(kMostPackRatio));
 
-    auto entry = [&](const QString &path) -> std::optional<QByteArray> {
+    auto entry = [&](const QString &path) -> EntryRead {
         const zip_int64_t index = Zip().name_locate(zip.get(), path.toUtf8().constData(), 0);
         if (index < 0)
-            return std::nullopt;
+            return {};
         zip_stat_t st;
         Zip().stat_init(&st);
         if (Zip().stat_index(zip.get(), zip_uint64_t(index), 0, &st) != 0)
-            return std::nullopt;
+            return {};
         return ReadEntry(zip.get(), zip_uint64_t(index), st.size);
     };
-    const std::optional<QByteArray> container = entry(QStringLiteral("META-INF/container.xml"));
-    if (!container)
+    const QString containerPath = QStringLiteral("META-INF/container.xml");
+    const EntryRead container = entry(containerPath);
+    if (!container.bytes && container.fault == EntryFault::Missing)
         return Refused(QStringLiteral("压缩乐谱“%1”缺少目录文件 META-INF/container.xml，无法打开。").arg(name));
+    if (!container.bytes)
+        return Refused(EntrySentence(container.fault, name, containerPath));
     QString root;
-    QXmlStreamReader r(*container);
+    QXmlStreamReader r(*container.bytes);
     while (!r.atEnd() && root.isEmpty()) {
         const auto token = r.readNext();
         if (token == QXmlStreamReader::DTD && !r.entityDeclarations().isEmpty())
@@ -292,12 +347,14 @@ ScoreLoad ReadPacked(const QByteArray &bytes, const QString &name)
     }
     if (root.isEmpty())
         return Refused(QStringLiteral("压缩乐谱“%1”没有写明其中的乐谱文件，无法打开。").arg(name));
-    const std::optional<QByteArray> xml = entry(root);
-    if (!xml)
-        return Refused(QStringLiteral("压缩乐谱“%1”里找不到它写明的乐谱文件“%2”。").arg(name, root));
-    if (xml->trimmed().isEmpty())
+    const EntryRead xml = entry(root);
+    if (!xml.bytes && xml.fault == EntryFault::Missing)
+        return Refused(QStringLiteral("压缩乐谱“%1”里找不到它写明的乐谱文件“%2”。").arg(name, Quoted(root)));
+    if (!xml.bytes)
+        return Refused(EntrySentence(xml.fault, name, root));
+    if (xml.bytes->trimmed().isEmpty())
         return Refused(QStringLiteral("压缩乐谱“%1”里的乐谱文件是空的。").arg(name));
-    return ReadMusicXml(*xml, QFileInfo(name).completeBaseName());
+    return ReadMusicXml(*xml.bytes, QFileInfo(name).completeBaseName());
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 // anything is unpacked when its entries would come to more than
 // kLargestUnpacked or more than kMostPackRatio times their packed size, or
 // when an entry's path climbs out with "..". Entries are only ever read into
-// memory, never written anywhere.
+// memory, never written anywhere, each to its end so that its checksum is
+// checked; one that cannot be read says why (damaged, encrypted, packed in
+// a way libzip cannot unpack) rather than that it is missing.
 
 #include "scores/score.h"
 

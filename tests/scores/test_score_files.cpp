@@ -2,6 +2,7 @@
 // and packed, read the same; and every kind of bad file refused with its
 // sentence, nothing written and nothing waited on.
 
+#include "scores/quoted.h"
 #include "scores/scorefile.h"
 
 #include <QDir>
@@ -131,6 +132,65 @@ QByteArray PackedAtRatio(std::int64_t ratio, std::int64_t over)
         }
     }
     qFatal("no zip of %lld:1 and %lld bytes found", qlonglong(ratio), qlonglong(over));
+}
+
+// A zip of `entries`, stored as they are: their bytes can be changed in
+// place after packing.
+QByteArray StoredZip(const std::vector<Entry> &entries)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("z.zip")));
+    int err = 0;
+    zip_t *z = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    for (const Entry &e : entries) {
+        zip_source_t *s = zip_source_buffer(z, e.data.constData(), zip_uint64_t(e.data.size()), 0);
+        const zip_int64_t index = zip_file_add(z, e.name.constData(), s, ZIP_FL_ENC_UTF_8);
+        zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    zip_close(z);
+    QFile f(QString::fromLocal8Bit(path));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// The field of `width` bytes at `local` in entry `name`'s local header and
+// at `central` in its central directory record set to `value`, or or-ed
+// with it: a zip whose two records still agree.
+QByteArray WithField(QByteArray zip, const QByteArray &name, int local, int central, quint32 value, int width,
+                     bool orred = false)
+{
+    const auto put = [&](qsizetype at) {
+        quint32 old = 0;
+        for (int i = 0; i < width; ++i)
+            old |= quint32(uchar(zip[at + i])) << (8 * i);
+        const quint32 v = orred ? old | value : value;
+        for (int i = 0; i < width; ++i)
+            zip[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    int found = 0;
+    for (const auto &[signature, nameAt] : {std::pair{QByteArray("PK\x03\x04"), 30}, {QByteArray("PK\x01\x02"), 46}})
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 1))
+            if (zip.mid(at + nameAt, name.size()) == name) {
+                put(at + (nameAt == 30 ? local : central));
+                ++found;
+            }
+    if (found != 2)
+        qFatal("entry %s not found in the test's own zip", name.constData());
+    return zip;
+}
+
+QByteArray WithCrc(const QByteArray &zip, const QByteArray &name, quint32 crc)
+{
+    return WithField(zip, name, 14, 16, crc, 4);
+}
+QByteArray WithMethod(const QByteArray &zip, const QByteArray &name, quint16 method)
+{
+    return WithField(zip, name, 8, 10, method, 2);
+}
+// Flag bit 0 of the general purpose flags: the entry is encrypted.
+QByteArray Encrypted(const QByteArray &zip, const QByteArray &name)
+{
+    return WithField(zip, name, 6, 8, 1, 2, true);
 }
 
 QStringList Listing(const QString &dir)
@@ -410,6 +470,73 @@ class TestScoreFiles : public QObject
         const ScoreLoad load = LoadScoreFile(path);
         QVERIFY2(load.score, qPrintable(load.error));
         QCOMPARE(load.score->title, QStringLiteral("piece"));
+    }
+    // An entry is read to its end, where libzip compares its checksum; one
+    // it will not give is said to be what it is, not missing.
+    void packedEntriesThatCannotBeReadSayWhy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("says"); // empty: opened
+        const QByteArray container = "META-INF/container.xml";
+        const QByteArray score = "score.musicxml";
+        const QByteArray stored = StoredZip({{container, Container(score)}, {score, kGood}});
+        const QByteArray deflated = Zip({{container, Container(score)}, {score, kGood}});
+        QByteArray changed = stored;
+        changed.replace("<step>C</step>", "<step>D</step>"); // after packing: its checksum is C's
+        QTest::newRow("stored, whole") << stored << "";
+        QTest::newRow("deflated, whole") << deflated << "";
+        QTest::newRow("stored, the score changed after packing")
+            << changed << "压缩乐谱“piece.mxl”里的“score.musicxml”已损坏：解开的内容与它记下的校验值不符，没有打开。";
+        QTest::newRow("deflated, the score's checksum wrong")
+            << WithCrc(deflated, score, 0x12345678)
+            << "压缩乐谱“piece.mxl”里的“score.musicxml”已损坏：解开的内容与它记下的校验值不符，没有打开。";
+        QTest::newRow("the container's checksum wrong")
+            << WithCrc(deflated, container, 0x12345678)
+            << "压缩乐谱“piece.mxl”里的“META-INF/container.xml”已损坏：解开的内容与它记下的校验值不符，没有打开。";
+        QTest::newRow("the score encrypted")
+            << Encrypted(deflated, score)
+            << "压缩乐谱“piece.mxl”里的“score.musicxml”加了密码，QuorVane 解不开，没有打开。";
+        QTest::newRow("the container encrypted")
+            << Encrypted(deflated, container)
+            << "压缩乐谱“piece.mxl”里的“META-INF/container.xml”加了密码，QuorVane 解不开，没有打开。";
+        QTest::newRow("the score imploded (method 6)") << WithMethod(stored, score, 6)
+                                                       << "压缩乐谱“piece.mxl”里的“score.musicxml”用了 QuorVane "
+                                                          "解不开的压缩方式，没有打开。请在记谱软件里重新导出。";
+        QTest::newRow("the container in PPMd (method 98)")
+            << WithMethod(stored, container, 98)
+            << "压缩乐谱“piece.mxl”里的“META-INF/container.xml”用了 QuorVane 解不开的压缩方式，没有打开。请在记谱软件里"
+               "重新导出。";
+        QByteArray garbled = deflated;
+        const qsizetype data = garbled.indexOf(score) + score.size(); // the score's packed bytes follow its name
+        for (qsizetype i = data + 4; i < data + 24; ++i)
+            garbled[i] = char(~garbled[i]);
+        QTest::newRow("deflated, its packed bytes garbled") << garbled << "里的“score.musicxml”已损坏";
+        QTest::newRow("stated a byte shorter than it is")
+            << WithField(stored, score, 22, 24, quint32(kGood.size() - 1), 4) << "里的“score.musicxml”已损坏";
+        const QByteArray longName = QByteArray(200, 'n') + ".musicxml";
+        QTest::newRow("a long name, quoted short")
+            << Encrypted(Zip({{container, Container(longName.constData())}, {longName, kGood}}), longName)
+            << QStringLiteral("压缩乐谱“piece.mxl”里的“%1…”加了密码，QuorVane 解不开，没有打开。")
+                   .arg(QString(kMostQuoted, u'n'));
+        QTest::newRow("a long name missing, quoted short")
+            << Zip({{container, Container(longName.constData())}, {score, kGood}})
+            << QStringLiteral("压缩乐谱“piece.mxl”里找不到它写明的乐谱文件“%1…”。").arg(QString(kMostQuoted, u'n'));
+    }
+    void packedEntriesThatCannotBeReadSayWhy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, says);
+        const ScoreLoad load = ReadScoreBytes(bytes, QStringLiteral("piece.mxl"));
+        if (says.isEmpty()) {
+            QVERIFY2(load.score, qPrintable(load.error));
+            QCOMPARE(load.score->parts.at(0).notes.at(0).pitch->name(), QStringLiteral("C4"));
+        } else if (says.startsWith(u"压缩乐谱")) {
+            QVERIFY(!load.score);
+            QCOMPARE(load.error, says);
+        } else {
+            QVERIFY(!load.score);
+            QVERIFY2(load.error.contains(says), qPrintable(load.error));
+        }
     }
 };
 
