@@ -7,6 +7,7 @@
 #include "midiin/midiinmapping.h"
 #include "practice/mastery.h"
 #include "practice/settingsstore.h"
+#include "scores/quoted.h"
 #include "widgets/clickfilter.h"
 #include "widgets/computerkeyfilter.h"
 #include "widgets/fonts.h"
@@ -383,7 +384,7 @@ void SightReadingWindow::scoreChanged()
 {
     const std::optional<Score> &score = scores_->score();
     level_->setEnabled(!score);
-    setWindowTitle(score ? QStringLiteral("视奏练习 — %1").arg(score->title) : QStringLiteral("视奏练习"));
+    setWindowTitle(score ? QStringLiteral("视奏练习 — %1").arg(Quoted(score->title)) : QStringLiteral("视奏练习"));
     if (!score) {
         staff_->prepare(exerciseRun());
         staff_->setMessage(kReady);

@@ -4,6 +4,7 @@
 #include "platform/filechooser.h"
 #include "platform/platform.h"
 #include "practice/settingsstore.h"
+#include "scores/quoted.h"
 #include "widgets/fonts.h"
 #include "widgets/placed.h"
 
@@ -183,7 +184,7 @@ void SightScores::loaded(const QString &path, const ScoreLoad &load)
     emit changed();
     choosePassage();
     emit said(QStringLiteral("已打开《%1》：%2 个声部，%3 小节。乐谱中的反复记号不反复，从头到尾弹一遍。")
-                  .arg(score_->title)
+                  .arg(Quoted(score_->title))
                   .arg(score_->parts.size())
                   .arg(score_->parts.front().measures.size()));
 }
@@ -216,16 +217,16 @@ void SightScores::fillControls()
         return;
     }
     const Score &s = *score_;
-    title_->setText(
-        title_->fontMetrics().elidedText(QStringLiteral("《%1》").arg(s.title), Qt::ElideMiddle, title_->width()));
-    title_->setToolTip(QStringLiteral("%1\n%2").arg(s.title, path_));
+    title_->setText(title_->fontMetrics().elidedText(QStringLiteral("《%1》").arg(Quoted(s.title, kMostInTooltip)),
+                                                     Qt::ElideMiddle, title_->width()));
+    title_->setToolTip(QStringLiteral("%1\n%2").arg(Quoted(s.title, kMostInTooltip), path_));
     for (int i = 0; i < int(s.parts.size()); ++i) {
         const ScorePart &p = s.parts[std::size_t(i)];
         if (p.staves >= 2) {
             for (ScoreHands h : {ScoreHands::Both, ScoreHands::Right, ScoreHands::Left})
-                part_->addItem(QStringLiteral("%1（%2）").arg(p.name, HandsName(h)), i * 4 + int(h));
+                part_->addItem(QStringLiteral("%1（%2）").arg(Quoted(p.name), HandsName(h)), i * 4 + int(h));
         } else {
-            part_->addItem(p.name, i * 4 + int(ScoreHands::Both));
+            part_->addItem(Quoted(p.name), i * 4 + int(ScoreHands::Both));
         }
     }
     const int bars = int(s.parts.front().measures.size());
@@ -268,7 +269,7 @@ QString SightScores::passageText() const
     const ScoreMeasure &from = part.measures[std::size_t(passage_.fromBar)];
     const ScoreMeasure &to = part.measures[std::size_t(passage_.toBar)];
     return QStringLiteral("《%1》%2\n第 %3–%4 小节，准备好了就按“开始”")
-        .arg(score_->title, part_->currentText(), from.number, to.number);
+        .arg(Quoted(score_->title), part_->currentText(), Quoted(from.number), Quoted(to.number));
 }
 
 ExerciseSettings SightScores::staffFor(const ScoreLine &line, ExerciseSettings s) const

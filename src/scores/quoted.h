@@ -12,6 +12,11 @@
 // What a sentence or a label quotes of a file's text; a label elides further
 // to its width.
 constexpr int kMostQuoted = 40;
+// What a tooltip quotes, there to show whole what its label elided: a
+// sonata's movement with its number, key, name and opus ("Piano Sonata No. 14
+// in C-sharp minor 'Quasi una fantasia', Op. 27, No. 2: I. Adagio
+// sostenuto") is 93 characters.
+constexpr int kMostInTooltip = 120;
 // What the reader keeps of a title or a name: no title a notation program
 // writes comes near, and two titles that differ late stay two pieces.
 constexpr int kLongestKept = 1000;

@@ -7,6 +7,7 @@
 #include "clicktargets.h"
 #include "exercises/exercisestaff.h"
 #include "exercises/sightreadingwindow.h"
+#include "exercises/sightscores.h"
 #include "fakes.h"
 #include "formfixture.h"
 #include "widgets/keyboard.h"
@@ -249,6 +250,50 @@ class SightScoresTest : public QObject
         QCOMPARE(w->score()->title, QStringLiteral("jig"));
         QCOMPARE(w->recentScores(), recent);
         QVERIFY(!w->session());
+    }
+
+    // What the file writes is quoted short wherever the window shows it, and
+    // a refusal quoting a bar number of 10 MB is one short sentence.
+    void aFilesOwnTextIsQuotedShort()
+    {
+        QTemporaryDir dir;
+        const QString title = QStringLiteral("标题").repeated(2000);
+        const QString bar = QString(200, u'7');
+        const auto write = [&](const QString &name, const QString &measure, const QString &extra) {
+            const QString path = dir.filePath(name);
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(QStringLiteral(
+                        "<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><work><work-title>%1</work-title>"
+                        "</work><part-list><score-part id=\"P1\"><part-name>%2</part-name></score-part></part-list>"
+                        "<part id=\"P1\"><measure number=\"%3\"><attributes><divisions>1</divisions></attributes>"
+                        "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration>%4</note>"
+                        "</measure></part></score-partwise>")
+                        .arg(title, QStringLiteral("Piano\n").repeated(1000), measure, extra)
+                        .toUtf8());
+            return path;
+        };
+        SightReadingWindow *w = openWindow();
+        w->openScore(write(QStringLiteral("long.musicxml"), bar, QString()));
+        QTRY_VERIFY(w->score().has_value());
+        const QString title40 = QStringLiteral("标题").repeated(20) + u'…';
+        QCOMPARE(w->windowTitle(), QStringLiteral("视奏练习 — ") + title40);
+        QVERIFY2(shown(w, "lbSightResult").startsWith(QStringLiteral("已打开《%1》：1 个声部").arg(title40)),
+                 qPrintable(shown(w, "lbSightResult")));
+        auto *part = w->findChild<QComboBox *>(QStringLiteral("cbScorePart"));
+        QCOMPARE(part->itemText(0), QStringLiteral("Piano ").repeated(6) + QStringLiteral("Pian…"));
+        const QString tip = w->findChild<QLabel *>(QStringLiteral("lbScoreTitle"))->toolTip();
+        QCOMPARE(tip.section(u'\n', 0, 0), QStringLiteral("标题").repeated(60) + u'…');
+        QCOMPARE(w->findChild<SightScores *>()->passageText().section(u'\n', 1, 1),
+                 QStringLiteral("第 %1…–%1… 小节，准备好了就按“开始”").arg(QString(40, u'7')));
+
+        w->openScore(
+            write(QStringLiteral("bad.musicxml"), QString(10'000'000, u'9'), QStringLiteral("<staff>9</staff>")));
+        QTRY_VERIFY(!w->openingScore());
+        QCOMPARE(fx->dialogs.errors.size(), 1);
+        QCOMPARE(fx->dialogs.errors[0].text,
+                 QStringLiteral("乐谱第 %1… 小节的 staff 超出了可以读的范围，无法打开。").arg(QString(40, u'9')));
+        QCOMPARE(shown(w, "lbSightResult"), fx->dialogs.errors[0].text);
     }
 
     void recentScoresAreKeptTenAndGoneOnesDropped()
