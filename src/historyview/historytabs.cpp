@@ -2,6 +2,7 @@
 
 #include "historyview/keyaccuracyboard.h"
 #include "historyview/masteryboard.h"
+#include "scores/quoted.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -362,8 +363,9 @@ void PiecesTab::refresh(HistoryFigures &figures, HistoryPeriod)
     for (int r = 0; r < int(pieces.size()); ++r) {
         const PieceFigures &p = pieces[std::size_t(r)];
         setRow(table_, r,
-               {p.piece, QString::number(p.sessions), QString::number(p.notes), percent(p.bestAccuracy),
-                QString::number(p.fastestTempo), p.lastDay.toString(QStringLiteral("yyyy-MM-dd"))});
+               {Quoted(p.piece, kMostInTooltip), QString::number(p.sessions), QString::number(p.notes),
+                percent(p.bestAccuracy), QString::number(p.fastestTempo),
+                p.lastDay.toString(QStringLiteral("yyyy-MM-dd"))});
     }
 }
 

@@ -346,6 +346,25 @@ class HistoryWindowTest : public QObject
                                    QStringLiteral("88%"), QStringLiteral("96"), QStringLiteral("2026-03-09")}));
     }
 
+    // A piece's title is the score file's own: an older history may keep
+    // one of any length, and the table quotes it as long as a tooltip does.
+    void aPiecesLongTitleIsQuoted()
+    {
+        FakeFigures figures;
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        figures.pieceList = {PieceFigures{.piece = QStringLiteral("长").repeated(1'000'000) + u'\n' + u'x',
+                                          .sessions = 1,
+                                          .notes = 1,
+                                          .bestAccuracy = 1,
+                                          .fastestTempo = 60,
+                                          .lastDay = QDate(2026, 3, 9)}};
+        HistoryWindow w(figures, dialogs, chooser);
+        w.show();
+        showTab(w, QStringLiteral("乐曲"));
+        QCOMPARE(child<QTableWidget>(w, "tbPieces")->item(0, 0)->text(), QStringLiteral("长").repeated(120) + u'…');
+    }
+
     // 掌握情况, 练习日历 and 流利度 over four days: G4 mastered on the first
     // two and due today, bass D3 missed on the last two, a bass fluency set
     // today.
