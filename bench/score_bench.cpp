@@ -2,8 +2,9 @@
 // 500-bar piano piece for both hands, written the way notation programs
 // export MusicXML (positions, stems, beams and all), plain and packed. For
 // each: reading the file into notes, cutting the passage into lines, laying
-// out the first line's notation, and the resident memory it adds.
-// Figures, not verdicts.
+// out the first line's notation, and the resident memory it adds. Then
+// what refusing a file made to keep the reader busy takes. Figures, not
+// verdicts.
 
 #include "practice/sightnotation.h"
 #include "practice/stafflayout.h"
@@ -160,6 +161,36 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Files made to keep the reader busy, refused: what refusing each takes.
+void hostileFiles()
+{
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<score-partwise version=\"4.0\"><part-list><score-part "
+                            "id=\"P1\"><part-name>P</part-name></score-part></part-list><part id=\"P1\">";
+    QByteArray attributes = head + "<measure number=\"1\"><note";
+    for (int i = 0; i < 100'000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    attributes += "><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration></note></measure>"
+                  "</part></score-partwise>";
+    const QByteArray bar = head + "<measure number=\"" + QByteArray(10'000'000, '9') +
+                           "\"><note><pitch><step>C</step><octave>4</octave></pitch><duration>-1</duration>"
+                           "</note></measure></part></score-partwise>";
+    std::printf("Refusing a file made to keep the reader busy (median of 5)\n");
+    for (const auto &[name, xml] : {std::pair{"100,000 attributes on one <note>", attributes},
+                                    std::pair{"a bar number of 10 MB of digits", bar}}) {
+        std::vector<double> took;
+        qsizetype said = 0;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const ScoreLoad load = ReadScoreBytes(xml, QStringLiteral("hostile.musicxml"));
+            took.push_back(ms(t));
+            said = load.score ? -1 : load.error.size();
+        }
+        std::printf("  %-34s %7.0f KB file: refused in %6.1f ms, its sentence %lld characters\n", name,
+                    double(xml.size()) / 1024.0, median(took), qlonglong(said));
+    }
+}
+
 } // namespace
 
 int main()
@@ -193,5 +224,6 @@ int main()
                     name, double(QFileInfo(path).size()) / 1024.0, median(read), median(cut), median(layout),
                     median(total), mib.front(), median(mib));
     }
+    hostileFiles();
     return 0;
 }
