@@ -19,7 +19,8 @@ QString programName(const QStringList &arguments)
 
 QString usageLine(const QString &program)
 {
-    return QStringLiteral("用法: %1 [-h | --help] [-v | --version] [乐谱文件]\n").arg(program);
+    return QStringLiteral("用法: %1 [-h | --help] [-v | --version] [--export-history 文件.csv] [乐谱文件]\n")
+        .arg(program);
 }
 
 CommandLineOutcome help(const QString &program)

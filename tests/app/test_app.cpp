@@ -159,6 +159,28 @@ class AppTest : public QObject
         QVERIFY(text.endsWith(QLatin1Char('\n')));
     }
 
+    void usageLineNamesEveryOptionOfTheHelp()
+    {
+        // The usage line is all a refused command line shows, so an option the
+        // help lists below it must be on it too.
+        const QString help = ParseCommandLine({"quorvane", "--help"}).standardOutput;
+        const QString refusal = ParseCommandLine({"quorvane", "--bogus"}).standardError;
+        const QString usage = help.section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(refusal.contains(usage + QLatin1Char('\n')), qPrintable(refusal));
+        QStringList listed;
+        static const QRegularExpression option(QStringLiteral("^  (-[^ ,]+)(?:, (--[^ ]+))?"),
+                                               QRegularExpression::MultilineOption);
+        for (auto it = option.globalMatch(help.section(QStringLiteral("选项:"), 1)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            listed << m.captured(1);
+            if (m.hasCaptured(2))
+                listed << m.captured(2);
+        }
+        QVERIFY2(listed.contains(QStringLiteral("--export-history")), qPrintable(listed.join(' ')));
+        for (const QString &name : listed)
+            QVERIFY2(usage.contains(name), qPrintable(name + QStringLiteral(" missing from: ") + usage));
+    }
+
     void startedWithoutAName()
     {
         // execve() allows an empty argv; the usage then names the program plainly.
