@@ -298,6 +298,7 @@ void SightReadingWindow::stopClicked()
 void SightReadingWindow::ended(const QString &summary)
 {
     follow_->stop();
+    lineText_.clear();
     start_->setText(QStringLiteral("开始"));
     stop_->setEnabled(false);
     result_->setText(summary);
@@ -310,8 +311,12 @@ void SightReadingWindow::ended(const QString &summary)
 
 void SightReadingWindow::apply(const SightRun::Events &events)
 {
-    if (events.lineDone)
-        result_->setText(events.lineText);
+    if (events.lineDone) {
+        lineText_ = events.lineText;
+        result_->setText(lineText_);
+    }
+    if (!events.wrongKey.isEmpty()) // under the last line's figures, which stay
+        result_->setText(lineText_.isEmpty() ? events.wrongKey : lineText_ + u'\n' + events.wrongKey);
     if (events.readAheadNow) {
         const QSignalBlocker quiet(readAhead_);
         readAhead_->setValue(*events.readAheadNow);

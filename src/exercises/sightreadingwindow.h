@@ -7,7 +7,9 @@
 // staff and names come from there too, kept as the other exercises keep them.
 //
 // "等待模式": the cursor waits on the next note, the right key moves it on,
-// a wrong key turns the note red and is counted. "跟拍模式": the metronome
+// a wrong key turns red the note it was taken for (in a chord of both hands,
+// the one of the hand nearest to it), is counted, and is named under the
+// last line's figures ("按了 D3，红色的音是 C3"). "跟拍模式": the metronome
 // counts a bar in and keeps the beat, the cursor moves in time, and each note
 // is judged for pitch and for timing against the click as heard; keys count
 // from when they arrived, not from when the window got to them.
@@ -132,6 +134,7 @@ class SightReadingWindow : public QDialog, public KeyTarget
     QCheckBox *hidePlayed_ = nullptr;
     QCheckBox *straightOn_ = nullptr;
     QLabel *result_ = nullptr;
+    QString lineText_; // the figures of the last line played, while the next is played
     QLabel *lbMidi_ = nullptr;
     QPushButton *start_ = nullptr;
     QPushButton *settingsButton_ = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "practice/sightrun.h"
 
+#include "notes/keys.h"
 #include "practice/timesource.h"
 
 #include <QStringList>
@@ -293,16 +294,26 @@ SightRun::Events SightRun::press(int midi, std::int64_t atUs, AnswerSource sourc
         const std::int64_t atMs = msOnLine((atUs > 0 ? atUs : clock_.nowUs()) - *start);
         session_->advanceTo(atMs);
         const int note = session_->cursor();
-        if (session_->press(midi, atMs) != SightSession::Outcome::Ignored)
+        const SightSession::Outcome outcome = session_->press(midi, atMs);
+        if (outcome != SightSession::Outcome::Ignored)
             sources_[note] = source;
         recordDecided();
-        return {}; // the line ends on its last beat (tick)
+        Events events; // the line ends on its last beat (tick)
+        if (outcome == SightSession::Outcome::Wrong)
+            events.wrongKey = SightWrongKeyText(*session_, session_->notes()[std::size_t(note)].wrong.back());
+        return events;
     }
     if (paused_)
         resume();
-    sources_[session_->cursor()] = source;
-    session_->press(midi, (clock_.nowUs() - lineShownUs_) / 1000);
+    const int note = session_->cursor();
+    sources_[note] = source;
+    const SightSession::Outcome outcome = session_->press(midi, (clock_.nowUs() - lineShownUs_) / 1000);
     recordDecided();
+    if (outcome == SightSession::Outcome::Wrong) {
+        Events events;
+        events.wrongKey = SightWrongKeyText(*session_, session_->notes()[std::size_t(note)].wrong.back());
+        return events;
+    }
     return session_->finished() ? lineDone() : Events{};
 }
 
@@ -433,14 +444,35 @@ std::optional<int> SightRun::cursorEvent() const
     return notes[std::size_t(at)].event;
 }
 
+// Red: the note of a chord each wrong key was taken for, and every note of
+// a chord decided wrong or missed whose key never came; the hand that played
+// its note right keeps it black.
 std::set<int> SightRun::wrongEvents() const
 {
     std::set<int> wrong;
-    if (session_)
-        for (const SightNote &n : session_->notes())
-            if (n.wrongKeys > 0 || n.missed || (n.decided() && !n.right))
-                wrong.insert(n.event);
+    if (!session_)
+        return wrong;
+    const SightLine &line = session_->line();
+    for (const SightNote &n : session_->notes()) {
+        for (const SightWrongKey &w : n.wrong)
+            wrong.insert(w.event);
+        if (!n.decided() || n.right)
+            continue;
+        for (int k : n.events)
+            for (const StaffNote &h : line.events[std::size_t(k)].heads())
+                if (std::find(n.playedKeys.begin(), n.playedKeys.end(), h.midi()) == n.playedKeys.end())
+                    wrong.insert(k);
+    }
     return wrong;
+}
+
+QString SightWrongKeyText(const SightSession &line, const SightWrongKey &wrong)
+{
+    QString asked = KeyNameOfMidi(wrong.asked);
+    for (const StaffNote &h : line.line().events[std::size_t(wrong.event)].heads())
+        if (h.midi() == wrong.asked)
+            asked = h.name();
+    return QStringLiteral("按了 %1，红色的音是 %2").arg(KeyNameOfMidi(wrong.midi), asked);
 }
 
 std::set<int> SightRun::hiddenEvents(bool hidePlayed) const

@@ -97,6 +97,9 @@ class SightAnswers
 // "上一行：…": the figures of a line, and "本次共 …": those of the run.
 QString SightLineText(const SightSession &line);
 QString SightRunText(const SightRunSummary &run, SightMode mode);
+// "按了 D3，红色的音是 C3": the key struck and the note it was taken for, as
+// written.
+QString SightWrongKeyText(const SightSession &line, const SightWrongKey &wrong);
 
 class SightRun
 {
@@ -124,6 +127,7 @@ class SightRun
         std::optional<int> readAheadNow; // "提前读谱" changed the span
         bool passageDone = false;        // the passage is played through; the run has ended
         QString summary;                 // the run's summary (passageDone)
+        QString wrongKey;                // a wrong key was struck: SightWrongKeyText
     };
 
     // `metronome` may be null: the beat is then kept, not heard, from `clock`.
@@ -171,6 +175,8 @@ class SightRun
     // 跟拍模式 on the note due now (the first during the count-in); none
     // once the line is played.
     std::optional<int> cursorEvent() const;
+    // The events marked red: the note of a chord each wrong key was taken
+    // for, and those of a chord decided wrong or missed whose key never came.
     std::set<int> wrongEvents() const;
     std::set<int> hiddenEvents(bool hidePlayed) const;
     // The steady clock's time of the line's first beat, on the grid.

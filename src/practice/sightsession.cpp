@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
+
+namespace
+{
+constexpr int kC4 = 60; // middle C: the grand staff's hands part here
+} // namespace
 
 int OnTimeWindowMs(int tempo)
 {
@@ -83,6 +89,28 @@ std::int64_t SightSession::lineMs() const
     return std::llround(line_.ticks() * msPerTick());
 }
 
+SightWrongKey SightSession::takenFor(const SightNote &n, int midi) const
+{
+    SightWrongKey w{midi, n.event, n.keys.empty() ? midi : n.keys.front()};
+    int nearest = -1;
+    for (int k : n.events)
+        for (const StaffNote &h : line_.events[std::size_t(k)].heads()) {
+            const int key = h.midi();
+            if (std::find(n.playedKeys.begin(), n.playedKeys.end(), key) != n.playedKeys.end())
+                continue;
+            const int distance = std::abs(key - midi);
+            // Halfway between two: the one on the struck key's side of middle C.
+            const bool closer = nearest < 0 || distance < nearest ||
+                                (distance == nearest && (midi < kC4 ? key < w.asked : key > w.asked));
+            if (closer) {
+                nearest = distance;
+                w.event = k;
+                w.asked = key;
+            }
+        }
+    return w;
+}
+
 void SightSession::moveOn()
 {
     while (cursor_ < int(notes_.size()) && notes_[std::size_t(cursor_)].decided())
@@ -102,6 +130,7 @@ SightSession::Outcome SightSession::press(int midi, std::int64_t atMs)
     const bool again = std::find(n.playedKeys.begin(), n.playedKeys.end(), midi) != n.playedKeys.end();
     if (mode_ == SightMode::Wait) {
         if (!asked) {
+            n.wrong.push_back(takenFor(n, midi));
             ++n.wrongKeys;
             n.wrongMidis.push_back(midi);
             return Outcome::Wrong;
@@ -129,6 +158,10 @@ SightSession::Outcome SightSession::press(int midi, std::int64_t atMs)
         n.answeredAtMs = atMs;
         n.offsetMs = atMs - (n.dueMs + latencyMs_);
         n.timing = JudgeTiming(*n.offsetMs, OnTimeWindowMs(tempo_));
+    }
+    if (!asked) {
+        n.wrong.push_back(takenFor(n, midi));
+        ++n.wrongKeys;
     }
     n.playedKeys.push_back(midi);
     if (!asked) {

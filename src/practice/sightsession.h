@@ -34,6 +34,16 @@ Timing JudgeTiming(std::int64_t offsetMs, int windowMs);
 constexpr int kMostReadAhead = 4;
 int NextReadAhead(int span, double accuracy);
 
+// A wrong key and the event of the chord it was taken for: of the keys the
+// chord still waited for, the nearest to it (in a two-handed chord, a wrong
+// key a step from the bass note is the bass note's, not the treble's).
+struct SightWrongKey {
+    int midi = 0;
+    int event = 0;
+    int asked = 0; // the key that event asks
+    bool operator==(const SightWrongKey &) const = default;
+};
+
 // One thing to play: a note, or a chord of every note struck together (on
 // both staves, in every voice), answered by all its keys.
 struct SightNote {
@@ -46,8 +56,9 @@ struct SightNote {
     std::optional<int> playedMidi; // the key that answered it
     bool right = false;
     bool missed = false;
-    int wrongKeys = 0;                    // 等待模式: wrong keys struck while it waited
+    int wrongKeys = 0;                    // wrong keys struck at it (跟拍模式: at most the one that decided it)
     std::vector<int> wrongMidis;          // 等待模式: those keys, in order
+    std::vector<SightWrongKey> wrong;     // every wrong key, in order, with the event it was taken for
     std::int64_t answeredAtMs = 0;        // when its key came, on the caller's clock
     std::optional<std::int64_t> offsetMs; // 跟拍模式: against the heard beat, + late
     std::optional<Timing> timing;
@@ -151,6 +162,7 @@ class SightSession
 
   private:
     void moveOn();
+    SightWrongKey takenFor(const SightNote &n, int midi) const;
 
     SightLine line_;
     SightMode mode_;

@@ -10,6 +10,7 @@
 #include "exercises/trainingwindow.h"
 #include "fakes.h"
 #include "formfixture.h"
+#include "notes/keys.h"
 #include "widgets/keyboard.h"
 #include "widgets/pianokeyboard.h"
 
@@ -98,11 +99,15 @@ class SightWindowTest : public QObject
         QVERIFY(notes >= 4);
         QCOMPARE(w->staff()->cursorEvent(), std::optional<int>(w->session()->notes()[0].event));
 
-        // A wrong key: counted, the cursor stays.
+        // A wrong key: counted, named, the cursor stays.
         const int first = due(w);
-        strike(w, first == 60 ? 62 : 60);
+        const int wrong = first == 60 ? 62 : 60;
+        strike(w, wrong);
         QCOMPARE(w->session()->cursor(), 0);
         QCOMPARE(w->session()->notes()[0].wrongKeys, 1);
+        QCOMPARE(w->staff()->wrongEvents(), (std::set<int>{w->session()->notes()[0].event}));
+        const QString said = w->findChild<QLabel *>(QStringLiteral("lbSightResult"))->text();
+        QVERIFY2(said.startsWith(QStringLiteral("按了 %1，红色的音是 ").arg(KeyNameOfMidi(wrong))), qPrintable(said));
         // The right ones move it on, to the end of the line.
         for (int i = 0; i < notes; ++i) {
             QCOMPARE(w->session()->cursor(), i);

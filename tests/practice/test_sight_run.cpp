@@ -30,6 +30,23 @@ SightLine barOfQuarters(int firstMidi = 60)
     return line;
 }
 
+// Two chords of both hands, halves on the grand staff: C5 over C3, then F4
+// over B2 (events 0 and 1, then 2 and 3).
+SightLine chordsOfBothHands()
+{
+    SightLine line;
+    line.time = {4, 4};
+    line.bars = 1;
+    const auto at = [](char letter, int octave, int start, Clef staff) {
+        SightEvent e = SightEvent::of(StaffNote::of(letter, octave), start, kHalf);
+        e.staff = staff;
+        return e;
+    };
+    line.events = {at('C', 5, 0, Clef::Treble), at('C', 3, 0, Clef::Bass), at('F', 4, kHalf, Clef::Treble),
+                   at('B', 2, kHalf, Clef::Bass)};
+    return line;
+}
+
 // Lines handed out as the test lays them down; none once they are used up.
 struct ListedLines final : SightLineSource {
     std::deque<SightRunLine> lines;
@@ -140,6 +157,63 @@ class SightRunTest : public QObject
         run.stop();
         QCOMPARE(kept.answers.size(), std::size_t(4));
         QCOMPARE(kept.ended, 1);
+    }
+
+    // A wrong key in a chord of both hands reddens the note of the hand it
+    // was meant for, and the run names the key struck.
+    void aWrongKeyMarksTheNoteItWasTakenFor_data()
+    {
+        QTest::addColumn<bool>("followed");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QList<int>>("red");
+        QTest::addColumn<QString>("said");
+        const QString c3 = QStringLiteral("按了 D3，红色的音是 C3");
+        QTest::newRow("等待: treble right, then a step above the bass")
+            << false << QList<int>{72, 50} << QList<int>{1} << c3;
+        QTest::newRow("等待: a step above the bass, before the treble")
+            << false << QList<int>{50, 72, 48} << QList<int>{1} << c3;
+        QTest::newRow("等待: a step below the treble")
+            << false << QList<int>{71} << QList<int>{0} << QStringLiteral("按了 B4，红色的音是 C5");
+        QTest::newRow("等待: B3, nearer the bass")
+            << false << QList<int>{59} << QList<int>{1} << QStringLiteral("按了 B3，红色的音是 C3");
+        QTest::newRow("等待: C4, halfway, goes to the treble side of middle C")
+            << false << QList<int>{60} << QList<int>{0} << QStringLiteral("按了 C4，红色的音是 C5");
+        QTest::newRow("等待: G♯3, halfway below middle C, goes to the bass")
+            << false << QList<int>{72, 48, 56} << QList<int>{3} << QStringLiteral("按了 #G3，红色的音是 B2");
+        QTest::newRow("等待: the treble played, every wrong key is the bass's")
+            << false << QList<int>{72, 71} << QList<int>{1} << QStringLiteral("按了 B4，红色的音是 C3");
+        QTest::newRow("等待: both right") << false << QList<int>{48, 72} << QList<int>{} << QString();
+        QTest::newRow("跟拍: treble right, then a step above the bass")
+            << true << QList<int>{72, 50} << QList<int>{1} << c3;
+        QTest::newRow("跟拍: a wrong bass key first, the treble never came")
+            << true << QList<int>{50} << QList<int>{0, 1} << c3;
+        QTest::newRow("跟拍: both right") << true << QList<int>{72, 48} << QList<int>{} << QString();
+    }
+    void aWrongKeyMarksTheNoteItWasTakenFor()
+    {
+        QFETCH(bool, followed);
+        QFETCH(QList<int>, keys);
+        QFETCH(QList<int>, red);
+        QFETCH(QString, said);
+        lines.add(chordsOfBothHands());
+        SightRun run(clock, &clicks, &kept);
+        run.start(lines, {followed ? SightMode::Follow : SightMode::Wait, 0, false, false});
+        if (followed)
+            hearClicks(run);
+        QString last;
+        for (int key : keys) {
+            if (followed)
+                clock.setUs(*run.lineStartUs() +
+                            run.session()->notes()[std::size_t(run.session()->cursor())].dueMs * 1000);
+            const SightRun::Events e = run.press(key, clock.nowUs(), AnswerSource::MidiKeyboard);
+            if (!e.wrongKey.isEmpty())
+                last = e.wrongKey;
+        }
+        QCOMPARE(last, said); // the last wrong key struck
+        const std::set<int> wrong = run.wrongEvents();
+        QCOMPARE(QList<int>(wrong.begin(), wrong.end()), red);
+        // Each wrong key counts in the line's figures, in either way to play.
+        QCOMPARE(run.session()->figures().wrongKeys, said.isEmpty() ? 0 : 1);
     }
 
     // "换一行" in the middle of a line, then "结束": the summary counts the
