@@ -53,14 +53,16 @@ QString SightLineText(const SightSession &line)
     const SightFigures f = line.figures();
     QString text;
     if (line.mode() == SightMode::Follow) {
-        text = QStringLiteral("上一行：%1/%2 个音弹对（%3%），其中准 %4 个、早 %5 个、晚 %6 个；漏弹 %7 个")
+        // Every note is one of these: 准, 早, 晚, 漏弹 or 错键.
+        text = QStringLiteral("上一行：%1/%2 个音弹对（%3%），其中准 %4 个、早 %5 个、晚 %6 个；漏弹 %7 个，错键 %8 个")
                    .arg(f.right)
                    .arg(f.notes)
                    .arg(qRound(f.accuracy() * 100))
                    .arg(f.onTime)
                    .arg(f.early)
                    .arg(f.late)
-                   .arg(f.missed);
+                   .arg(f.missed)
+                   .arg(f.wrongKeys);
         text += QStringLiteral("\n速度 每分钟 %1 拍，每分钟弹对 %2 个音")
                     .arg(line.tempo())
                     .arg(qRound(line.notesPerMinute()));

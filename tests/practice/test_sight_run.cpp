@@ -216,6 +216,32 @@ class SightRunTest : public QObject
         QCOMPARE(run.session()->figures().wrongKeys, said.isEmpty() ? 0 : 1);
     }
 
+    // 跟拍模式's figures account for every note: 准, 早, 晚, 漏弹 and 错键.
+    void theFollowedLinesFiguresCountWrongKeys()
+    {
+        lines.add(barOfQuarters());
+        lines.add(barOfQuarters());
+        SightRun run(clock, &clicks, &kept);
+        run.start(lines, follow());
+        hearClicks(run);
+        const std::int64_t start = *run.lineStartUs();
+        const SightSession &s = *run.session();
+        const auto at = [&](int note, int ms) { return start + (s.notes()[std::size_t(note)].dueMs + ms) * 1000; };
+        clock.setUs(at(0, 0));
+        run.press(60, clock.nowUs(), AnswerSource::MidiKeyboard); // C4 on the beat
+        clock.setUs(at(1, -100));
+        run.press(62, clock.nowUs(), AnswerSource::MidiKeyboard); // D4 early
+        clock.setUs(at(2, 0));
+        QCOMPARE(run.press(65, clock.nowUs(), AnswerSource::MidiKeyboard).wrongKey,
+                 QStringLiteral("按了 F4，红色的音是 E4"));
+        clock.setUs(start + s.lineMs() * 1000); // F4 let pass
+        const SightRun::Events e = run.tick();
+        QVERIFY(e.lineDone);
+        QVERIFY2(e.lineText.startsWith(QStringLiteral(
+                     "上一行：2/4 个音弹对（50%），其中准 1 个、早 1 个、晚 0 个；漏弹 1 个，错键 1 个\n")),
+                 qPrintable(e.lineText));
+    }
+
     // "换一行" in the middle of a line, then "结束": the summary counts the
     // notes played of the line left, which the history kept too.
     void aLineLeftCountsInTheSummary()
