@@ -74,23 +74,18 @@ int fallbackValue(int left)
     return left;
 }
 
-// The line's last value: a long note, the whole bar when the values allow.
-int finalValue(const TimeSignature &time, const RhythmChoice &r, RandomSource &random)
+// The line's last value: the longest its values allow, the whole bar when
+// they can (a whole note in 4/4 at "入门", a dotted half in 3/4), so the line
+// comes to rest on its tonic.
+int finalValue(const TimeSignature &time, const RhythmChoice &r)
 {
     const int bar = time.barTicks();
-    std::vector<int> longOnes;
     const bool wholeBar = (bar == kWhole && r.whole) || (bar == 12 && r.dotted && r.half) || (bar == kHalf && r.half);
     if (wholeBar)
-        longOnes.push_back(bar);
-    if (time.compound()) {
-        if (r.dotted && r.quarter)
-            longOnes.push_back(6);
-    } else if (r.half && bar > kHalf) {
-        longOnes.push_back(kHalf);
-    }
-    if (longOnes.empty())
-        return time.compound() ? 6 : std::min(bar, kHalf);
-    return longOnes[std::size_t(random.uniform(0, int(longOnes.size()) - 1))];
+        return bar;
+    if (time.compound())
+        return 6;
+    return r.half && bar > kHalf ? kHalf : std::min(bar, kHalf);
 }
 
 int signOf(int v)
@@ -318,7 +313,7 @@ SightLine GenerateSightLine(const SightSettings &settings, const NoteRange &give
     const RhythmChoice &r = settings.rhythm;
 
     // Rhythm, bar by bar; the last bar ends on the long note.
-    const int last = finalValue(line.time, r, random);
+    const int last = finalValue(line.time, r);
     int start = 0;
     for (int b = 0; b < line.bars; ++b) {
         for (int v : GenerateBarRhythm(line.time, r, random, b == line.bars - 1 ? last : 0)) {

@@ -5,9 +5,9 @@
 // dotted quarter 6, a whole 16.
 //
 // A generated line starts on a note of the tonic chord and ends on the tonic
-// with a long note; it moves mostly by step, never leaps further than the
-// largest interval allowed, and after a leap larger than a third it steps
-// back the other way. Every bar adds up exactly to the time signature, and
+// on the longest value its rhythm allows (a whole note at "入门"); it moves
+// mostly by step, never leaps further than the largest interval allowed, and
+// after a leap larger than a third it steps back the other way. Every bar adds up exactly to the time signature, and
 // in each bar the values are grouped by the beat (two eighths fill a beat of
 // 2/4, 3/4 or 4/4, three of them or a quarter and an eighth a beat of 6/8).
 

@@ -41,6 +41,8 @@ bool tonicChord(int step, const KeySignature &key)
 
 } // namespace
 
+Q_DECLARE_METATYPE(SightSettings)
+
 class SightLineTest : public QObject
 {
     Q_OBJECT
@@ -138,6 +140,42 @@ class SightLineTest : public QObject
                 if (belongs)
                     QVERIFY2(seen.count(v) > 0, qPrintable(QStringLiteral("%1: no value %2").arg(c.name).arg(v)));
             }
+        }
+    }
+
+    // The last note is the longest value the rhythm allows, the whole bar
+    // when it can: every line at "入门" ends on a whole note.
+    void theLineEndsOnItsLongestValue_data()
+    {
+        QTest::addColumn<SightSettings>("settings");
+        QTest::addColumn<int>("last");
+        const auto with = [](SightLevel level, TimeSignature time, auto change) {
+            SightSettings s = withTime(level, time);
+            change(s.rhythm);
+            return s;
+        };
+        const auto same = [](RhythmChoice &) {};
+        QTest::newRow("入门: a whole note") << SightLevelSettings(SightLevel::Entry) << kWhole;
+        QTest::newRow("初级, 3/4: a dotted half") << SightLevelSettings(SightLevel::Elementary) << 12;
+        QTest::newRow("中级, 4/4: a whole note") << SightLevelSettings(SightLevel::Intermediate) << kWhole;
+        QTest::newRow("高级, 6/8: a dotted half") << SightLevelSettings(SightLevel::Advanced) << 12;
+        QTest::newRow("4/4 without wholes: a half")
+            << with(SightLevel::Intermediate, {4, 4}, [](RhythmChoice &r) { r.whole = false; }) << kHalf;
+        QTest::newRow("3/4 without dots: a half")
+            << with(SightLevel::Elementary, {3, 4}, [](RhythmChoice &r) { r.dotted = false; }) << kHalf;
+        QTest::newRow("2/4: a half, the whole bar") << with(SightLevel::Entry, {2, 4}, same) << kHalf;
+        QTest::newRow("6/8 without halves: a dotted quarter")
+            << with(SightLevel::Advanced, {6, 8}, [](RhythmChoice &r) { r.half = false; }) << 6;
+    }
+    void theLineEndsOnItsLongestValue()
+    {
+        QFETCH(SightSettings, settings);
+        QFETCH(int, last);
+        for (int seed = 1; seed <= 200; ++seed) {
+            SeededRandom random(seed);
+            const SightLine line = GenerateSightLine(settings, steps('C', 4, 'C', 5), KeySignature(0), random);
+            QVERIFY2(line.events.back().ticks == last,
+                     qPrintable(QStringLiteral("seed %1: ends on %2").arg(seed).arg(line.events.back().ticks)));
         }
     }
 
