@@ -135,14 +135,21 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
         if (run_.running())
             apply(run_.nextLine());
     });
-    // A level chosen sets all of its settings; "练习设置" changes them one by one.
+    // A level chosen sets all of its settings; "练习设置" changes them one by
+    // one. A run going on takes a line of the new level at once.
     connect(level_, &QComboBox::currentIndexChanged, this, [this](int level) {
         choices_.settings = SightLevelSettings(SightLevel(level));
         choicesChanged();
+        if (run_.running() && !score())
+            apply(run_.nextLine());
     });
     for (QCheckBox *box : {readAheadRun_, straightOn_})
         connect(box, &QCheckBox::toggled, this, &SightReadingWindow::choicesChanged);
-    connect(readAhead_, &QSpinBox::valueChanged, this, &SightReadingWindow::choicesChanged);
+    // The span hides the notes ahead of the cursor at once, in the line too.
+    connect(readAhead_, &QSpinBox::valueChanged, this, [this] {
+        choicesChanged();
+        showState();
+    });
     connect(hidePlayed_, &QCheckBox::toggled, this, [this] {
         choicesChanged();
         showState();

@@ -15,7 +15,9 @@
 // from when they arrived, not from when the window got to them.
 // "提前遮住" hides each note as many notes before the cursor reaches it;
 // "提前读谱" lets that span grow after a line played at least 90 % right and
-// shrink after one below 70 %; "遮住已弹的音" hides what was played. "结束"
+// shrink after one below 70 %; "遮住已弹的音" hides what was played. A
+// level or a span chosen in the middle of a line takes hold at once: the
+// level with a new line of its own, the span on the line being played. "结束"
 // ends the run with a summary of the notes and places missed most; every note
 // played is kept in the learning history.
 //

@@ -392,6 +392,13 @@ void SightRun::recordDecided()
     }
 }
 
+void SightRun::setReadAhead(int span)
+{
+    options_.readAhead = span;
+    if (session_)
+        session_->setReadAhead(span);
+}
+
 void SightRun::pause()
 {
     if (!session_ || paused_)

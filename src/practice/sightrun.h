@@ -155,7 +155,8 @@ class SightRun
     bool paused() const { return paused_; }
 
     void setMode(SightMode mode) { options_.mode = mode; }
-    void setReadAhead(int span) { options_.readAhead = span; }
+    // From now on, in the line being played too.
+    void setReadAhead(int span);
     void setAdaptReadAhead(bool on) { options_.adaptReadAhead = on; }
     void setStraightOn(bool on) { options_.straightOn = on; }
     const Options &options() const { return options_; }

@@ -14,6 +14,7 @@
 
 #include "practice/sightline.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -143,6 +144,9 @@ class SightSession
     // `hidePlayed` ("遮住已弹的音").
     bool hidden(int note, bool hidePlayed = false) const;
     int readAhead() const { return readAhead_; }
+    // "提前遮住" changed in the middle of the line: the notes ahead of the
+    // cursor are hidden by the new span from now on.
+    void setReadAhead(int span) { readAhead_ = std::clamp(span, 0, kMostReadAhead); }
     // The span in seconds at this tempo: the values of the `readAhead` notes
     // from the cursor, on average over the line.
     double readAheadSeconds() const;

@@ -348,6 +348,35 @@ class SightWindowTest : public QObject
         QCOMPARE(w->session()->cursor(), 1);
     }
 
+    // A change in the middle of a line takes hold at once: a new span hides
+    // the notes ahead of the cursor now, a new level writes the line anew.
+    void changesDuringALineApplyAtOnce()
+    {
+        SightReadingWindow *w = openByLink();
+        QVERIFY(w);
+        w->findChild<QComboBox *>(QStringLiteral("cbSightLevel"))->setCurrentIndex(int(SightLevel::Entry));
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+        strike(w, due(w));
+        QCOMPARE(w->session()->cursor(), 1);
+        const auto eventOf = [w](int note) { return w->session()->notes()[std::size_t(note)].event; };
+        QVERIFY(!w->staff()->hiddenEvents().count(eventOf(1)));
+        w->findChild<QSpinBox *>(QStringLiteral("sbReadAhead"))->setValue(2);
+        QCOMPARE(w->staff()->hiddenEvents(), (std::set<int>{eventOf(1), eventOf(2)}));
+        QCOMPARE(w->session()->cursor(), 1); // the same line
+        w->findChild<QSpinBox *>(QStringLiteral("sbReadAhead"))->setValue(0);
+        QCOMPARE(w->staff()->hiddenEvents(), std::set<int>());
+
+        QCOMPARE(w->session()->line().time, (TimeSignature{4, 4}));
+        w->findChild<QComboBox *>(QStringLiteral("cbSightLevel"))->setCurrentIndex(int(SightLevel::Elementary));
+        QCOMPARE(w->session()->line().time, (TimeSignature{3, 4})); // 初级's line, now
+        QCOMPARE(w->session()->cursor(), 0);
+        QCOMPARE(w->staff()->notation()->glyphs.size(), w->session()->line().events.size());
+        QCOMPARE(w->staff()->cursorEvent(), std::optional<int>(eventOf(0)));
+        QCOMPARE(w->linesPlayed(), 0);
+        // The note played of the line left is kept.
+        QCOMPARE(w->run().summary().notes(), 1);
+    }
+
     void readingAheadGrowsAfterAGoodLineAndIsKept()
     {
         SightReadingWindow *w = openByLink();
