@@ -1,12 +1,14 @@
 #include "exercises/reportcard.h"
 
 #include "notes/keys.h"
+#include "practice/mastery.h"
 
 #include "widgets/fonts.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -128,18 +130,58 @@ QString halfTonesText(const ExerciseSettings &s)
 
 } // namespace
 
+namespace
+{
+
+QString durationText(const ExerciseSettings &s)
+{
+    if (s.testSeconds <= 0)
+        return QStringLiteral("不限时");
+    if (s.testSeconds % 3600 == 0)
+        return QStringLiteral("%1小时").arg(s.testSeconds / 3600);
+    return QStringLiteral("%1分钟").arg(s.testSeconds / 60);
+}
+
+const QString kSeparator = QStringLiteral(" · ");
+const QString kCardTitle = QStringLiteral("成绩单");
+QFont titleFont()
+{
+    return TahomaFont(24, true);
+}
+
+} // namespace
+
 QString ReportCard::SettingsText(const ExerciseSettings &s)
 {
-    QString duration;
-    if (s.testSeconds <= 0)
-        duration = QStringLiteral("不限时");
-    else if (s.testSeconds % 3600 == 0)
-        duration = QStringLiteral("%1小时").arg(s.testSeconds / 3600);
+    return StaffChoiceTitle(s.reading.staff, s.clef) + kSeparator +
+           (s.chords ? QStringLiteral("和弦") : QStringLiteral("单音符")) + kSeparator + halfTonesText(s) + kSeparator +
+           durationText(s);
+}
+
+ReportCard::TitleLine ReportCard::titleLine() const
+{
+    TitleLine h;
+    QString what;
+    // A fluency set asks fixed notes: its name says them, its range is no preset.
+    if (const FluencySet *set = settings_.fluencySet ? FluencySetById(settings_.fluencySet) : nullptr)
+        what = QStringLiteral("流利度测试") + kSeparator + QString::fromUtf8(set->title) + kSeparator +
+               durationText(settings_);
     else
-        duration = QStringLiteral("%1分钟").arg(s.testSeconds / 60);
-    const QString sep = QStringLiteral(" · ");
-    return StaffChoiceTitle(s.reading.staff, s.clef) + sep +
-           (s.chords ? QStringLiteral("和弦") : QStringLiteral("单音符")) + sep + halfTonesText(s) + sep + duration;
+        what = QStringLiteral("综合测试") + kSeparator + SettingsText(settings_) + kSeparator +
+               RangePresetTitle(settings_.reading.range) + kSeparator + KeyChoiceTitle(settings_.reading);
+    const QString when = kSeparator + takenAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    h.title = QRect(18, 8, QFontMetrics(titleFont()).horizontalAdvance(kCardTitle), 36);
+    const int left = h.title.right() + 24;
+    h.place = QRect(left, 8, kWidth - 18 - left, 36);
+    for (int px = 13; px >= 10; --px) {
+        h.font = TahomaFont(px);
+        h.text = what + when;
+        if (QFontMetrics(h.font).horizontalAdvance(h.text) <= h.place.width())
+            return h;
+    }
+    const QFontMetrics m(h.font);
+    h.text = m.elidedText(what, Qt::ElideMiddle, h.place.width() - m.horizontalAdvance(when)) + when;
+    return h;
 }
 
 void ReportCard::paintEvent(QPaintEvent *)
@@ -161,17 +203,13 @@ void ReportCard::paintEvent(QPaintEvent *)
 // Title band.
 void ReportCard::paintTitle(QPainter &p) const
 {
-    p.setFont(TahomaFont(24, true));
+    const TitleLine h = titleLine();
+    p.setFont(titleFont());
     p.setPen(kInk);
-    p.drawText(QRect(18, 8, 300, 36), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("成绩单"));
-    p.setFont(TahomaFont(13));
+    p.drawText(h.title, Qt::AlignLeft | Qt::AlignVCenter, kCardTitle);
+    p.setFont(h.font);
     p.setPen(kMuted);
-    p.drawText(QRect(300, 8, kWidth - 318, 36), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("综合测试 · %1 · %2")
-                   .arg(SettingsText(settings_) +
-                            QStringLiteral(" · %1 · %2")
-                                .arg(RangePresetTitle(settings_.reading.range), KeyChoiceTitle(settings_.reading)),
-                        takenAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    p.drawText(h.place, Qt::AlignRight | Qt::AlignVCenter, h.text);
     p.setPen(QPen(QColor(220, 200, 220), 1));
     p.drawLine(14, 48, kWidth - 14, 48);
 }

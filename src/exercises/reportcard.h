@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QFont>
 #include <QWidget>
 
 class QImage;
@@ -42,6 +43,17 @@ class ReportCard : public QWidget
     static QRect LegendBar();
     // "高音谱号 · 单音符 · 含半调 · 1分钟".
     static QString SettingsText(const ExerciseSettings &settings);
+    // The line right of "成绩单": what was taken and when ("综合测试 · …", or
+    // a fluency set by its name, "流利度测试 · 高音谱表 谱内 · 1分钟 · …"), in
+    // the largest size from 13 px down to 10 px that fits its place, the
+    // middle elided (never the date) when even that does not.
+    struct TitleLine {
+        QString text;
+        QFont font;
+        QRect place; // drawn in it, to the right
+        QRect title; // where "成绩单" stands, left of it
+    };
+    TitleLine titleLine() const;
 
   protected:
     void paintEvent(QPaintEvent *event) override;

@@ -14,16 +14,19 @@
 #include "platform/filechooser.h"
 #include "platform/platform.h"
 #include "platform/qtplatform.h"
+#include "practice/mastery.h"
 #include "practice/randomsource.h"
 #include "practice/timesource.h"
 #include "sound/notesounder.h"
 #include "widgets/bevelpanel.h"
+#include "widgets/fonts.h"
 #include "widgets/keyboard.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +44,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(Dialogs::Answer)
+Q_DECLARE_METATYPE(ExerciseSettings)
 
 namespace
 {
@@ -418,6 +422,54 @@ class ExerciseWindowsTest : public QObject
         QVERIFY2(std::abs(shown.red() - key.red()) <= 12 && std::abs(shown.green() - key.green()) <= 12 &&
                      std::abs(shown.blue() - key.blue()) <= 12,
                  qPrintable(QStringLiteral("%1 shown, %2 on the keys").arg(shown.name(), key.name())));
+    }
+
+    // The line beside "成绩单" names what was taken; a fluency set by its own
+    // name. Every one fits its place whole, right of the title: the longest
+    // test ran off the card's left edge.
+    void theTitleLineNamesTheRunAndFits_data()
+    {
+        QTest::addColumn<ExerciseSettings>("settings");
+        QTest::addColumn<QString>("text");
+        const QString when = QStringLiteral(" · 2027-01-09 10:05");
+        QTest::newRow("综合测试") << ExerciseSettings{}
+                                  << QStringLiteral("综合测试 · %1 · %2 · %3")
+                                             .arg(ReportCard::SettingsText({}),
+                                                  RangePresetTitle(ReadingSettings{}.range),
+                                                  KeyChoiceTitle(ReadingSettings{})) +
+                                         when;
+        QTest::newRow("流利度测试, 高音谱表 谱内")
+            << FluencySetById(1)->settings << QStringLiteral("流利度测试 · 高音谱表 谱内 · 1分钟") + when;
+        QTest::newRow("流利度测试, 高音谱表 随机调号")
+            << FluencySetById(6)->settings << QStringLiteral("流利度测试 · 高音谱表 随机调号 · 1分钟") + when;
+        ExerciseSettings longest;
+        longest.reading.staff = StaffChoice::Alternating;
+        longest.reading.range = RangePreset::Custom;
+        longest.reading.key = KeySignature(-7); // "C♭ 大调（7♭）", and "含调外升降号"
+        longest.halfTones = true;
+        longest.chords = true;
+        longest.testSeconds = 0;
+        QTest::newRow("综合测试, every setting at its longest") << longest << QString();
+    }
+    void theTitleLineNamesTheRunAndFits()
+    {
+        QFETCH(ExerciseSettings, settings);
+        QFETCH(QString, text);
+        ReportCard card(BuildReport({}, 1000), settings, QDateTime(QDate(2027, 1, 9), QTime(10, 5)));
+        const ReportCard::TitleLine t = card.titleLine();
+        if (!text.isEmpty())
+            QCOMPARE(t.text, text);
+        QVERIFY2(t.text.endsWith(QStringLiteral(" · 2027-01-09 10:05")), qPrintable(t.text));
+        const QRect drawn = QFontMetrics(t.font).boundingRect(t.place, Qt::AlignRight | Qt::AlignVCenter, t.text);
+        QVERIFY2(t.place.contains(drawn), qPrintable(QStringLiteral("%1 drawn at %2..%3, its place %4..%5")
+                                                         .arg(t.text)
+                                                         .arg(drawn.left())
+                                                         .arg(drawn.right())
+                                                         .arg(t.place.left())
+                                                         .arg(t.place.right())));
+        QVERIFY(t.title.right() < t.place.left());
+        QVERIFY(QRect(0, 0, ReportCard::kWidth, ReportCard::kHeight).contains(t.place));
+        QCOMPARE(t.title.width(), QFontMetrics(TahomaFont(24, true)).horizontalAdvance(QStringLiteral("成绩单")));
     }
 
     void reportCardIsSavedAsPng()
