@@ -79,6 +79,27 @@ QString duration(qint64 ms)
     return s >= 60 ? QStringLiteral("%1 分 %2 秒").arg(s / 60).arg(s % 60) : QStringLiteral("%1 秒").arg(s);
 }
 
+// A value axis's labels. Qt Charts leaves an axis title only the room its
+// labels take beyond the width of "...", so under labels of one digit
+// ("0" to "6") a title such as "个/分钟" was cut to "..." (drawn upright as
+// "⋮"); such labels get a decimal.
+QString labelFormat(double top)
+{
+    return top < 10 ? QStringLiteral("%.1f") : QStringLiteral("%g");
+}
+
+// Ticks on whole days from `first` to `last` (a day either side), and no
+// more than five of them: a tick within a day repeated its date.
+void setDayTicks(QDateTimeAxis *x, const QDate &first, const QDate &last)
+{
+    const QDate from = first.addDays(-1);
+    qint64 days = from.daysTo(last.addDays(1));
+    const int intervals = days <= 4 ? int(days) : 4;
+    days = (days + intervals - 1) / intervals * intervals;
+    x->setTickCount(intervals + 1);
+    x->setRange(QDateTime(from, QTime(0, 0)), QDateTime(from.addDays(days), QTime(0, 0)));
+}
+
 // The day charts: one value per day over the last 30 days, ending today (or
 // on the last day with answers, should the clock have gone back), drawn as a
 // line through the days with answers or as a bar for every day.
@@ -163,13 +184,22 @@ template <class Day> class DayChart
         chart->legend()->hide();
         return chart;
     }
-    // Up to `top` when given, else a little above the highest value, on nice numbers.
+    // Up to `top` when given, labelled up to it with a little room above for
+    // a dot on it (a day at 100 % was cut in half by the plot's edge); else
+    // a little above the highest value, on nice numbers.
     static QValueAxis *valueAxis(double top, double highest)
     {
         auto *y = new QValueAxis;
-        y->setRange(0, top > 0 ? top : std::max(1.0, std::ceil(highest * 1.15)));
-        y->applyNiceNumbers();
-        y->setLabelFormat(QStringLiteral("%g"));
+        if (top > 0) {
+            y->setRange(0, top * 1.06);
+            y->setTickType(QValueAxis::TicksDynamic);
+            y->setTickAnchor(0);
+            y->setTickInterval(top / 5);
+        } else {
+            y->setRange(0, std::max(1.0, std::ceil(highest * 1.15)));
+            y->applyNiceNumbers();
+        }
+        y->setLabelFormat(labelFormat(y->max()));
         return y;
     }
     static void finish(QChartView *view, QChart *chart, QAbstractAxis *x, QAbstractAxis *y)
@@ -491,12 +521,11 @@ void FluencyTab::refresh(HistoryFigures &figures, HistoryPeriod)
         first = last = QDateTime(today, QTime(12, 0));
     auto *x = new QDateTimeAxis;
     x->setFormat(QStringLiteral("yyyy-M-d"));
-    x->setTickCount(5);
-    x->setRange(first.addDays(-1), last.addDays(1));
+    setDayTicks(x, first.date(), last.date());
     auto *y = new QValueAxis;
     y->setRange(0, std::max(10.0, std::ceil(highest * 1.15)));
     y->applyNiceNumbers();
-    y->setLabelFormat(QStringLiteral("%g"));
+    y->setLabelFormat(labelFormat(y->max()));
     y->setTitleText(QStringLiteral("音/分"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);

@@ -6,6 +6,7 @@
 #include "clicktargets.h"
 #include "desktopfakes.h"
 #include "exercises/reportcard.h"
+#include "historyview/historytabs.h"
 #include "historyview/historywindow.h"
 #include "historyview/keyaccuracyboard.h"
 #include "historyview/masteryboard.h"
@@ -13,11 +14,16 @@
 
 #include <QChartView>
 #include <QComboBox>
+#include <QDateTimeAxis>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScatterSeries>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -49,7 +55,10 @@ struct FakeFigures final : HistoryFigures {
     std::vector<SightDay> sight;
     std::vector<PieceFigures> pieceList;
 
-    std::vector<DayFigures> days(int) override { return {}; }
+    std::vector<DayFigures> dayList;
+    std::vector<FluencyRun> fluency;
+    std::vector<DayFigures> days(int) override { return dayList; }
+    std::vector<FluencyRun> fluencyRuns() override { return fluency; }
     std::vector<SightDay> sightDays(int) override { return sight; }
     std::vector<PieceFigures> pieces() override { return pieceList; }
     QDate today() const override { return QDate(2026, 3, 10); }
@@ -166,6 +175,24 @@ QList<QPointF> linePoints(const QWidget &w, const char *chart)
         if (auto *line = qobject_cast<QLineSeries *>(s); line && line->type() == QAbstractSeries::SeriesTypeLine)
             return line->points();
     return {};
+}
+
+// Shows the tab that holds `widget`.
+void showTabOf(const QWidget &w, const QWidget *widget)
+{
+    for (const QWidget *tab = widget; tab; tab = tab->parentWidget())
+        if (auto *t = qobject_cast<const HistoryTab *>(tab))
+            showTab(w, t->title());
+}
+
+// The texts a chart shows now: titles, labels, the legend.
+QStringList shownTexts(const QChartView &view)
+{
+    QStringList texts;
+    for (QGraphicsItem *item : view.scene()->items())
+        if (auto *t = dynamic_cast<QGraphicsTextItem *>(item); t && t->isVisible() && !t->toPlainText().isEmpty())
+            texts << t->toPlainText();
+    return texts;
 }
 
 } // namespace
@@ -432,6 +459,87 @@ class HistoryWindowTest : public QObject
         QCOMPARE(row, (QStringList{QStringLiteral("低音谱表 谱内"), QStringLiteral("1"), QStringLiteral("31.5"),
                                    QStringLiteral("31.5"), QStringLiteral("89%")}));
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("0"));
+    }
+
+    // What the charts show, read from their scenes: every axis title whole
+    // (under labels of one digit "个/分钟" was cut to "..."), a dot at 100 %
+    // inside the plot, not cut by its top edge.
+    void chartsShowTheirTitlesAndTheirTopDots()
+    {
+        FakeFigures figures;
+        // Yesterday all right and 3 notes a minute, today half right.
+        figures.dayList = {DayFigures{QDate(2026, 3, 9), 10, 10, 3, 60000},
+                           DayFigures{QDate(2026, 3, 10), 10, 5, 5, 60000}};
+        figures.sight = {SightDay{QDate(2026, 3, 10), 20, 20, 20, 20, 72.0, 1.5}};
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        HistoryWindow w(figures, dialogs, chooser);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const std::pair<const char *, QString> titles[] = {
+            {"chAccuracy", QStringLiteral("%")},         {"chSpeed", QStringLiteral("个/分钟")},
+            {"chSightAccuracy", QStringLiteral("%")},    {"chSightOnTime", QStringLiteral("%")},
+            {"chSightTempo", QStringLiteral("拍/分钟")}, {"chSightSpan", QStringLiteral("个音")},
+        };
+        for (const auto &[name, unit] : titles) {
+            auto *view = child<QChartView>(w, name);
+            showTabOf(w, view);
+            const QStringList texts = shownTexts(*view);
+            QVERIFY2(texts.contains(unit) && !texts.contains(QStringLiteral("...")),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), texts.join(QStringLiteral(" | ")))));
+        }
+        for (const char *name : {"chAccuracy", "chSightAccuracy", "chSightOnTime"}) {
+            auto *view = child<QChartView>(w, name);
+            showTabOf(w, view);
+            QChart *chart = view->chart();
+            for (QAbstractSeries *series : chart->series()) {
+                auto *dots = qobject_cast<QScatterSeries *>(series);
+                if (!dots)
+                    continue;
+                const QList<QPointF> points = dots->points();
+                const QPointF top =
+                    *std::max_element(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.y() < b.y(); });
+                QCOMPARE(top.y(), 100.0);
+                const QPointF at = chart->mapToPosition(top, dots);
+                const double r = dots->markerSize() / 2;
+                const QRectF dot(at - QPointF(r, r), QSizeF(2 * r, 2 * r));
+                QVERIFY2(chart->plotArea().contains(dot),
+                         qPrintable(QStringLiteral("%1: the dot's top at %2, the plot's at %3")
+                                        .arg(QLatin1String(name))
+                                        .arg(dot.top())
+                                        .arg(chart->plotArea().top())));
+            }
+        }
+    }
+
+    // The fluency chart's dates, each once, however far apart the sets were.
+    void theFluencyChartNamesEachDateOnce_data()
+    {
+        QTest::addColumn<int>("daysApart");
+        for (int days : {0, 1, 2, 3, 4, 5, 9, 30, 400})
+            QTest::newRow(qPrintable(QStringLiteral("%1 days apart").arg(days))) << days;
+    }
+    void theFluencyChartNamesEachDateOnce()
+    {
+        QFETCH(int, daysApart);
+        FakeFigures figures;
+        const QDateTime last(QDate(2026, 3, 10), QTime(18, 30));
+        figures.fluency = {FluencyRun{1, last.addDays(-daysApart).addSecs(-8 * 3600), 30, 30, 1.0, 30.0},
+                           FluencyRun{1, last, 30, 30, 1.0, 32.0}};
+        RecordingDialogs dialogs;
+        AnsweringChooser chooser;
+        HistoryWindow w(figures, dialogs, chooser);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        showTab(w, QStringLiteral("流利度"));
+        auto *view = child<QChartView>(w, "chFluency");
+        static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2}$"));
+        const QStringList dates = shownTexts(*view).filter(date);
+        QVERIFY2(dates.size() >= 2, qPrintable(dates.join(' ')));
+        QVERIFY2(QSet<QString>(dates.begin(), dates.end()).size() == dates.size(), qPrintable(dates.join(' ')));
+        // Both runs stand within the axis.
+        auto *x = qobject_cast<QDateTimeAxis *>(view->chart()->axes(Qt::Horizontal).front());
+        QVERIFY(x->min() < figures.fluency.front().startedAt && last < x->max());
     }
 
     void aDoubleClickOpensThePastReportCard()
