@@ -306,6 +306,7 @@ void SightReadingWindow::ended(const QString &summary)
 {
     follow_->stop();
     lineText_.clear();
+    wrongKeyShown_ = false;
     start_->setText(QStringLiteral("开始"));
     stop_->setEnabled(false);
     result_->setText(summary);
@@ -321,9 +322,16 @@ void SightReadingWindow::apply(const SightRun::Events &events)
     if (events.lineDone) {
         lineText_ = events.lineText;
         result_->setText(lineText_);
+        wrongKeyShown_ = false;
     }
-    if (!events.wrongKey.isEmpty()) // under the last line's figures, which stay
+    if (events.newLine && wrongKeyShown_) { // it named a note of the line before
+        result_->setText(lineText_);
+        wrongKeyShown_ = false;
+    }
+    if (!events.wrongKey.isEmpty()) { // under the last line's figures, which stay
         result_->setText(lineText_.isEmpty() ? events.wrongKey : lineText_ + u'\n' + events.wrongKey);
+        wrongKeyShown_ = true;
+    }
     if (events.readAheadNow) {
         const QSignalBlocker quiet(readAhead_);
         readAhead_->setValue(*events.readAheadNow);

@@ -136,7 +136,8 @@ class SightReadingWindow : public QDialog, public KeyTarget
     QCheckBox *hidePlayed_ = nullptr;
     QCheckBox *straightOn_ = nullptr;
     QLabel *result_ = nullptr;
-    QString lineText_; // the figures of the last line played, while the next is played
+    QString lineText_;           // the figures of the last line played, while the next is played
+    bool wrongKeyShown_ = false; // a wrong key of this line is named under them
     QLabel *lbMidi_ = nullptr;
     QPushButton *start_ = nullptr;
     QPushButton *settingsButton_ = nullptr;

@@ -356,6 +356,7 @@ class SightWindowTest : public QObject
         QVERIFY(w);
         w->findChild<QComboBox *>(QStringLiteral("cbSightLevel"))->setCurrentIndex(int(SightLevel::Entry));
         ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+        strike(w, due(w) == 60 ? 62 : 60);
         strike(w, due(w));
         QCOMPARE(w->session()->cursor(), 1);
         const auto eventOf = [w](int note) { return w->session()->notes()[std::size_t(note)].event; };
@@ -369,6 +370,8 @@ class SightWindowTest : public QObject
         QCOMPARE(w->session()->line().time, (TimeSignature{4, 4}));
         w->findChild<QComboBox *>(QStringLiteral("cbSightLevel"))->setCurrentIndex(int(SightLevel::Elementary));
         QCOMPARE(w->session()->line().time, (TimeSignature{3, 4})); // 初级's line, now
+        // A wrong key named on the line left is not said of this one.
+        QVERIFY(w->findChild<QLabel *>(QStringLiteral("lbSightResult"))->text().isEmpty());
         QCOMPARE(w->session()->cursor(), 0);
         QCOMPARE(w->staff()->notation()->glyphs.size(), w->session()->line().events.size());
         QCOMPARE(w->staff()->cursorEvent(), std::optional<int>(eventOf(0)));
