@@ -6,6 +6,7 @@
 
 #include "clicktargets.h"
 #include "exercises/dailywindow.h"
+#include "exercises/reportcard.h"
 #include "exercises/testwindow.h"
 #include "exercises/trainingwindow.h"
 #include "formondisk.h"
@@ -193,6 +194,9 @@ class DailyTest : public QObject
         fx->clock.advance(60000);
         test->tick();
         QVERIFY(test->resultShown());
+        // Its card names the set, not the comprehensive test's settings.
+        const QString heading = test->reportCard()->titleLine().text;
+        QVERIFY2(heading.startsWith(QStringLiteral("流利度测试 · 高音谱表 加线 · 1分钟 · ")), qPrintable(heading));
         test->close();
         QTRY_VERIFY(!daily->exercise());
         QVERIFY2(figures->text().startsWith(QStringLiteral("最近 ")), qPrintable(figures->text()));
