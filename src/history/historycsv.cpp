@@ -73,6 +73,38 @@ QString mistakeText(const QVariant &kind)
     return MistakeName(Mistake(kind.toInt()));
 }
 
+// The header row, one column per field of a row below. The last six are
+// figures of 视奏 (the tempo, the read-ahead span, 跟拍's offset and "准", and
+// a score's piece and bar), empty for other modes and older answers.
+const char *const kColumns[] = {"时间",
+                                "模式",
+                                "练习编号",
+                                "谱号",
+                                "题目",
+                                "题目 MIDI",
+                                "所按的键",
+                                "所按的键 MIDI",
+                                "结果",
+                                "超时",
+                                "用时（毫秒）",
+                                "作答方式",
+                                "限时（毫秒）",
+                                "错误类型",
+                                "调号",
+                                "大谱表",
+                                "速度（拍/分）",
+                                "提前遮住（音符）",
+                                "跟拍偏差（毫秒）",
+                                "跟拍准",
+                                "乐曲",
+                                "小节"};
+
+// A column older answers and other modes leave empty.
+QString optionalText(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
 } // namespace
 
 QString ExportTargetProblem(const QString &file)
@@ -109,13 +141,10 @@ ExportResult ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &err
     }
     // The byte-order mark tells spreadsheet programs the file is UTF-8;
     // without it many take it for the local code page and garble the text.
-    QString chunk =
-        QChar(0xFEFF) +
-        CsvLine({QStringLiteral("时间"), QStringLiteral("模式"), QStringLiteral("练习编号"), QStringLiteral("谱号"),
-                 QStringLiteral("题目"), QStringLiteral("题目 MIDI"), QStringLiteral("所按的键"),
-                 QStringLiteral("所按的键 MIDI"), QStringLiteral("结果"), QStringLiteral("超时"),
-                 QStringLiteral("用时（毫秒）"), QStringLiteral("作答方式"), QStringLiteral("限时（毫秒）"),
-                 QStringLiteral("错误类型"), QStringLiteral("调号"), QStringLiteral("大谱表")});
+    QStringList header;
+    for (const char *column : kColumns)
+        header << QString::fromUtf8(column);
+    QString chunk = QChar(0xFEFF) + CsvLine(header);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     qint64 total = 0;
@@ -133,7 +162,8 @@ ExportResult ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &err
     }
     if (!q.exec(QStringLiteral(
             "SELECT at, mode, session_id, clef, spelling, notes, pressed, correct, timed_out, "
-            "response_ms, source, limit_ms, mistake, key_fifths, grand_staff FROM answers ORDER BY at, id"))) {
+            "response_ms, source, limit_ms, mistake, key_fifths, grand_staff, tempo, read_ahead, offset_ms, on_time, "
+            "piece, bar FROM answers ORDER BY at, id"))) {
         error = q.lastError().text();
         return ExportResult::Failed;
     }
@@ -156,7 +186,14 @@ ExportResult ExportAnswersCsv(QSqlDatabase db, const QString &file, QString &err
                           // No limit, no mistake, or a key not kept (older answers): empty.
                           q.value(11).toInt() > 0 ? q.value(11).toString() : QString(), mistakeText(q.value(12)),
                           q.value(13).isNull() ? QString() : KeySignature(q.value(13).toInt()).name(),
-                          q.value(14).toBool() ? QStringLiteral("是") : QStringLiteral("否")});
+                          q.value(14).toBool() ? QStringLiteral("是") : QStringLiteral("否"),
+                          // A note of 视奏 only; 跟拍 figures only in 跟拍模式, the piece
+                          // and bar only for a score's notes: otherwise empty.
+                          optionalText(q.value(15)), optionalText(q.value(16)), optionalText(q.value(17)),
+                          q.value(18).isNull()   ? QString()
+                          : q.value(18).toBool() ? QStringLiteral("是")
+                                                 : QStringLiteral("否"),
+                          q.value(19).toString(), q.value(20).toString()});
         if (chunk.size() > 1 << 16)
             out.write(std::exchange(chunk, {}).toUtf8());
         // Rows added since the count was taken are written too.

@@ -366,18 +366,45 @@ class HistoryFiguresTest : public QObject
         slip.result.question.key = KeySignature(2);
         e.clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 5, 11)));
         e.store->recordAnswer(e.store->beginSession(HistoryMode::Drill, ExerciseSettings{}), slip);
+        // 视奏: a score's note played in 跟拍模式 (its title holds a comma),
+        // a generated line's note and a note missed in 跟拍模式.
+        const auto sight = e.store->beginSession(HistoryMode::SightReading, ExerciseSettings{});
+        AnswerRecord early = Answer(QStringLiteral("D5"), {74}, true, 400);
+        early.sight = SightAnswer{.tempo = 72,
+                                  .readAhead = 2,
+                                  .followed = true,
+                                  .offsetMs = -35,
+                                  .onTime = true,
+                                  .piece = QStringLiteral("小步舞曲, G 大调"),
+                                  .bar = QStringLiteral("12a")};
+        AnswerRecord generated = Answer(QStringLiteral("E4"), {64}, true, 700);
+        generated.sight = SightAnswer{};
+        generated.sight->tempo = 60;
+        AnswerRecord missed = Answer(QStringLiteral("F4"), {}, false, 0);
+        missed.sight = SightAnswer{};
+        missed.sight->tempo = 100;
+        missed.sight->readAhead = 1;
+        missed.sight->followed = true;
+        for (const AnswerRecord &a : {early, generated, missed}) {
+            e.clock.advanceMs(1000);
+            e.store->recordAnswer(sight, a);
+        }
 
         const QString file = e.dir.filePath(QStringLiteral("答题记录.csv"));
         QString error;
         QVERIFY2(e.store->figures()->exportCsv(file, error), qPrintable(error));
         const QString expected = QStringLiteral(
             "时间,模式,练习编号,谱号,题目,题目 MIDI,所按的键,所按的键 MIDI,结果,超时,用时（毫秒）,作答方式,"
-            "限时（毫秒）,错误类型,调号,大谱表\r\n"
+            "限时（毫秒）,错误类型,调号,大谱表,速度（拍/分）,提前遮住（音符）,跟拍偏差（毫秒）,跟拍准,乐曲,小节\r\n"
             "2026-03-10 09:05:07,强化训练,1,高音谱号,B♭3-D4-F♯4,\"58,62,66\",\"#A3,D4\",\"58,62\","
-            "错,否,3210,MIDI 键盘,5000,,C 大调（无升降号）,否\r\n"
-            "2026-03-10 09:05:09,强化训练,1,高音谱号,C4,60,C4,60,对,否,800,鼠标,5000,,C 大调（无升降号）,否\r\n"
+            "错,否,3210,MIDI 键盘,5000,,C 大调（无升降号）,否,,,,,,\r\n"
+            "2026-03-10 09:05:09,强化训练,1,高音谱号,C4,60,C4,60,对,否,800,鼠标,5000,,C 大调（无升降号）,否,,,,,,\r\n"
             "2026-03-10 09:05:11,基础练习,2,高音谱号,G4,67,A4,69,错,否,1000,鼠标,,差一步（线间看错）,"
-            "D 大调（2♯）,否\r\n");
+            "D 大调（2♯）,否,,,,,,\r\n"
+            "2026-03-10 09:05:12,视奏,3,高音谱号,D5,74,D5,74,对,否,400,鼠标,,,C 大调（无升降号）,否,"
+            "72,2,-35,是,\"小步舞曲, G 大调\",12a\r\n"
+            "2026-03-10 09:05:13,视奏,3,高音谱号,E4,64,E4,64,对,否,700,鼠标,,,C 大调（无升降号）,否,60,0,,,,\r\n"
+            "2026-03-10 09:05:14,视奏,3,高音谱号,F4,65,,,错,否,0,鼠标,,,C 大调（无升降号）,否,100,1,,否,,\r\n");
         QCOMPARE(readText(file), expected);
         // UTF-8 with its byte-order mark, so spreadsheet programs read it as such.
         QFile raw(file);
