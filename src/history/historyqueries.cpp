@@ -4,6 +4,7 @@
 #include "history/historycsv.h"
 #include "history/historysql.h"
 #include "history/wallclock.h"
+#include "notes/keys.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -92,6 +93,20 @@ bool HistoryQueries::preparing()
     return connection_.held();
 }
 
+std::optional<WrittenNote> MasteryRowNote(const QVariant &clef, const QVariant &step, const QVariant &accidental)
+{
+    bool clefIsNumber = false, stepIsNumber = false, accidentalIsNumber = false;
+    const int c = clef.toInt(&clefIsNumber), st = step.toInt(&stepIsNumber), a = accidental.toInt(&accidentalIsNumber);
+    if (!clefIsNumber || !stepIsNumber || !accidentalIsNumber || (c != int(Clef::Treble) && c != int(Clef::Bass)))
+        return std::nullopt;
+    // The steps bound the sum below; a double sharp or flat is as far as a
+    // spelling goes.
+    const StaffNote note{st, a};
+    if (st < 0 || st > 10 * 7 || a < -2 || a > 2 || note.midi() < kLowestKeyMidi || note.midi() > kHighestKeyMidi)
+        return std::nullopt;
+    return WrittenNote{Clef(c), note};
+}
+
 MasteryMap HistoryQueries::mastery()
 {
     MasteryMap out;
@@ -102,11 +117,11 @@ MasteryMap HistoryQueries::mastery()
     if (!q.exec(QStringLiteral("SELECT clef, step, accidental, state FROM note_mastery")))
         return out;
     while (q.next()) {
-        const int clef = q.value(0).toInt();
+        const std::optional<WrittenNote> note = MasteryRowNote(q.value(0), q.value(1), q.value(2));
         NoteMastery m;
-        if ((clef != int(Clef::Treble) && clef != int(Clef::Bass)) || !DecodeMastery(q.value(3).toString(), m))
+        if (!note || !DecodeMastery(q.value(3).toString(), m))
             continue; // a row not of ours: the note counts as new
-        out[WrittenNote{Clef(clef), StaffNote{q.value(1).toInt(), q.value(2).toInt()}}] = std::move(m);
+        out[*note] = std::move(m);
     }
     return out;
 }

@@ -8,6 +8,9 @@
 #include "practice/exercise.h"
 
 #include <functional>
+#include <optional>
+
+class QVariant;
 
 class HistoryConnection;
 class WallClock;
@@ -46,3 +49,8 @@ class HistoryQueries final : public HistoryFigures
     const WallClock &clock_;
     std::function<void()> cleared_;
 };
+
+// The note a note_mastery row is kept for: a staff of ours and a written note
+// the keyboard (C2..C7) plays. None for anything else, which is read as a row
+// not of ours: no mode asks such a note, and today's practice would ask it.
+std::optional<WrittenNote> MasteryRowNote(const QVariant &clef, const QVariant &step, const QVariant &accidental);

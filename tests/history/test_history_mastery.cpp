@@ -234,6 +234,59 @@ class HistoryMasteryTest : public QObject
         QCOMPARE(e.store->figures()->days(1).front().answers, 4);
     }
 
+    // A row for a note no key plays (another program's, or damaged) is read
+    // as no row at all, like an unreadable one: today's practice would ask
+    // it. The keyboard's ends are C2 and C7 as they sound, whatever the
+    // spelling.
+    void rowsOutsideTheKeyboardAreNotRead_data()
+    {
+        QTest::addColumn<int>("clef");
+        QTest::addColumn<QVariant>("step");
+        QTest::addColumn<int>("accidental");
+        QTest::addColumn<bool>("read");
+        const int treble = int(Clef::Treble), bass = int(Clef::Bass);
+        QTest::newRow("C2, the lowest key") << bass << QVariant(2 * 7) << 0 << true;
+        QTest::newRow("B1, below it") << bass << QVariant(1 * 7 + 6) << 0 << false;
+        QTest::newRow("C♭2 sounds B1") << bass << QVariant(2 * 7) << -1 << false;
+        QTest::newRow("B♯1 sounds C2") << bass << QVariant(1 * 7 + 6) << 1 << true;
+        QTest::newRow("C7, the highest key") << treble << QVariant(7 * 7) << 0 << true;
+        QTest::newRow("C♯7, above it") << treble << QVariant(7 * 7) << 1 << false;
+        QTest::newRow("B♯6 sounds C7") << treble << QVariant(6 * 7 + 6) << 1 << true;
+        QTest::newRow("C♯10") << treble << QVariant(10 * 7) << 1 << false;
+        QTest::newRow("a step far beyond any octave") << treble << QVariant(1 << 30) << 0 << false;
+        QTest::newRow("a negative step") << treble << QVariant(-3) << 0 << false;
+        QTest::newRow("a triple sharp") << treble << QVariant(4 * 7) << 3 << false;
+        QTest::newRow("a step that is text") << treble << QVariant(QStringLiteral("E5")) << 0 << false;
+        QTest::newRow("a clef of no staff") << 7 << QVariant(4 * 7 + 2) << 0 << false;
+    }
+    void rowsOutsideTheKeyboardAreNotRead()
+    {
+        QFETCH(int, clef);
+        QFETCH(QVariant, step);
+        QFETCH(int, accidental);
+        QFETCH(bool, read);
+        StoreOnDisk e;
+        e.store->open();
+        Practise(e, HistoryMode::Training, QStringLiteral("E5"), 76, 20);
+        {
+            QSqlDatabase db = QSqlDatabase::database(e.store->connectionName());
+            QSqlQuery q(db);
+            // The row of E5, whose state is a whole one of ours, moved to the note of the row.
+            QVERIFY(q.prepare(QStringLiteral("UPDATE note_mastery SET clef = ?, step = ?, accidental = ?")));
+            q.addBindValue(clef);
+            q.addBindValue(step);
+            q.addBindValue(accidental);
+            QVERIFY(q.exec());
+            QCOMPARE(q.numRowsAffected(), 1);
+        }
+        const MasteryMap map = e.store->figures()->mastery();
+        QCOMPARE(int(map.size()), read ? 1 : 0);
+        if (read) {
+            QCOMPARE(map.begin()->first.note, (StaffNote{step.toInt(), accidental}));
+            QCOMPARE(map.begin()->second.answers, 20);
+        }
+    }
+
     void practiceDaysAndFluencyRuns()
     {
         StoreOnDisk e;
