@@ -4,6 +4,7 @@
 #include "history/historysql.h"
 #include "history/wallclock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
@@ -15,14 +16,13 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
 
 // Answers kept in memory while the file is held elsewhere (weeks of practice).
 constexpr std::size_t kMaxWaiting = 100000;
-// The side file holds at most that many answers; anything larger is not ours.
-constexpr qint64 kMaxWaitingFileBytes = 256LL * 1024 * 1024;
 
 // Said in the main window's status line, which holds about 26 Chinese
 // characters: each sentence fits, but for the moved file's name at the end of
@@ -39,18 +39,80 @@ const char kSentenceLastRunUnreadable[] = "上次未写入的答题无法读取�
 const char kSentenceUpgrading[] = "正在整理较早的学习记录，稍后即可查看；答题照常记下。";
 const char kSentenceUpgraded[] = "学习记录已整理好。";
 
-// What stands where the side file goes: nothing, a side file (read into
-// `out`), something that cannot be opened as a file now, or a file that is
-// not a whole side file.
-enum class SideFile { Absent, Read, Unusable, Unreadable };
-SideFile ReadSideFile(const QString &file, WaitingAnswers &out)
+// A name no other side file has had: the time, this process and a count.
+QString NewToken(const WallClock &clock)
 {
-    if (!QFileInfo::exists(file))
-        return SideFile::Absent;
-    QFile f(file);
-    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
-        return SideFile::Unusable;
-    return f.size() <= kMaxWaitingFileBytes && DecodeWaiting(f.readAll(), out) ? SideFile::Read : SideFile::Unreadable;
+    static std::atomic<int> made{0};
+    return QStringLiteral("%1-%2-%3")
+        .arg(clock.now().toMSecsSinceEpoch())
+        .arg(QCoreApplication::applicationPid())
+        .arg(++made);
+}
+
+// A side file of the program before, rewritten a line a record under a new
+// token (in its place only once whole).
+enum class Converted { Yes, NotASideFile, NotWritten };
+Converted ConvertOldSideFile(const QString &file, const QString &token)
+{
+    QFile in(file);
+    WaitingAnswers w;
+    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxOldWaitingBytes || !DecodeWaiting(in.readAll(), w))
+        return Converted::NotASideFile;
+    QSaveFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(WaitingLines(w, token)) >= 0 && out.commit()
+               ? Converted::Yes
+               : Converted::NotWritten;
+}
+
+// Answers in the side file, or 0 when it cannot be read.
+int AnswersInSideFile(const QString &file)
+{
+    WaitingReader reader;
+    switch (reader.open(file)) {
+    case WaitingReader::Opened::Ready:
+        break;
+    case WaitingReader::Opened::Old: {
+        QFile in(file);
+        WaitingAnswers w;
+        return in.open(QIODevice::ReadOnly) && in.size() <= kMaxOldWaitingBytes && DecodeWaiting(in.readAll(), w)
+                   ? w.answers()
+                   : 0;
+    }
+    default:
+        return 0;
+    }
+    int answers = 0;
+    StoreOp op;
+    WaitingReader::Step step;
+    while ((step = reader.next(op)) == WaitingReader::Step::Op)
+        answers += op.answer ? 1 : 0;
+    return step == WaitingReader::Step::End ? answers : 0;
+}
+
+// The history rows of the side file's sessions, as the history keeps them
+// with how much of the file is written: "index:id,index:id".
+QString SessionIdsText(const std::vector<StoreSession> &sessions)
+{
+    QStringList out;
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        if (sessions[i].id != 0)
+            out << QStringLiteral("%1:%2").arg(i).arg(sessions[i].id);
+    return out.isEmpty() ? QStringLiteral("") : out.join(QLatin1Char(',')); // never null: the column is NOT NULL
+}
+
+// A row noted by a batch before is looked up again before it is used: the
+// history may have been cleared since.
+void TakeSessionIds(const QString &text, std::vector<StoreSession> &sessions)
+{
+    for (const QString &pair : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool indexRead = false, idRead = false;
+        const qsizetype i = pair.section(QLatin1Char(':'), 0, 0).toLongLong(&indexRead);
+        const qint64 id = pair.section(QLatin1Char(':'), 1, 1).toLongLong(&idRead);
+        if (!indexRead || !idRead || i < 0 || i >= qsizetype(sessions.size()) || sessions[i].id == id)
+            continue;
+        sessions[i].id = id;
+        sessions[i].checkId = true;
+    }
 }
 
 // Lives on the thread that called open(). The upgrade's thread asks it for
@@ -83,7 +145,6 @@ HistoryStore::~HistoryStore()
 void HistoryStore::forgetWritten()
 {
     pending_.clear();
-    fromLastRun_ = 0;
     for (Session &s : sessions_)
         s.id = 0;
 }
@@ -177,7 +238,9 @@ void HistoryStore::afterOpening()
 {
     if (state_ == State::NotKept)
         return; // what a previous run left waits for a start that can write it
-    takeWaitingFile();
+    takeSideFile_ = true;
+    if (state_ == State::Busy)
+        sideAnswers_ = AnswersInSideFile(WaitingFileBeside(path()));
     flush();
 }
 
@@ -252,57 +315,241 @@ void HistoryStore::finishSession(SessionHandle session, const Report *testReport
     flush();
 }
 
-// The answers a previous run left beside the file join the waiting ones,
-// ahead of any given since. The side file is removed once they are in
-// memory, so they are never written twice; a file that cannot be removed is
-// left for a later start.
-void HistoryStore::takeWaitingFile()
+// The side file into the history, ahead of the answers in memory. It is read
+// through once before anything of it is written, so that a file with a bad
+// line anywhere is set aside as it came; then it is written in batches, each
+// noting how much of the file is written, so that a run killed in between,
+// or another copy, goes on where the last batch ended. The file is removed
+// once all of it is written, and the note after it. A side file that cannot
+// be read now waits for a later start.
+HistoryFailure HistoryStore::takeWaitingFile()
 {
     const QString file = WaitingFileBeside(path());
-    WaitingAnswers w;
-    const SideFile found = ReadSideFile(file, w);
-    if (found == SideFile::Absent || found == SideFile::Unusable)
-        return;
-    if (found == SideFile::Unreadable) {
-        const QString aside =
-            file + QStringLiteral(".bad-") + clock_.now().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-        if (QFile::rename(file, aside))
-            note(QString::fromUtf8(kSentenceLastRunUnreadable).arg(QFileInfo(aside).fileName()));
-        return;
+    WaitingReader reader;
+    WaitingReader::Opened opened = reader.open(file);
+    if (opened == WaitingReader::Opened::Old) {
+        switch (ConvertOldSideFile(file, NewToken(clock_))) {
+        case Converted::Yes:
+            opened = reader.open(file);
+            break;
+        case Converted::NotASideFile:
+            opened = WaitingReader::Opened::Bad;
+            break;
+        case Converted::NotWritten:
+            return HistoryFailure::None;
+        }
     }
+    if (opened == WaitingReader::Opened::Absent || opened == WaitingReader::Opened::Unusable)
+        return HistoryFailure::None;
+    int answers = 0;
+    if (opened == WaitingReader::Opened::Ready) {
+        StoreOp op;
+        WaitingReader::Step step;
+        while ((step = reader.next(op)) == WaitingReader::Step::Op)
+            answers += op.answer ? 1 : 0;
+        if (step == WaitingReader::Step::Bad)
+            opened = WaitingReader::Opened::Bad;
+    }
+    if (opened != WaitingReader::Opened::Ready) {
+        setSideFileAside(file);
+        return HistoryFailure::None;
+    }
+    sideAnswers_ = answers;
+    reader.open(file);
+    if (const HistoryFailure f = takeBatches(reader); f != HistoryFailure::None)
+        return f;
     if (!QFile::remove(file))
-        return;
-    const int offset = int(sessions_.size());
-    sessions_.insert(sessions_.end(), w.sessions.begin(), w.sessions.end());
-    for (auto op = w.ops.rbegin(); op != w.ops.rend(); ++op) {
-        op->session += offset;
-        pending_.push_front(*op);
-    }
-    fromLastRun_ = w.answers();
+        return HistoryFailure::None; // all of it is written: the next start removes it
+    if (takeStep_)
+        takeStep_(TakeStep::FileRemoved, answers);
+    QSqlQuery done(connection_.database());
+    done.prepare(QStringLiteral("DELETE FROM waiting_taken WHERE token = ?"));
+    BindAll(done, {reader.token()});
+    QSqlError ignored;
+    RunHistoryQuery(done, ignored); // else cleared by the next side file's first batch
+    // Our sessions whose answers went through the file go on in their rows.
+    if (side_ && side_->token == reader.token())
+        for (std::size_t h = 0; h < side_->index.size(); ++h)
+            if (const int i = side_->index[h]; i >= 0 && i < int(reader.sessions().size())) {
+                sessions_[h].id = reader.sessions()[std::size_t(i)].id;
+                sessions_[h].finished = reader.sessions()[std::size_t(i)].finished;
+                sessions_[h].checkId = false;
+            }
+    const int fromLastRun = answers - addedToSide_;
+    side_.reset();
+    aside_.clear();
+    addedToSide_ = 0;
+    sideAnswers_ = 0;
+    if (fromLastRun > 0)
+        note(QString::fromUtf8(kSentenceLastRun).arg(fromLastRun));
+    return HistoryFailure::None;
 }
 
-// The waiting answers and the sessions they belong to, added to a side file
-// another run may have left. False when they could not be kept.
-bool HistoryStore::keepWaiting()
+HistoryFailure HistoryStore::takeBatches(WaitingReader &reader)
 {
+    QSqlDatabase db = connection_.database();
+    const QString token = reader.token();
+    int position = 0; // the file's answers and ends read
+    for (;;) {
+        QSqlError error;
+        if (!ExecHistorySql(db, QStringLiteral("BEGIN IMMEDIATE"), error))
+            return connection_.classify(error);
+        const auto failed = [&] {
+            QSqlError ignored;
+            ExecHistorySql(db, QStringLiteral("ROLLBACK"), ignored);
+            return connection_.classify(error);
+        };
+        // Only the file beside the history is being written: a note of
+        // another is of one removed before its note was.
+        QSqlQuery q(db);
+        if (!ExecHistorySql(db,
+                            QStringLiteral("CREATE TABLE IF NOT EXISTS waiting_taken (token TEXT PRIMARY KEY, "
+                                           "done INTEGER NOT NULL, session_ids TEXT NOT NULL)"),
+                            error))
+            return failed();
+        q.prepare(QStringLiteral("DELETE FROM waiting_taken WHERE token <> ?"));
+        BindAll(q, {token});
+        if (!RunHistoryQuery(q, error))
+            return failed();
+        q.prepare(QStringLiteral("SELECT done, session_ids FROM waiting_taken WHERE token = ?"));
+        BindAll(q, {token});
+        if (!RunHistoryQuery(q, error))
+            return failed();
+        int done = 0;
+        QString ids;
+        if (q.next()) {
+            done = q.value(0).toInt();
+            ids = q.value(1).toString();
+        }
+        q.finish();
+        StoreOp op;
+        WaitingReader::Step step = WaitingReader::Step::Op;
+        while (position < done && (step = reader.next(op)) == WaitingReader::Step::Op)
+            ++position;
+        TakeSessionIds(ids, reader.sessions());
+        for (int inBatch = 0; step == WaitingReader::Step::Op && inBatch < kWaitingBatch; ++inBatch) {
+            if ((step = reader.next(op)) != WaitingReader::Step::Op)
+                break;
+            Session &s = reader.sessions()[std::size_t(op.session)];
+            if (!writeOp(s, op, error))
+                return failed();
+            if (!op.answer)
+                s.finished = true;
+            ++position;
+        }
+        if (step == WaitingReader::Step::Bad) {
+            // Changed since it was read through: left for a later start.
+            QSqlError ignored;
+            ExecHistorySql(db, QStringLiteral("ROLLBACK"), ignored);
+            return HistoryFailure::None;
+        }
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO waiting_taken (token, done, session_ids) VALUES (?, ?, ?)"));
+        BindAll(q, {token, position, SessionIdsText(reader.sessions())});
+        if (!RunHistoryQuery(q, error))
+            return failed();
+        if (takeStep_)
+            takeStep_(TakeStep::BatchWritten, position);
+        if (!ExecHistorySql(db, QStringLiteral("COMMIT"), error))
+            return failed();
+        if (takeStep_)
+            takeStep_(TakeStep::BatchCommitted, position);
+        if (step == WaitingReader::Step::End)
+            return HistoryFailure::None;
+    }
+}
+
+// A side file that is not one, or holds a line that is not, moved aside
+// whole, never deleted.
+void HistoryStore::setSideFileAside(const QString &file)
+{
+    const QString aside = file + QStringLiteral(".bad-") + clock_.now().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    if (QFile::rename(file, aside))
+        note(QString::fromUtf8(kSentenceLastRunUnreadable).arg(QFileInfo(aside).fileName()));
+    side_.reset();
+}
+
+// The side file this run adds to, begun when there is none, a file of the
+// program before rewritten, a last line cut off by a kill taken off. False
+// when it is not a side file: what another run kept is never overwritten.
+bool HistoryStore::startSideFile(const QString &file)
+{
+    WaitingReader reader;
+    WaitingReader::Opened opened = reader.open(file);
+    if (side_ && opened == WaitingReader::Opened::Ready && reader.token() == side_->token)
+        return true;
+    side_.reset();
+    if (opened == WaitingReader::Opened::Old) {
+        if (ConvertOldSideFile(file, NewToken(clock_)) != Converted::Yes)
+            return false;
+        opened = reader.open(file);
+    }
+    if (opened == WaitingReader::Opened::Absent) {
+        const QString token = NewToken(clock_);
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(WaitingHeaderLine(token)) < 0 || !out.commit())
+            return false;
+        side_ = SideFile{token, 0, {}};
+        sideAnswers_ = 0;
+        return true;
+    }
+    if (opened != WaitingReader::Opened::Ready)
+        return false;
+    int answers = 0;
+    StoreOp op;
+    WaitingReader::Step step;
+    while ((step = reader.next(op)) == WaitingReader::Step::Op)
+        answers += op.answer ? 1 : 0;
+    if (step == WaitingReader::Step::Bad)
+        return false;
+    if (QFileInfo(file).size() > reader.wholeEnd() && !QFile(file).resize(reader.wholeEnd()))
+        return false;
+    side_ = SideFile{reader.token(), int(reader.sessions().size()), {}};
+    sideAnswers_ = answers;
+    return true;
+}
+
+// The answers and ends in memory, added to the side file as whole lines;
+// false, leaving them in memory, when they cannot be kept there.
+bool HistoryStore::keepAside()
+{
+    if (pending_.empty())
+        return true;
     const QString file = WaitingFileBeside(path());
-    WaitingAnswers w;
-    const SideFile found = ReadSideFile(file, w);
-    if (found != SideFile::Absent && found != SideFile::Read)
-        return false; // never overwrite what another run kept
-    std::vector<int> index(sessions_.size(), -1);
+    if (!startSideFile(file))
+        return false;
+    std::vector<int> index = side_->index;
+    index.resize(sessions_.size(), -1);
+    int sessions = side_->sessions, answers = 0;
+    QByteArray lines;
     for (const Pending &p : pending_) {
         int &i = index[std::size_t(p.session)];
         if (i < 0) {
-            i = int(w.sessions.size());
-            w.sessions.push_back(sessions_[std::size_t(p.session)]);
+            i = sessions++;
+            lines += WaitingSessionLine(sessions_[std::size_t(p.session)]);
         }
         Pending kept = p;
         kept.session = i;
-        w.ops.push_back(kept);
+        lines += WaitingOpLine(kept, p.answer ? std::nullopt : sessions_[std::size_t(p.session)].report);
+        answers += p.answer ? 1 : 0;
     }
-    QSaveFile out(file);
-    return out.open(QIODevice::WriteOnly) && out.write(EncodeWaiting(w)) >= 0 && out.commit();
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        side_.reset();
+        return false;
+    }
+    const qint64 before = out.size();
+    if (out.write(lines) != lines.size() || !out.flush()) {
+        out.resize(before); // no line cut off for the next to run on from
+        side_.reset();
+        return false;
+    }
+    side_->index = std::move(index);
+    side_->sessions = sessions;
+    addedToSide_ += answers;
+    sideAnswers_ += answers;
+    aside_.insert(aside_.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+    return true;
 }
 
 int HistoryStore::close(int waitMs)
@@ -319,34 +566,41 @@ int HistoryStore::close(int waitMs)
     flush();
     if (pending_.empty())
         return 0;
-    const int waiting = waitingAnswers();
-    const bool kept = keepWaiting();
+    const int waiting =
+        int(std::count_if(pending_.begin(), pending_.end(), [](const Pending &p) { return p.answer.has_value(); }));
+    const bool kept = keepAside();
     pending_.clear();
     return kept ? 0 : waiting;
 }
 
 int HistoryStore::waitingAnswers() const
 {
-    return int(std::count_if(pending_.begin(), pending_.end(), [](const Pending &p) { return p.answer.has_value(); }));
+    return sideAnswers_ +
+           int(std::count_if(pending_.begin(), pending_.end(), [](const Pending &p) { return p.answer.has_value(); }));
 }
 
 void HistoryStore::flush()
 {
-    if (!upgradeFinished())
-        return; // written once the file is up to date
+    if (!upgradeFinished()) {
+        keepAside(); // where a kill cannot take them, until the file is up to date
+        return;
+    }
     bool movedAside = false;
-    while (!pending_.empty()) {
+    while (takeSideFile_ || !pending_.empty()) {
+        const bool taking = takeSideFile_;
         HistoryFailure f = connection_.prepare();
         if (f == HistoryFailure::None)
-            f = write(pending_.front());
+            f = taking ? takeWaitingFile() : write(pending_.front());
         switch (f) {
         case HistoryFailure::None:
+            enter(State::Ready);
+            if (taking) {
+                takeSideFile_ = false;
+                continue;
+            }
             if (pending_.front().answer)
                 answerWritten();
             pending_.pop_front();
-            enter(State::Ready);
-            if (pending_.empty() && fromLastRun_ > 0)
-                note(QString::fromUtf8(kSentenceLastRun).arg(std::exchange(fromLastRun_, 0)));
             continue;
         case HistoryFailure::Busy:
             enter(State::Busy);
@@ -362,9 +616,10 @@ void HistoryStore::flush()
         case HistoryFailure::NotWritable:
             break;
         }
-        // Nothing can be written: practice goes on without a record.
+        // Nothing can be written: practice goes on without a record; the
+        // side file waits for a start that can write it.
         pending_.clear();
-        fromLastRun_ = 0;
+        takeSideFile_ = false;
         enter(State::NotKept);
         return;
     }
@@ -379,16 +634,8 @@ HistoryFailure HistoryStore::write(const Pending &op)
     QSqlError error;
     if (!ExecHistorySql(db, QStringLiteral("BEGIN IMMEDIATE"), error))
         return connection_.classify(error);
-    if (s.checkId && !sessionRowIsOurs(s, error)) {
-        QSqlError ignored;
-        ExecHistorySql(db, QStringLiteral("ROLLBACK"), ignored);
-        return connection_.classify(error);
-    }
     const bool newRow = s.id == 0;
-    const bool ok = (!newRow || writeSession(s, error)) &&
-                    (op.answer ? writeAnswer(s, op, error) : writeFinish(s, error)) &&
-                    ExecHistorySql(db, QStringLiteral("COMMIT"), error);
-    if (ok) {
+    if (writeOp(s, op, error) && ExecHistorySql(db, QStringLiteral("COMMIT"), error)) {
         if (!op.answer)
             s.finished = true;
         return HistoryFailure::None;
@@ -398,6 +645,21 @@ HistoryFailure HistoryStore::write(const Pending &op)
     if (newRow)
         s.id = 0;
     return connection_.classify(error);
+}
+
+// One answer or end inside a transaction the caller began.
+bool HistoryStore::writeOp(Session &s, const Pending &op, QSqlError &error)
+{
+    if (!op.answer && s.id == 0 && (!s.report || s.report->questions == 0))
+        return true; // left without an answer: nothing to keep
+    if (s.checkId && !sessionRowIsOurs(s, error))
+        return false;
+    const bool newRow = s.id == 0;
+    const bool ok =
+        (!newRow || writeSession(s, error)) && (op.answer ? writeAnswer(s, op, error) : writeFinish(s, error));
+    if (!ok && newRow)
+        s.id = 0;
+    return ok;
 }
 
 // A session a previous run had begun in the file goes on in its row, unless
@@ -502,10 +764,13 @@ MissWeights HistoryStore::startingWeights(Clef clef)
     const QDate first = FirstDayOf(HistoryPeriod::Week, clock_.now().date());
     queries_.replayRecentAnswers(clef, first, weights);
     // Answers still waiting for the file came after every written one.
-    for (const Pending &p : pending_)
+    const auto replay = [&](const Pending &p) {
         if (p.answer && p.at.date() >= first && p.answer->clef == clef &&
             sessions_[p.session].mode != HistoryMode::ListeningDrill)
             RecordOutcome(weights, p.answer->result);
+    };
+    std::for_each(aside_.begin(), aside_.end(), replay);
+    std::for_each(pending_.begin(), pending_.end(), replay);
     return weights;
 }
 

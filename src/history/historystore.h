@@ -8,10 +8,16 @@
 // The store never stops practice and never shows anything itself. When the
 // file is busy in another copy of the program, answers wait in memory and are
 // written once it is free; those still waiting when the program closes are
-// kept beside the file (waitinganswers.h) and written at the next start. A file that cannot be read as a history is
-// moved aside as history.sqlite.bad-<date>, never deleted, and a new one is begun. When nothing can be written (a full
-// disk, a read-only folder) practice goes on unrecorded. Each of these is said once, as a sentence takeNotes() hands to
-// the window's status line.
+// kept beside the file (waitinganswers.h) and written at the next start.
+// While an older file is brought up to date, each answer goes into that side
+// file as it is given, where a kill cannot take it. The side file is written
+// to the history in batches, each one transaction that also notes, in the
+// history, how much of the file is written: a kill at any moment loses
+// nothing and writes nothing twice. A file that cannot be read as a history
+// is moved aside as history.sqlite.bad-<date>, never deleted, and a new one
+// is begun. When nothing can be written (a full disk, a read-only folder)
+// practice goes on unrecorded. Each of these is said once, as a sentence
+// takeNotes() hands to the window's status line.
 
 #include "history/historyconnection.h"
 #include "history/historyqueries.h"
@@ -42,7 +48,7 @@ class HistoryStore final : public HistoryRecorder
         Busy,    // the file is held by another copy; answers wait in memory
         NotKept, // nothing can be written: practice goes on unrecorded
         // An older file is brought up to date on a thread of its own; answers
-        // wait in memory and the figures are empty until it is done.
+        // wait in the side file and the figures are empty until it is done.
         Upgrading,
     };
     // `path` is the history file, usually HistoryFileInDataFolder().
@@ -90,8 +96,16 @@ class HistoryStore final : public HistoryRecorder
     void recordAnswer(SessionHandle session, const AnswerRecord &answer) override;
     // Ends the session; a test passes its report card to be kept with it.
     void finishSession(SessionHandle session, const Report *testReport = nullptr) override;
-    // Answers still waiting for the file.
+    // Answers still waiting for the file, in memory or in the side file.
     int waitingAnswers() const;
+
+    // The side file is written this many answers to a transaction: a batch
+    // takes about 50 ms (one sync instead of 500).
+    static constexpr int kWaitingBatch = 500;
+    // Where taking the side file stands, for tests that kill the program
+    // there: `written` of the file's answers and ends are in the history.
+    enum class TakeStep { BatchWritten, BatchCommitted, FileRemoved };
+    void setTakeStep(std::function<void(TakeStep, int written)> step) { takeStep_ = std::move(step); }
 
     // The weights "2. 强化训练" starts from: the answers of the last seven days
     // in this clef (not listening practice, which is about hearing), replayed
@@ -115,9 +129,13 @@ class HistoryStore final : public HistoryRecorder
     void note(const QString &sentence);
     void enter(State state);
     void answerWritten();
+    bool writeOp(Session &s, const Pending &op, QSqlError &error);
     void openFile();
-    void takeWaitingFile();
-    bool keepWaiting();
+    HistoryFailure takeWaitingFile();
+    HistoryFailure takeBatches(WaitingReader &reader);
+    void setSideFileAside(const QString &file);
+    bool keepAside();
+    bool startSideFile(const QString &file);
     bool sessionRowIsOurs(Session &s, QSqlError &error);
 
     void afterOpening();
@@ -139,7 +157,22 @@ class HistoryStore final : public HistoryRecorder
     QStringList notes_;
     bool saidBusy_ = false;
     bool saidNotKept_ = false;
-    int fromLastRun_ = 0; // answers read from the side file, not written yet
+    std::function<void(TakeStep, int)> takeStep_;
+    // A side file may wait beside the history: it is written before the
+    // answers in memory, which came after it.
+    bool takeSideFile_ = false;
+    int sideAnswers_ = 0; // answers in the side file, as far as known
+    // The side file this run adds to: its token, how many sessions it holds,
+    // and the index there of each of ours (-1 while it has none), so that a
+    // session's later answers join its earlier ones.
+    struct SideFile {
+        QString token;
+        int sessions = 0;
+        std::vector<int> index;
+    };
+    std::optional<SideFile> side_;
+    int addedToSide_ = 0;        // answers this run added to the side file
+    std::vector<Pending> aside_; // those answers and ends, for the training's weights
 };
 
 // history.sqlite in the user's data folder (QStandardPaths::AppDataLocation).

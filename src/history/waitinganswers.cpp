@@ -2,6 +2,7 @@
 
 #include "history/historysql.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -331,6 +332,137 @@ bool DecodeWaiting(const QByteArray &bytes, WaitingAnswers &out)
     }
     out = std::move(w);
     return true;
+}
+
+namespace
+{
+
+constexpr int kLineFormat = 2;
+
+QByteArray Line(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QJsonObject OpObject(const StoreOp &op)
+{
+    QJsonObject o{{QStringLiteral("session"), op.session}, {QStringLiteral("at"), double(op.at.toMSecsSinceEpoch())}};
+    if (op.answer)
+        o.insert(QStringLiteral("answer"), AnswerObject(*op.answer));
+    return o;
+}
+
+// An op's object, its session checked against the `sessions` read so far.
+bool OpOf(const QJsonValue &v, int sessions, StoreOp &op)
+{
+    const QJsonObject o = v.toObject();
+    if (!v.isObject() || !IntIn(o.value(QStringLiteral("session")), 0, sessions - 1, op.session) ||
+        !TimeOf(o.value(QStringLiteral("at")), op.at))
+        return false;
+    const QJsonValue answer = o.value(QStringLiteral("answer"));
+    if (answer.isUndefined())
+        return true;
+    AnswerRecord a;
+    if (!AnswerOf(answer, a))
+        return false;
+    op.answer = a;
+    return true;
+}
+
+} // namespace
+
+QByteArray WaitingHeaderLine(const QString &token)
+{
+    return Line({{QStringLiteral("format"), kLineFormat}, {QStringLiteral("token"), token}});
+}
+
+QByteArray WaitingSessionLine(const StoreSession &session)
+{
+    StoreSession bare = session;
+    bare.report.reset();
+    return Line({{QStringLiteral("session"), SessionObject(bare)}});
+}
+
+QByteArray WaitingOpLine(const StoreOp &op, const std::optional<Report> &report)
+{
+    QJsonObject o{{QStringLiteral("op"), OpObject(op)}};
+    if (report && !op.answer) {
+        StoreSession carrier;
+        carrier.report = report;
+        o.insert(QStringLiteral("report"), SessionObject(carrier).value(QStringLiteral("report")));
+    }
+    return Line(o);
+}
+
+QByteArray WaitingLines(const WaitingAnswers &waiting, const QString &token)
+{
+    QByteArray out = WaitingHeaderLine(token);
+    for (const StoreSession &s : waiting.sessions)
+        out += Line({{QStringLiteral("session"), SessionObject(s)}});
+    for (const StoreOp &op : waiting.ops)
+        out += Line({{QStringLiteral("op"), OpObject(op)}});
+    return out;
+}
+
+WaitingReader::Opened WaitingReader::open(const QString &file)
+{
+    file_.close();
+    file_.setFileName(file);
+    token_.clear();
+    sessions_.clear();
+    wholeEnd_ = 0;
+    if (!QFileInfo::exists(file))
+        return Opened::Absent;
+    if (!QFileInfo(file).isFile() || !file_.open(QIODevice::ReadOnly))
+        return Opened::Unusable;
+    const QByteArray first = file_.readLine(kLongestLine);
+    if (first.startsWith(R"({"format":1,)"))
+        return Opened::Old;
+    const QJsonObject header = QJsonDocument::fromJson(first).object();
+    int format = 0;
+    if (!first.endsWith('\n') || !IntIn(header.value(QStringLiteral("format")), kLineFormat, kLineFormat, format) ||
+        !header.value(QStringLiteral("token")).isString())
+        return Opened::Bad;
+    token_ = header.value(QStringLiteral("token")).toString();
+    wholeEnd_ = first.size();
+    return Opened::Ready;
+}
+
+WaitingReader::Step WaitingReader::next(StoreOp &op)
+{
+    for (;;) {
+        const QByteArray line = file_.readLine(kLongestLine);
+        if (line.isEmpty() || (!line.endsWith('\n') && file_.atEnd()))
+            return file_.error() == QFileDevice::NoError ? Step::End : Step::Bad; // the end, or a line cut off
+        if (!line.endsWith('\n'))
+            return Step::Bad; // longer than any record
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(line, &error).object();
+        if (error.error != QJsonParseError::NoError || o.size() > 2)
+            return Step::Bad;
+        if (o.size() == 1 && o.contains(QStringLiteral("session"))) {
+            StoreSession s;
+            if (!SessionOf(o.value(QStringLiteral("session")), s))
+                return Step::Bad;
+            sessions_.push_back(std::move(s));
+            wholeEnd_ += line.size();
+            continue;
+        }
+        op = StoreOp{};
+        if (!OpOf(o.value(QStringLiteral("op")), int(sessions_.size()), op))
+            return Step::Bad;
+        const QJsonValue report = o.value(QStringLiteral("report"));
+        if (!report.isUndefined()) {
+            Report r;
+            if (op.answer || !report.isObject() || !ReportOf(report.toObject(), r))
+                return Step::Bad;
+            sessions_[std::size_t(op.session)].report = r;
+        } else if (o.size() != 1) {
+            return Step::Bad;
+        }
+        wholeEnd_ += line.size();
+        return Step::Op;
+    }
 }
 
 QString WaitingFileBeside(const QString &historyFile)

@@ -1,6 +1,8 @@
-// The history file on disk: an answer survives the program being killed, a
-// file held by another copy, damaged or unwritable never stops practice, and
-// a file of the first version is brought up to date with nothing lost.
+// The history file on disk: an answer survives the program being killed (as
+// it is given, while an older file is brought up to date, and while the side
+// file is being written), a file held by another copy, damaged or unwritable
+// never stops practice, and a file of the first version is brought up to
+// date with nothing lost.
 
 #include "history/historyschema.h"
 #include "historytesting.h"
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <string>
 
@@ -54,6 +57,17 @@ struct Child {
     }
 };
 
+constexpr int kManyWaiting = 1200;
+
+// Notes of side files being written that are left in the history.
+int waitingTakenRows(HistoryStore &store)
+{
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM waiting_taken")) || !q.next())
+        return 0; // no side file was ever written there
+    return q.value(0).toInt();
+}
+
 int countRows(HistoryStore &store, const QString &table)
 {
     QSqlQuery q(QSqlDatabase::database(store.connectionName()));
@@ -66,6 +80,51 @@ int countRows(HistoryStore &store, const QString &table)
 HistoryStore::SessionHandle drill(HistoryStore &store)
 {
     return store.beginSession(HistoryMode::Drill, ExerciseSettings{});
+}
+
+// The history at `path` as the version before wrote it, so that the next
+// open brings it up to date.
+bool makeOlder(const QString &path)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        ok = db.open();
+        for (const char *sql : {"DROP TABLE note_mastery", "ALTER TABLE sessions DROP COLUMN fluency_set",
+                                "UPDATE schema_version SET version = 6"})
+            ok = ok && q.exec(QString::fromLatin1(sql));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    return ok;
+}
+
+// `answers` answers a second apart from TestNoon() in three sessions (the
+// first spans the first two batches a store writes a side file in), and the
+// last session's end with its card.
+WaitingAnswers manyWaiting(int answers)
+{
+    WaitingAnswers w;
+    for (HistoryMode mode : {HistoryMode::Drill, HistoryMode::Training, HistoryMode::Test}) {
+        StoreSession s;
+        s.mode = mode;
+        s.startedAt = TestNoon().addSecs(qint64(w.sessions.size()) * answers);
+        w.sessions.push_back(s);
+    }
+    Report card;
+    card.questions = answers / 10;
+    card.right = card.questions;
+    card.accuracy = 1;
+    card.elapsedMs = 60000;
+    w.sessions[2].report = card;
+    const int first = HistoryStore::kWaitingBatch * 3 / 2;
+    for (int i = 0; i < answers; ++i) {
+        const int session = i < first ? 0 : i < answers - answers / 10 ? 1 : 2;
+        w.ops.push_back({session, Answer(QStringLiteral("C4"), {60}, i % 3 != 0, 900), TestNoon().addSecs(i)});
+    }
+    w.ops.push_back({2, std::nullopt, TestNoon().addSecs(answers)});
+    return w;
 }
 
 } // namespace
@@ -705,6 +764,163 @@ class HistoryStoreTest : public QObject
         QCOMPARE(pieces[1].lastDay, TestNoon().date().addDays(-1));
     }
 
+    // Answers given while an older file is brought up to date go into the
+    // side file as they come: killed before the upgrade ends, the next start
+    // writes every one of them, after what a run before left there. A last
+    // line cut off by a kill is not a record, and lines added after it start
+    // on a line of their own.
+    void answersGivenDuringAnUpgradeSurviveAKill_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("fromBefore");
+        QTest::newRow("no side file before") << QByteArray() << 0;
+        WaitingAnswers two;
+        two.sessions.push_back(StoreSession{});
+        two.sessions.back().startedAt = TestNoon().addDays(-1);
+        for (int i = 0; i < 2; ++i)
+            two.ops.push_back({0, Answer(QStringLiteral("A4"), {69}, true, 900), TestNoon().addDays(-1).addSecs(i)});
+        QTest::newRow("a side file of the program before") << EncodeWaiting(two) << 2;
+        QTest::newRow("a side file whose last line a kill cut off")
+            << WaitingLines(two, QStringLiteral("cut")) + WaitingOpLine(two.ops.back()).chopped(9) << 2;
+    }
+    void answersGivenDuringAnUpgradeSurviveAKill()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, fromBefore);
+        StoreOnDisk d;
+        d.store->open();
+        d.clock.set(TestNoon().addDays(-2));
+        d.store->recordAnswer(drill(*d.store), Answer(QStringLiteral("E5"), {76}, true, 900));
+        d.store.reset();
+        QVERIFY(makeOlder(d.path));
+        const QString side = d.path + QStringLiteral(".waiting");
+        if (!before.isEmpty())
+            writeFile(side, before);
+
+        Child child({QStringLiteral("--answer-while-upgrading"), d.path, QString::number(fromBefore)});
+        QVERIFY(child.said("answered"));
+        child.process.kill();
+        QVERIFY(child.process.waitForFinished());
+        QCOMPARE(child.process.exitStatus(), QProcess::CrashExit);
+
+        HistoryStore &store = d.reopen();
+        QCOMPARE(store.state(), HistoryStore::State::Ready);
+        QVERIFY(!QFileInfo::exists(side));
+        const auto keys = store.figures()->keys(HistoryPeriod::All);
+        const auto tally = [&](int midi) {
+            return keys.count(midi) ? std::pair{keys.at(midi).right, keys.at(midi).total} : std::pair{0, 0};
+        };
+        QCOMPARE(tally(76), (std::pair{1, 1})); // the old answer
+        QCOMPARE(tally(60), (std::pair{5, 8})); // the child's
+        QCOMPARE(tally(69).second, fromBefore);
+        // The child's eight answers and its end in the one session it began.
+        QCOMPARE(countRows(store, QStringLiteral("sessions WHERE mode = 3 AND finished = 1")), 1);
+        QCOMPARE(countRows(store, QStringLiteral("answers a JOIN sessions s ON s.id = a.session_id WHERE s.mode = 3")),
+                 8);
+        QCOMPARE(countRows(store, QStringLiteral("answers")), 1 + 8 + fromBefore);
+    }
+
+    // A side file is written in batches, each noting in the history how far
+    // it got: killed anywhere while taking it, the next start writes every
+    // answer once, each session in one row.
+    void takingASideFileSurvivesAKill_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<bool>("oldFormat");
+        const int batch = HistoryStore::kWaitingBatch, all = kManyWaiting + 1;
+        using Step = HistoryStore::TakeStep;
+        QTest::newRow("the first batch written, not committed") << int(Step::BatchWritten) << batch << false;
+        QTest::newRow("after the first batch") << int(Step::BatchCommitted) << batch << false;
+        QTest::newRow("after the second batch") << int(Step::BatchCommitted) << 2 * batch << false;
+        QTest::newRow("the last batch written, not committed") << int(Step::BatchWritten) << all << false;
+        QTest::newRow("after the last batch, before the file is removed") << int(Step::BatchCommitted) << all << false;
+        QTest::newRow("after the file is removed") << int(Step::FileRemoved) << kManyWaiting << false;
+        QTest::newRow("a file of the program before, after the first batch")
+            << int(Step::BatchCommitted) << batch << true;
+    }
+    void takingASideFileSurvivesAKill()
+    {
+        QFETCH(int, step);
+        QFETCH(int, written);
+        QFETCH(bool, oldFormat);
+        StoreOnDisk d;
+        const QString side = d.path + QStringLiteral(".waiting");
+        const WaitingAnswers w = manyWaiting(kManyWaiting);
+        writeFile(side, oldFormat ? EncodeWaiting(w) : WaitingLines(w, QStringLiteral("many")));
+
+        Child child({QStringLiteral("--take"), d.path, QString::number(step), QString::number(written)});
+        QVERIFY(child.said("stopped"));
+        child.process.kill();
+        QVERIFY(child.process.waitForFinished());
+        QCOMPARE(child.process.exitStatus(), QProcess::CrashExit);
+
+        HistoryStore &store = d.reopen();
+        QCOMPARE(store.state(), HistoryStore::State::Ready);
+        QVERIFY(!QFileInfo::exists(side));
+        QCOMPARE(countRows(store, QStringLiteral("answers")), kManyWaiting);
+        QCOMPARE(store.figures()->keys(HistoryPeriod::All).at(60).right, kManyWaiting * 2 / 3);
+        QCOMPARE(countRows(store, QStringLiteral("sessions")), 3);
+        QCOMPARE(countRows(store, QStringLiteral("sessions WHERE finished = 1 AND questions = 120")), 1);
+        for (int mode : {1, 3, 4})
+            QVERIFY2(countRows(store, QStringLiteral("answers a JOIN sessions s ON s.id = a.session_id "
+                                                     "WHERE s.mode = %1 AND a.mode = %1")
+                                          .arg(mode)) > 0,
+                     qPrintable(QString::number(mode)));
+        QCOMPARE(waitingTakenRows(store), step == int(HistoryStore::TakeStep::FileRemoved) ? 1 : 0);
+        QCOMPARE(store.waitingAnswers(), 0);
+    }
+
+    // The side file a line a record: whole lines are written, a last one a
+    // kill cut off is not a record, any other line that is not one sets the
+    // whole file aside as it came.
+    void aSideFileOfLinesIsTakenToItsLastWholeLine_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("written");
+        WaitingAnswers w;
+        w.sessions.push_back(StoreSession{});
+        w.sessions.back().startedAt = TestNoon();
+        for (int i = 0; i < 3; ++i)
+            w.ops.push_back({0, Answer(QStringLiteral("C4"), {60}, true, 900), TestNoon().addSecs(i)});
+        const QByteArray whole = WaitingLines(w, QStringLiteral("t"));
+        QList<QByteArray> lines = whole.split('\n');
+        lines.removeLast();
+        QTest::newRow("whole") << whole << 3;
+        QTest::newRow("the last line cut off") << whole.chopped(5) << 2;
+        QTest::newRow("only the line feed of the last line missing") << whole.chopped(1) << 2;
+        QTest::newRow("a header alone") << WaitingHeaderLine(QStringLiteral("t")) << 0;
+        QTest::newRow("a header cut off") << WaitingHeaderLine(QStringLiteral("t")).chopped(2) << -1;
+        QTest::newRow("a bad line in the middle") << QByteArray(whole).replace(lines[2], "{\"op\":{}}") << -1;
+        QTest::newRow("an answer before its session")
+            << lines[0] + '\n' + lines[2] + '\n' + lines[1] + '\n' + lines[3] + '\n'
+            << -1;
+        QTest::newRow("a line longer than any record")
+            << lines[0] + '\n' + lines[1] + '\n' + QByteArray(WaitingReader::kLongestLine + 10, ' ') + lines[2] + '\n'
+            << -1;
+        QTest::newRow("a record of no kind") << lines[0] + '\n' + lines[1] + "\n{\"what\":1}\n" << -1;
+    }
+    void aSideFileOfLinesIsTakenToItsLastWholeLine()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, written);
+        StoreOnDisk d;
+        const QString side = d.path + QStringLiteral(".waiting");
+        writeFile(side, text);
+        HistoryStore &store = d.reopen();
+        QVERIFY(!QFileInfo::exists(side));
+        QCOMPARE(countRows(store, QStringLiteral("answers")), std::max(written, 0));
+        const QStringList notes = store.takeNotes();
+        if (written > 0) {
+            QCOMPARE(notes, QStringList{QStringLiteral("上次关闭时未能写入的 %1 道答题已记入学习记录。").arg(written)});
+        } else if (written == 0) {
+            QVERIFY(notes.isEmpty());
+        } else {
+            QCOMPARE(notes.size(), 1);
+            QCOMPARE(readAll(side + QStringLiteral(".bad-2026-03-10-120000")), text);
+        }
+    }
+
     // The side file names the session's row; when that row is gone by the
     // next start (the history was cleared meanwhile), a new one is begun.
     void aWaitingAnswerWhoseSessionRowIsGoneGetsANewOne()
@@ -855,6 +1071,44 @@ static int childMain(const QStringList &args)
         std::getline(std::cin, line); // killed before this returns
         return 0;
     }
+    if (args.value(1) == QLatin1String("--answer-while-upgrading")) {
+        // An upgrade that never ends: the answers wait for it.
+        SystemWallClock clock;
+        HistoryStore store(path, clock);
+        std::promise<void> never;
+        std::shared_future<void> ends = never.get_future().share();
+        store.setUpgradeOnThread(true, [ends] { ends.wait(); });
+        store.open();
+        const auto session = store.beginSession(HistoryMode::Training, ExerciseSettings{});
+        for (int i = 0; i < 8; ++i)
+            store.recordAnswer(session, Answer(QStringLiteral("C4"), {i % 3 ? 60 : 62}, i % 3 != 0, 900));
+        store.finishSession(session);
+        // With those a run before left in the side file.
+        const bool waiting =
+            store.state() == HistoryStore::State::Upgrading && store.waitingAnswers() == 8 + args.value(3).toInt();
+        std::fputs(waiting ? "answered\n" : "failed\n", stdout);
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line); // killed before this returns
+        return 0;
+    }
+    if (args.value(1) == QLatin1String("--take")) {
+        // --take PATH STEP WRITTEN: stops taking the side file there.
+        ManualWallClock clock(TestNoon());
+        HistoryStore store(path, clock);
+        const int step = args.value(3).toInt(), written = args.value(4).toInt();
+        store.setTakeStep([&](HistoryStore::TakeStep at, int done) {
+            if (int(at) != step || done != written)
+                return;
+            std::fputs("stopped\n", stdout);
+            std::fflush(stdout);
+            std::string line;
+            std::getline(std::cin, line); // killed before this returns
+        });
+        store.open();
+        std::fputs("not stopped\n", stdout);
+        return 0;
+    }
     // --hold PATH writer|exclusive: keeps the file until a line comes in.
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
@@ -880,7 +1134,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() > 2 && args.at(1).startsWith(QLatin1String("--answer")))
+    if (args.size() > 2 && (args.at(1).startsWith(QLatin1String("--answer")) || args.at(1) == QLatin1String("--take")))
         return childMain(args);
     if (args.size() > 3 && args.at(1) == QLatin1String("--hold"))
         return childMain(args);
