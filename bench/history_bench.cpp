@@ -1,11 +1,14 @@
 // Prints how long the learning history takes at the size of five years of an
 // hour's practice a day (about two million answers): filling and upgrading a
 // scratch file, the queries the history window runs when it opens and when
-// the period changes, writing one more answer, and the CSV export.
+// the period changes, writing one more answer, and the CSV export; then the
+// side file of answers that waited: its size, the time to write it to a
+// history and the memory that takes, at 100,000 answers and near its limits.
 // Figures, not verdicts.
 
 #include "history/historyschema.h"
 #include "history/historystore.h"
+#include "history/waitinganswers.h"
 #include "history/wallclock.h"
 #include "historyview/historywindow.h"
 #include "platform/filechooser.h"
@@ -15,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -141,12 +145,172 @@ struct FixedChooser final : SaveFileChooser {
     }
 };
 
+// The process's peak memory since the last resetPeak(), in MiB (Linux).
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+double rssMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// `count` answers waiting in `sessions` sessions of the training, as a
+// learner's side file holds them: single notes, some wrong, a key or two.
+WaitingAnswers waitingAnswers(int count, int sessions, const QDateTime &from)
+{
+    WaitingAnswers w;
+    for (int i = 0; i < sessions; ++i) {
+        StoreSession s;
+        s.mode = HistoryMode::Training;
+        s.startedAt = from.addSecs(qint64(i) * count / sessions * 3);
+        w.sessions.push_back(s);
+    }
+    std::mt19937 random(20270104);
+    for (int i = 0; i < count; ++i) {
+        AnswerRecord a;
+        const int step = StaffNote::of('C', 4).step - 5 + int(random() % 18);
+        a.result.question.notes = {StaffNote{step, 0}};
+        const bool right = random() % 100 < 85;
+        const int response = 600 + int(random() % 3400);
+        a.result.struck = {{right ? a.result.question.notes.front().midi() : 61, response}};
+        a.result.right = right;
+        a.result.responseMs = response;
+        a.result.limitMs = 5000;
+        w.ops.push_back({int(qint64(i) * sessions / count), a, from.addSecs(qint64(i) * 3)});
+    }
+    return w;
+}
+
 template <class F> double timed(F &&f)
 {
     QElapsedTimer t;
     t.start();
     f();
     return ms(t);
+}
+
+// The side file: 100,000 answers (as many as wait in memory) written to a
+// new history at the start, then files near the two limits read through.
+void sideFileFigures(const WallClock &clock)
+{
+    QTemporaryDir sideDir;
+    const QString history = sideDir.filePath(QStringLiteral("history.sqlite"));
+    const QString side = WaitingFileBeside(history);
+    constexpr int kWaiting = 100000;
+    const WaitingAnswers w = waitingAnswers(kWaiting, 200, clock.now().addDays(-3));
+    const QByteArray lines = WaitingLines(w, QStringLiteral("bench"));
+    const QByteArray old = EncodeWaiting(w);
+    std::printf("side file of %d answers: %.1f MiB a line a record, %.1f MiB as the program before wrote it "
+                "(read whole up to %.0f MiB)\n",
+                kWaiting, lines.size() / 1048576.0, old.size() / 1048576.0, kMaxOldWaitingBytes / 1048576.0);
+    for (const auto &[what, text] : {std::pair{"a line a record", lines}, std::pair{"the program before's", old}}) {
+        QFile::remove(history);
+        QFile::remove(history + QStringLiteral("-wal"));
+        QFile::remove(history + QStringLiteral("-shm"));
+        {
+            QFile out(side);
+            out.open(QIODevice::WriteOnly);
+            out.write(text);
+        }
+        // As the program's window takes it: a step at a time through its
+        // event loop, the longest step being the longest the window waits.
+        HistoryStore taker(history, clock);
+        taker.setUpgradeOnThread(true);
+        int batches = 0;
+        taker.setTakeStep([&](HistoryStore::TakeStep step, int) {
+            batches += step == HistoryStore::TakeStep::BatchCommitted ? 1 : 0;
+        });
+        const double before = rssMiB();
+        resetPeak();
+        double longestStep = 0;
+        int steps = 1;
+        const double took = timed([&] {
+            longestStep = timed([&] { taker.open(); });
+            while (taker.waitingAnswers() > 0 && QFileInfo::exists(side)) {
+                longestStep = std::max(longestStep, timed([] { QCoreApplication::sendPostedEvents(); }));
+                ++steps;
+            }
+        });
+        std::printf("  taking it (%s) at the start: %.1f s in %d steps of the window's thread, the longest "
+                    "%.0f ms, %d batches; memory at most %.0f MiB over the %.0f MiB before; %s\n",
+                    what, took / 1000.0, steps, longestStep, batches, peakMiB() - before, before,
+                    QFileInfo::exists(side) ? "the file is still there" : "the file is gone");
+    }
+    // Near the limits: a file of lines near kMaxWaitingBytes read through
+    // as the take does before writing, and one of the program before near
+    // kMaxOldWaitingBytes read whole and rewritten in lines.
+    {
+        QFile out(side);
+        out.open(QIODevice::WriteOnly);
+        out.write(WaitingHeaderLine(QStringLiteral("near the limit")));
+        QByteArray sessions;
+        for (const StoreSession &s : w.sessions)
+            sessions += WaitingSessionLine(s);
+        out.write(sessions);
+        QByteArray ops;
+        for (const StoreOp &op : w.ops)
+            ops += WaitingOpLine(op);
+        ops.truncate(ops.lastIndexOf('\n', ops.size() / 10) + 1);
+        while (out.size() + ops.size() <= kMaxWaitingBytes)
+            out.write(ops);
+    }
+    const double sideMiB = QFileInfo(side).size() / 1048576.0;
+    const double before = rssMiB();
+    resetPeak();
+    int read = 0;
+    const double readMs = timed([&] {
+        WaitingReader reader;
+        reader.open(side);
+        StoreOp op;
+        while (reader.next(op) == WaitingReader::Step::Op)
+            ++read;
+    });
+    std::printf("  a file of lines of %.0f MiB (%d answers) read through: %.1f s, memory at most %.0f MiB over "
+                "the %.0f MiB before\n",
+                sideMiB, read, readMs / 1000.0, peakMiB() - before, before);
+    {
+        WaitingAnswers big = w;
+        const WaitingAnswers tenth = waitingAnswers(kWaiting / 10, 20, clock.now().addDays(-3));
+        while (EncodeWaiting(big).size() + old.size() / 10 < kMaxOldWaitingBytes)
+            big.ops.insert(big.ops.end(), tenth.ops.begin(), tenth.ops.end());
+        QFile out(side);
+        out.open(QIODevice::WriteOnly);
+        out.write(EncodeWaiting(big));
+    }
+    const double oldMiB = QFileInfo(side).size() / 1048576.0;
+    const double oldBefore = rssMiB();
+    resetPeak();
+    int decoded = 0;
+    const double convertMs = timed([&] {
+        QFile in(side);
+        in.open(QIODevice::ReadOnly);
+        WaitingAnswers back;
+        DecodeWaiting(in.readAll(), back);
+        decoded = back.answers();
+        WaitingLines(back, QStringLiteral("rewritten"));
+    });
+    std::printf("  a file of the program before of %.0f MiB (%d answers) read whole and rewritten in lines: %.1f s, "
+                "memory at most %.0f MiB over the %.0f MiB before (at the old limit of 256 MiB it took 2.36 GB)\n",
+                oldMiB, decoded, convertMs / 1000.0, peakMiB() - oldBefore, oldBefore);
 }
 
 } // namespace
@@ -157,6 +321,11 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--side-file"))) {
+        SystemWallClock clock;
+        sideFileFigures(clock);
+        return 0;
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.sqlite"));
     SystemWallClock clock;
@@ -312,5 +481,7 @@ int main(int argc, char *argv[])
                     "events meanwhile %.1f ms   (target <= 50)\n",
                     ms(took) / 1000.0, QFileInfo(chooser.path).size() / 1048576.0, longestNs / 1e6);
     }
+
+    sideFileFigures(clock);
     return 0;
 }

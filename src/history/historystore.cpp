@@ -130,6 +130,19 @@ class UpgradeReceiver final : public QObject
     std::function<void()> ended_;
 };
 
+// Lives on the window's thread: takes the side file a step at a time, each
+// asked for through the thread's event loop.
+class StepReceiver final : public QObject
+{
+    Q_OBJECT
+  public:
+    explicit StepReceiver(std::function<void()> step) : step_(std::move(step)) {}
+    Q_INVOKABLE void step() { step_(); }
+
+  private:
+    std::function<void()> step_;
+};
+
 } // namespace
 
 HistoryStore::HistoryStore(const QString &path, const WallClock &clock)
@@ -234,6 +247,17 @@ void HistoryStore::upgradeEnded()
     upgradeFinished();
 }
 
+void HistoryStore::takeNextStep()
+{
+    if (!stepping_)
+        return;
+    stepDue_ = true;
+    flush();
+    stepDue_ = false;
+    if (notesCame_ && !notes_.isEmpty())
+        notesCame_();
+}
+
 void HistoryStore::afterOpening()
 {
     if (state_ == State::NotKept)
@@ -322,46 +346,83 @@ void HistoryStore::finishSession(SessionHandle session, const Report *testReport
 // or another copy, goes on where the last batch ended. The file is removed
 // once all of it is written, and the note after it. A side file that cannot
 // be read now waits for a later start.
-HistoryFailure HistoryStore::takeWaitingFile()
-{
-    const QString file = WaitingFileBeside(path());
+struct HistoryStore::Taking {
     WaitingReader reader;
-    WaitingReader::Opened opened = reader.open(file);
-    if (opened == WaitingReader::Opened::Old) {
-        switch (ConvertOldSideFile(file, NewToken(clock_))) {
-        case Converted::Yes:
-            opened = reader.open(file);
-            break;
-        case Converted::NotASideFile:
-            opened = WaitingReader::Opened::Bad;
-            break;
-        case Converted::NotWritten:
+    bool writing = false; // read through; being written
+    int position = 0;     // answers and ends read (while writing)
+    int written = 0;      // answers written
+    bool changed = false; // a line not read through before: left for a later start
+};
+
+// One step of taking the side file: a stretch of reading it through, or one
+// batch (the first batch with the reading when the file is short). `more`
+// says whether another step follows.
+HistoryFailure HistoryStore::takeStep(bool &more)
+{
+    more = false;
+    const QString file = WaitingFileBeside(path());
+    if (!taking_) {
+        auto t = std::make_unique<Taking>();
+        WaitingReader::Opened opened = t->reader.open(file);
+        if (opened == WaitingReader::Opened::Old) {
+            switch (ConvertOldSideFile(file, NewToken(clock_))) {
+            case Converted::Yes:
+                opened = t->reader.open(file);
+                break;
+            case Converted::NotASideFile:
+                opened = WaitingReader::Opened::Bad;
+                break;
+            case Converted::NotWritten:
+                return HistoryFailure::None;
+            }
+        }
+        if (opened == WaitingReader::Opened::Absent || opened == WaitingReader::Opened::Unusable)
+            return HistoryFailure::None;
+        if (opened != WaitingReader::Opened::Ready) {
+            setSideFileAside(file);
             return HistoryFailure::None;
         }
+        taking_ = std::move(t);
+        sideAnswers_ = 0;
     }
-    if (opened == WaitingReader::Opened::Absent || opened == WaitingReader::Opened::Unusable)
-        return HistoryFailure::None;
-    int answers = 0;
-    if (opened == WaitingReader::Opened::Ready) {
+    Taking &t = *taking_;
+    if (!t.writing) {
         StoreOp op;
-        WaitingReader::Step step;
-        while ((step = reader.next(op)) == WaitingReader::Step::Op)
-            answers += op.answer ? 1 : 0;
-        if (step == WaitingReader::Step::Bad)
-            opened = WaitingReader::Opened::Bad;
+        WaitingReader::Step step = WaitingReader::Step::Op;
+        int read = 0;
+        while (read < kReadStep && (step = t.reader.next(op)) == WaitingReader::Step::Op) {
+            sideAnswers_ += op.answer ? 1 : 0;
+            ++read;
+        }
+        if (step == WaitingReader::Step::Bad) {
+            taking_.reset();
+            setSideFileAside(file);
+            return HistoryFailure::None;
+        }
+        more = true;
+        if (step == WaitingReader::Step::Op)
+            return HistoryFailure::None;
+        t.reader.open(file);
+        t.writing = true;
+        if (read > kReadStep / 2)
+            return HistoryFailure::None; // the batches from the next step on
     }
-    if (opened != WaitingReader::Opened::Ready) {
-        setSideFileAside(file);
-        return HistoryFailure::None;
-    }
-    sideAnswers_ = answers;
-    reader.open(file);
-    if (const HistoryFailure f = takeBatches(reader); f != HistoryFailure::None)
+    bool ended = false;
+    if (const HistoryFailure f = takeBatch(t, ended); f != HistoryFailure::None) {
+        taking_.reset();
+        more = false;
         return f;
-    if (!QFile::remove(file))
+    }
+    more = !ended;
+    if (more)
+        return HistoryFailure::None;
+    const int fromLastRun = t.written - addedToSide_;
+    const std::unique_ptr<Taking> taken = std::move(taking_);
+    const WaitingReader &reader = taken->reader;
+    if (t.changed || !QFile::remove(file))
         return HistoryFailure::None; // all of it is written: the next start removes it
     if (takeStep_)
-        takeStep_(TakeStep::FileRemoved, answers);
+        takeStep_(TakeStep::FileRemoved, taken->written);
     QSqlQuery done(connection_.database());
     done.prepare(QStringLiteral("DELETE FROM waiting_taken WHERE token = ?"));
     BindAll(done, {reader.token()});
@@ -370,12 +431,11 @@ HistoryFailure HistoryStore::takeWaitingFile()
     // Our sessions whose answers went through the file go on in their rows.
     if (side_ && side_->token == reader.token())
         for (std::size_t h = 0; h < side_->index.size(); ++h)
-            if (const int i = side_->index[h]; i >= 0 && i < int(reader.sessions().size())) {
-                sessions_[h].id = reader.sessions()[std::size_t(i)].id;
-                sessions_[h].finished = reader.sessions()[std::size_t(i)].finished;
+            if (const int i = side_->index[h]; i >= 0 && i < int(taken->reader.sessions().size())) {
+                sessions_[h].id = taken->reader.sessions()[std::size_t(i)].id;
+                sessions_[h].finished = taken->reader.sessions()[std::size_t(i)].finished;
                 sessions_[h].checkId = false;
             }
-    const int fromLastRun = answers - addedToSide_;
     side_.reset();
     aside_.clear();
     addedToSide_ = 0;
@@ -385,77 +445,80 @@ HistoryFailure HistoryStore::takeWaitingFile()
     return HistoryFailure::None;
 }
 
-HistoryFailure HistoryStore::takeBatches(WaitingReader &reader)
+// One batch in one transaction with the note of how far the file is written.
+HistoryFailure HistoryStore::takeBatch(Taking &t, bool &ended)
 {
     QSqlDatabase db = connection_.database();
+    WaitingReader &reader = t.reader;
     const QString token = reader.token();
-    int position = 0; // the file's answers and ends read
-    for (;;) {
-        QSqlError error;
-        if (!ExecHistorySql(db, QStringLiteral("BEGIN IMMEDIATE"), error))
-            return connection_.classify(error);
-        const auto failed = [&] {
-            QSqlError ignored;
-            ExecHistorySql(db, QStringLiteral("ROLLBACK"), ignored);
-            return connection_.classify(error);
-        };
-        // Only the file beside the history is being written: a note of
-        // another is of one removed before its note was.
-        QSqlQuery q(db);
-        if (!ExecHistorySql(db,
-                            QStringLiteral("CREATE TABLE IF NOT EXISTS waiting_taken (token TEXT PRIMARY KEY, "
-                                           "done INTEGER NOT NULL, session_ids TEXT NOT NULL)"),
-                            error))
-            return failed();
-        q.prepare(QStringLiteral("DELETE FROM waiting_taken WHERE token <> ?"));
-        BindAll(q, {token});
-        if (!RunHistoryQuery(q, error))
-            return failed();
-        q.prepare(QStringLiteral("SELECT done, session_ids FROM waiting_taken WHERE token = ?"));
-        BindAll(q, {token});
-        if (!RunHistoryQuery(q, error))
-            return failed();
-        int done = 0;
-        QString ids;
-        if (q.next()) {
-            done = q.value(0).toInt();
-            ids = q.value(1).toString();
-        }
-        q.finish();
-        StoreOp op;
-        WaitingReader::Step step = WaitingReader::Step::Op;
-        while (position < done && (step = reader.next(op)) == WaitingReader::Step::Op)
-            ++position;
-        TakeSessionIds(ids, reader.sessions());
-        for (int inBatch = 0; step == WaitingReader::Step::Op && inBatch < kWaitingBatch; ++inBatch) {
-            if ((step = reader.next(op)) != WaitingReader::Step::Op)
-                break;
-            Session &s = reader.sessions()[std::size_t(op.session)];
-            if (!writeOp(s, op, error))
-                return failed();
-            if (!op.answer)
-                s.finished = true;
-            ++position;
-        }
-        if (step == WaitingReader::Step::Bad) {
-            // Changed since it was read through: left for a later start.
-            QSqlError ignored;
-            ExecHistorySql(db, QStringLiteral("ROLLBACK"), ignored);
-            return HistoryFailure::None;
-        }
-        q.prepare(QStringLiteral("INSERT OR REPLACE INTO waiting_taken (token, done, session_ids) VALUES (?, ?, ?)"));
-        BindAll(q, {token, position, SessionIdsText(reader.sessions())});
-        if (!RunHistoryQuery(q, error))
-            return failed();
-        if (takeStep_)
-            takeStep_(TakeStep::BatchWritten, position);
-        if (!ExecHistorySql(db, QStringLiteral("COMMIT"), error))
-            return failed();
-        if (takeStep_)
-            takeStep_(TakeStep::BatchCommitted, position);
-        if (step == WaitingReader::Step::End)
-            return HistoryFailure::None;
+    QSqlError error;
+    if (!ExecHistorySql(db, QStringLiteral("BEGIN IMMEDIATE"), error))
+        return connection_.classify(error);
+    const auto failed = [&] {
+        QSqlError ignored;
+        ExecHistorySql(db, QStringLiteral("ROLLBACK"), ignored);
+        return connection_.classify(error);
+    };
+    // Only the file beside the history is being written: a note of another
+    // is of one removed before its note was.
+    QSqlQuery q(db);
+    if (!ExecHistorySql(db,
+                        QStringLiteral("CREATE TABLE IF NOT EXISTS waiting_taken (token TEXT PRIMARY KEY, "
+                                       "done INTEGER NOT NULL, session_ids TEXT NOT NULL)"),
+                        error))
+        return failed();
+    q.prepare(QStringLiteral("DELETE FROM waiting_taken WHERE token <> ?"));
+    BindAll(q, {token});
+    if (!RunHistoryQuery(q, error))
+        return failed();
+    q.prepare(QStringLiteral("SELECT done, session_ids FROM waiting_taken WHERE token = ?"));
+    BindAll(q, {token});
+    if (!RunHistoryQuery(q, error))
+        return failed();
+    int done = 0;
+    QString ids;
+    if (q.next()) {
+        done = q.value(0).toInt();
+        ids = q.value(1).toString();
     }
+    q.finish();
+    StoreOp op;
+    WaitingReader::Step step = WaitingReader::Step::Op;
+    while (t.position < done && (step = reader.next(op)) == WaitingReader::Step::Op)
+        ++t.position;
+    TakeSessionIds(ids, reader.sessions());
+    int answers = 0;
+    for (int inBatch = 0; step == WaitingReader::Step::Op && inBatch < kWaitingBatch; ++inBatch) {
+        if ((step = reader.next(op)) != WaitingReader::Step::Op)
+            break;
+        Session &s = reader.sessions()[std::size_t(op.session)];
+        if (!writeOp(s, op, error))
+            return failed();
+        if (!op.answer)
+            s.finished = true;
+        answers += op.answer ? 1 : 0;
+        ++t.position;
+    }
+    if (step == WaitingReader::Step::Bad) {
+        // Changed since it was read through: left for a later start.
+        QSqlError ignored;
+        ExecHistorySql(db, QStringLiteral("ROLLBACK"), ignored);
+        t.changed = ended = true;
+        return HistoryFailure::None;
+    }
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO waiting_taken (token, done, session_ids) VALUES (?, ?, ?)"));
+    BindAll(q, {token, t.position, SessionIdsText(reader.sessions())});
+    if (!RunHistoryQuery(q, error))
+        return failed();
+    if (takeStep_)
+        takeStep_(TakeStep::BatchWritten, t.position);
+    if (!ExecHistorySql(db, QStringLiteral("COMMIT"), error))
+        return failed();
+    if (takeStep_)
+        takeStep_(TakeStep::BatchCommitted, t.position);
+    t.written += answers;
+    ended = step == WaitingReader::Step::End;
+    return HistoryFailure::None;
 }
 
 // A side file that is not one, or holds a line that is not, moved aside
@@ -554,12 +617,16 @@ bool HistoryStore::keepAside()
 
 int HistoryStore::close(int waitMs)
 {
+    closing_ = true;
     if (state_ == State::Upgrading) {
         // Closing waits for the upgrade: its last step is one transaction,
         // and the answers given meanwhile go into the file it leaves.
         upgrade_.wait();
         upgradeFinished();
     }
+    if (stepping_)
+        takeNextStep(); // the rest of the side file at once
+    closing_ = false;
     if (pending_.empty())
         return 0;
     connection_.setBusyWait(waitMs);
@@ -581,21 +648,35 @@ int HistoryStore::waitingAnswers() const
 
 void HistoryStore::flush()
 {
-    if (!upgradeFinished()) {
-        keepAside(); // where a kill cannot take them, until the file is up to date
+    // Where a kill cannot take them until the file is up to date, or until
+    // the side file they follow is written.
+    if (!upgradeFinished() || (stepping_ && !stepDue_)) {
+        keepAside();
         return;
     }
+    stepping_ = false;
     bool movedAside = false;
     while (takeSideFile_ || !pending_.empty()) {
         const bool taking = takeSideFile_;
+        bool more = false;
         HistoryFailure f = connection_.prepare();
         if (f == HistoryFailure::None)
-            f = taking ? takeWaitingFile() : write(pending_.front());
+            f = taking ? takeStep(more) : write(pending_.front());
         switch (f) {
         case HistoryFailure::None:
             enter(State::Ready);
+            if (taking && more && upgradeOnThread_ && !closing_) {
+                // The window's thread goes on between steps; the next comes
+                // through its event loop.
+                stepping_ = true;
+                if (!takeReceiver_)
+                    takeReceiver_ = std::make_unique<StepReceiver>([this] { takeNextStep(); });
+                QMetaObject::invokeMethod(takeReceiver_.get(), "step", Qt::QueuedConnection);
+                keepAside();
+                return;
+            }
             if (taking) {
-                takeSideFile_ = false;
+                takeSideFile_ = more;
                 continue;
             }
             if (pending_.front().answer)

@@ -13,7 +13,9 @@
 // file as it is given, where a kill cannot take it. The side file is written
 // to the history in batches, each one transaction that also notes, in the
 // history, how much of the file is written: a kill at any moment loses
-// nothing and writes nothing twice. A file that cannot be read as a history
+// nothing and writes nothing twice; with the program's window, a batch a
+// step between its events (100,000 answers: 8 s, no step over 71 ms, see
+// bench/history_bench.cpp). A file that cannot be read as a history
 // is moved aside as history.sqlite.bad-<date>, never deleted, and a new one
 // is begun. When nothing can be written (a full disk, a read-only folder)
 // practice goes on unrecorded. Each of these is said once, as a sentence
@@ -102,6 +104,8 @@ class HistoryStore final : public HistoryRecorder
     // The side file is written this many answers to a transaction: a batch
     // takes about 50 ms (one sync instead of 500).
     static constexpr int kWaitingBatch = 500;
+    // Lines read through a step, about 45 ms.
+    static constexpr int kReadStep = 10000;
     // Where taking the side file stands, for tests that kill the program
     // there: `written` of the file's answers and ends are in the history.
     enum class TakeStep { BatchWritten, BatchCommitted, FileRemoved };
@@ -131,8 +135,10 @@ class HistoryStore final : public HistoryRecorder
     void answerWritten();
     bool writeOp(Session &s, const Pending &op, QSqlError &error);
     void openFile();
-    HistoryFailure takeWaitingFile();
-    HistoryFailure takeBatches(WaitingReader &reader);
+    struct Taking;
+    HistoryFailure takeStep(bool &more);
+    HistoryFailure takeBatch(Taking &t, bool &ended);
+    void takeNextStep();
     void setSideFileAside(const QString &file);
     bool keepAside();
     bool startSideFile(const QString &file);
@@ -171,6 +177,14 @@ class HistoryStore final : public HistoryRecorder
         std::vector<int> index;
     };
     std::optional<SideFile> side_;
+    std::unique_ptr<Taking> taking_;
+    // With the upgrade on a thread (the program's window), the side file is
+    // taken a step at a time through the window's event loop; answers given
+    // meanwhile join it. Closing takes the rest at once.
+    std::unique_ptr<QObject> takeReceiver_;
+    bool stepping_ = false;
+    bool stepDue_ = false;
+    bool closing_ = false;
     int addedToSide_ = 0;        // answers this run added to the side file
     std::vector<Pending> aside_; // those answers and ends, for the training's weights
 };

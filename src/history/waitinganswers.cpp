@@ -418,6 +418,8 @@ WaitingReader::Opened WaitingReader::open(const QString &file)
     const QByteArray first = file_.readLine(kLongestLine);
     if (first.startsWith(R"({"format":1,)"))
         return Opened::Old;
+    if (file_.size() > kMaxWaitingBytes)
+        return Opened::Bad;
     const QJsonObject header = QJsonDocument::fromJson(first).object();
     int format = 0;
     if (!first.endsWith('\n') || !IntIn(header.value(QStringLiteral("format")), kLineFormat, kLineFormat, format) ||

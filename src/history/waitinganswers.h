@@ -49,11 +49,16 @@ struct WaitingAnswers {
 
 // The side file as the program before wrote it, one JSON document; read
 // whole, so only up to kMaxOldWaitingBytes (100,000 answers, as many as it
-// kept, take about 40 MB).
+// kept in memory, take about 23 MB; reading 62 MB whole takes about 110 MB
+// more).
 QByteArray EncodeWaiting(const WaitingAnswers &waiting);
 // False, leaving `out` empty, when the text is not a whole side file.
 bool DecodeWaiting(const QByteArray &bytes, WaitingAnswers &out);
 inline constexpr qint64 kMaxOldWaitingBytes = 64LL * 1024 * 1024;
+// A side file of lines holds at most this much (about 280,000 answers, some
+// runs' worth of the 100,000 the store keeps in memory); anything larger is
+// not ours. Read a line at a time, its size costs time, not memory.
+inline constexpr qint64 kMaxWaitingBytes = 64LL * 1024 * 1024;
 
 // The lines of a side file, each ended by a line feed. `token` names the file
 // for as long as it lives, so that the history can tell how much of it is

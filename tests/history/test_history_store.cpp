@@ -871,6 +871,53 @@ class HistoryStoreTest : public QObject
         QCOMPARE(store.waitingAnswers(), 0);
     }
 
+    // The program's window takes a side file a batch a step, each step asked
+    // for through its event loop; an answer given meanwhile joins the file
+    // behind the others, and closing takes the rest at once.
+    void theWindowTakesASideFileAStepAtATime_data()
+    {
+        QTest::addColumn<bool>("closeMidway");
+        QTest::newRow("every step through the event loop") << false;
+        QTest::newRow("closed after the first step") << true;
+    }
+    void theWindowTakesASideFileAStepAtATime()
+    {
+        QFETCH(bool, closeMidway);
+        StoreOnDisk d;
+        const QString side = d.path + QStringLiteral(".waiting");
+        writeFile(side, WaitingLines(manyWaiting(kManyWaiting), QStringLiteral("steps")));
+        d.store->setUpgradeOnThread(true);
+        d.store->open();
+        QCOMPARE(d.store->state(), HistoryStore::State::Ready);
+        QCOMPARE(countRows(*d.store, QStringLiteral("answers")), HistoryStore::kWaitingBatch);
+        d.clock.set(TestNoon().addDays(1));
+        d.store->recordAnswer(drill(*d.store), Answer(QStringLiteral("G5"), {79}, true, 900));
+        QCOMPARE(countRows(*d.store, QStringLiteral("answers")), HistoryStore::kWaitingBatch);
+        QCOMPARE(d.store->waitingAnswers(), kManyWaiting + 1);
+        if (closeMidway) {
+            QCOMPARE(d.store->close(0), 0);
+        } else {
+            std::vector<int> written;
+            while (d.store->waitingAnswers() > 0 && written.size() < 10) {
+                QCoreApplication::sendPostedEvents();
+                written.push_back(countRows(*d.store, QStringLiteral("answers")));
+            }
+            QCOMPARE(written, (std::vector<int>{2 * HistoryStore::kWaitingBatch, kManyWaiting + 1}));
+            QCOMPARE(d.store->takeNotes(),
+                     QStringList{QStringLiteral("上次关闭时未能写入的 %1 道答题已记入学习记录。").arg(kManyWaiting)});
+        }
+        QVERIFY(!QFileInfo::exists(side));
+        HistoryStore &store = d.reopen();
+        QCOMPARE(countRows(store, QStringLiteral("answers")), kManyWaiting + 1);
+        QCOMPARE(countRows(store, QStringLiteral("sessions")), 4);
+        // The answer given meanwhile came last, in a session of its own.
+        QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+        QVERIFY(q.exec(QStringLiteral("SELECT spelling, session_id FROM answers ORDER BY id DESC LIMIT 1")) &&
+                q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("G5"));
+        QCOMPARE(countRows(store, QStringLiteral("answers WHERE session_id = %1").arg(q.value(1).toInt())), 1);
+    }
+
     // The side file a line a record: whole lines are written, a last one a
     // kill cut off is not a record, any other line that is not one sets the
     // whole file aside as it came.
