@@ -241,18 +241,24 @@ void sideFileFigures(const WallClock &clock)
         });
         const double before = rssMiB();
         resetPeak();
-        double longestStep = 0;
+        double longestStep = 0, answerMs = 0;
         int steps = 1;
+        AnswerRecord meanwhile = w.ops.front().answer.value();
         const double took = timed([&] {
             longestStep = timed([&] { taker.open(); });
             while (taker.waitingAnswers() > 0 && QFileInfo::exists(side)) {
                 longestStep = std::max(longestStep, timed([] { QCoreApplication::sendPostedEvents(); }));
-                ++steps;
+                // An answer given while the batches are written joins the file.
+                if (++steps == 50)
+                    answerMs = timed([&] {
+                        taker.recordAnswer(taker.beginSession(HistoryMode::Drill, ExerciseSettings{}), meanwhile);
+                    });
             }
         });
         std::printf("  taking it (%s) at the start: %.1f s in %d steps of the window's thread, the longest "
-                    "%.0f ms, %d batches; memory at most %.0f MiB over the %.0f MiB before; %s\n",
-                    what, took / 1000.0, steps, longestStep, batches, peakMiB() - before, before,
+                    "%.0f ms, %d batches, an answer given meanwhile %.1f ms; memory at most %.0f MiB over the "
+                    "%.0f MiB before; %s\n",
+                    what, took / 1000.0, steps, longestStep, batches, answerMs, peakMiB() - before, before,
                     QFileInfo::exists(side) ? "the file is still there" : "the file is gone");
     }
     // Near the limits: a file of lines near kMaxWaitingBytes read through

@@ -352,6 +352,8 @@ struct HistoryStore::Taking {
     int position = 0;     // answers and ends read (while writing)
     int written = 0;      // answers written
     bool changed = false; // a line not read through before: left for a later start
+    QString token;        // once read through: the file's token ...
+    int sessions = 0;     // ... and its sessions then
 };
 
 // One step of taking the side file: a stretch of reading it through, or one
@@ -402,6 +404,8 @@ HistoryFailure HistoryStore::takeStep(bool &more)
         more = true;
         if (step == WaitingReader::Step::Op)
             return HistoryFailure::None;
+        t.token = t.reader.token();
+        t.sessions = int(t.reader.sessions().size());
         t.reader.open(file);
         t.writing = true;
         if (read > kReadStep / 2)
@@ -541,6 +545,11 @@ bool HistoryStore::startSideFile(const QString &file)
     if (side_ && opened == WaitingReader::Opened::Ready && reader.token() == side_->token)
         return true;
     side_.reset();
+    // The file being taken was read through already: added to as it is.
+    if (taking_ && taking_->writing && opened == WaitingReader::Opened::Ready && reader.token() == taking_->token) {
+        side_ = SideFile{taking_->token, taking_->sessions, {}};
+        return true;
+    }
     if (opened == WaitingReader::Opened::Old) {
         if (ConvertOldSideFile(file, NewToken(clock_)) != Converted::Yes)
             return false;
@@ -577,6 +586,8 @@ bool HistoryStore::keepAside()
 {
     if (pending_.empty())
         return true;
+    if (taking_ && !taking_->writing)
+        return false; // in memory for the few steps until the file is read through
     const QString file = WaitingFileBeside(path());
     if (!startSideFile(file))
         return false;

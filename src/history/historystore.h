@@ -14,7 +14,7 @@
 // to the history in batches, each one transaction that also notes, in the
 // history, how much of the file is written: a kill at any moment loses
 // nothing and writes nothing twice; with the program's window, a batch a
-// step between its events (100,000 answers: 8 s, no step over 71 ms, see
+// step between its events (100,000 answers: 8 s, no step over 50 ms, see
 // bench/history_bench.cpp). A file that cannot be read as a history
 // is moved aside as history.sqlite.bad-<date>, never deleted, and a new one
 // is begun. When nothing can be written (a full disk, a read-only folder)
@@ -102,8 +102,8 @@ class HistoryStore final : public HistoryRecorder
     int waitingAnswers() const;
 
     // The side file is written this many answers to a transaction: a batch
-    // takes about 50 ms (one sync instead of 500).
-    static constexpr int kWaitingBatch = 500;
+    // takes about 25 ms (one sync instead of 250).
+    static constexpr int kWaitingBatch = 250;
     // Lines read through a step, about 45 ms.
     static constexpr int kReadStep = 10000;
     // Where taking the side file stands, for tests that kill the program

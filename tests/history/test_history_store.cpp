@@ -902,7 +902,12 @@ class HistoryStoreTest : public QObject
                 QCoreApplication::sendPostedEvents();
                 written.push_back(countRows(*d.store, QStringLiteral("answers")));
             }
-            QCOMPARE(written, (std::vector<int>{2 * HistoryStore::kWaitingBatch, kManyWaiting + 1}));
+            // A batch a step, the answer given meanwhile with the last.
+            std::vector<int> batches;
+            for (int n = 2 * HistoryStore::kWaitingBatch; n < kManyWaiting; n += HistoryStore::kWaitingBatch)
+                batches.push_back(n);
+            batches.push_back(kManyWaiting + 1);
+            QCOMPARE(written, batches);
             QCOMPARE(d.store->takeNotes(),
                      QStringList{QStringLiteral("上次关闭时未能写入的 %1 道答题已记入学习记录。").arg(kManyWaiting)});
         }
