@@ -1,0 +1,38 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+cmake_minimum_required(VERSION 3.25)
+# Adds the licence line to every source file that lacks it, first, or second
+# after a #! line or an XML declaration; files that have it stay untouched,
+# so running it twice changes nothing. Which files count: cmake/spdx.cmake.
+#   cmake -P cmake/add_spdx.cmake                 (the tree this file is in)
+#   cmake -DSOURCE_DIR=<top> -P cmake/add_spdx.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/spdx.cmake)
+if(NOT SOURCE_DIR)
+  get_filename_component(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+endif()
+
+qv_spdx_sources(${SOURCE_DIR} sources)
+set(added 0)
+foreach(entry IN LISTS sources)
+  qv_spdx_has(${SOURCE_DIR} "${entry}" has)
+  if(has)
+    continue()
+  endif()
+  qv_spdx_split("${entry}" style path)
+  qv_spdx_licence(${path} licence)
+  qv_spdx_line(${style} ${licence} line)
+  file(READ ${SOURCE_DIR}/${path} text)
+  qv_spdx_first_line("${text}" first rest)
+  qv_spdx_lead(${style} "${first}" lead)
+  if(lead)
+    string(LENGTH "${first}" at)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${text}" 0 ${at} head)
+    string(SUBSTRING "${text}" ${at} -1 tail)
+    file(WRITE ${SOURCE_DIR}/${path} "${head}${line}\n${tail}")
+  else()
+    file(WRITE ${SOURCE_DIR}/${path} "${line}\n${text}")
+  endif()
+  math(EXPR added "${added} + 1")
+  message(STATUS "added to ${path}")
+endforeach()
+message(STATUS "${added} files given their licence line")
