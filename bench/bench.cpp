@@ -142,7 +142,7 @@ struct SilentDialogs final : Dialogs {
 };
 
 struct NoOpener final : ShellOpener {
-    void open(const QUrl &) override {}
+    bool open(const QUrl &) override { return true; }
 };
 
 double ms(Clock::duration d)

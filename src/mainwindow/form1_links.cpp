@@ -3,6 +3,7 @@
 #include "mainwindow/form1.h"
 
 #include "mainwindow/drillcontroller.h"
+#include "mainwindow/helpwindow.h"
 #include "mainwindow/infoarea.h"
 #include "platform/platform.h"
 #include "update/helpfile.h"
@@ -14,12 +15,13 @@
 void TForm1::Panel71Click()
 {
     const QString path = LocateHelpFile(StartDir(), QCoreApplication::applicationDirPath());
-    env_.opener.open(QUrl::fromLocalFile(path));
+    if (!env_.opener.open(QUrl::fromLocalFile(path)))
+        ShowHelpWindow(this, path);
 }
 
 void TForm1::Label9Click()
 {
-    env_.opener.open(DownloadPageUrl());
+    env_.opener.open(DownloadPageUrl()); // without a browser, nothing happens, as it always has
 }
 
 void TForm1::tmChkVerTimer()

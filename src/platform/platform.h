@@ -26,6 +26,8 @@ class ShellOpener
   public:
     virtual ~ShellOpener() = default;
     // Hands a local file or a web address to the desktop's default program.
-    // Failures are the desktop's to report, not ours.
-    virtual void open(const QUrl &url) = 0;
+    // False when the desktop has no program to hand it to (Debian 12 without
+    // xdg-utils: "Unable to detect a launcher"); what the program then opened
+    // with it, and whether that failed, is the desktop's to report.
+    virtual bool open(const QUrl &url) = 0;
 };

@@ -33,9 +33,9 @@ Dialogs::Answer QtDialogs::confirm(QWidget *parent, const QString &caption, cons
     return noClicked ? Answer::No : Answer::Closed;
 }
 
-void DesktopOpener::open(const QUrl &url)
+bool DesktopOpener::open(const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 QFileDialog *CreateSaveDialog(QWidget *parent, const QString &caption, const QString &suggestedPath,

@@ -15,7 +15,7 @@ class QtDialogs final : public Dialogs
 class DesktopOpener final : public ShellOpener
 {
   public:
-    void open(const QUrl &url) override;
+    bool open(const QUrl &url) override;
 };
 
 // The toolkit's own save dialog rather than the desktop's: the desktop's

@@ -63,7 +63,12 @@ struct RecordingOpenChooser final : OpenFileChooser {
 
 struct RecordingOpener final : ShellOpener {
     QList<QUrl> opened;
-    void open(const QUrl &url) override { opened.append(url); }
+    bool launcher = true; // false: a desktop with no program to open anything with
+    bool open(const QUrl &url) override
+    {
+        opened.append(url);
+        return launcher;
+    }
 };
 
 // Ignores input only in name: the test sees whether it was asked to, and
