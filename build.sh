@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # QuorVane's one entry point for developers on Debian 12.
-#   ./build.sh run     install what is missing, build, start the program
-#   ./build.sh test    install what is missing, build, run every test, then
+#   ./build.sh run     install what is missing, build the program alone, start it
+#   ./build.sh test    install what is missing, build with warnings as errors, run every test, then
 #                      again under AddressSanitizer + UndefinedBehaviorSanitizer,
 #                      and the suites whose code runs threads under ThreadSanitizer
 #   ./build.sh bench   build and print the start-up, latency, history and score figures
 #   ./build.sh package build the Debian package build/package/quorvane_<version>_<arch>.deb
-#                      and show what lintian says of it
+#                      with dpkg-buildpackage from debian/, twice in two folders to
+#                      show that it is reproducible, check it and show what lintian says
 # Package installs use sudo unless run as root; everything else runs as you.
 set -euo pipefail
+shopt -s inherit_errexit # a failing step inside $(...) stops the script too
 cd "$(dirname "$0")"
+# The same in every locale: CPack's archive library, for one, cannot name the
+# usage notes (使用说明.txt) outside a UTF-8 locale. Debian 12's C library
+# always has C.UTF-8.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config
@@ -25,7 +32,8 @@ BUILD_PACKAGES=(
 )
 # dpkg-dev and file: CPack asks dpkg-shlibdeps which packages the program's
 # libraries come from; lintian and man-db check the package and its manual pages.
-PACKAGE_PACKAGES=(dpkg-dev file lintian man-db)
+# debhelper: debian/rules builds the package with dh.
+PACKAGE_PACKAGES=(dpkg-dev file lintian man-db debhelper)
 # pulseaudio: the sound tests and the benchmark run a private server with a null sink;
 # pulseaudio-utils: the microphone test adds a recording device to it (pactl).
 # g++-mingw-w64-x86-64: the sources built only for Windows are compiled by the tests.
@@ -48,12 +56,31 @@ need_packages() {
   fi
 }
 
-build() { # build DIR [cmake options...]
+configure() { # configure DIR [cmake options...]: once, or again when options are given
   local dir=$1; shift
-  if [ ! -f "$dir/build.ninja" ]; then
+  if [ ! -f "$dir/build.ninja" ] || [ $# -gt 0 ]; then
     cmake -S . -B "$dir" -G Ninja "$@"
   fi
-  cmake --build "$dir"
+}
+
+build() { # build DIR [cmake options...]: everything, tests and benchmarks too
+  configure "$@"
+  cmake --build "$1"
+}
+
+# The package from a copy of the tracked files (a clean clone's tree, with
+# their changes not yet committed) in FOLDER, by dpkg-buildpackage; prints
+# where the .deb is. The date of every file and of the changelog entry is the
+# last commit's, so that two builds agree.
+package_in() { # package_in FOLDER [DEB_BUILD_OPTIONS]
+  local folder=$1 options=${2:-} version tree
+  version=$(dpkg-parsechangelog -S Version)
+  tree=$folder/quorvane-$version
+  rm -rf "$folder"
+  mkdir -p "$tree"
+  git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$tree"
+  (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$(nproc) $options" dpkg-buildpackage -us -uc >&2)
+  echo "$folder/quorvane_${version}_$(dpkg --print-architecture).deb"
 }
 
 run_tests() { # run_tests DIR
@@ -63,23 +90,24 @@ run_tests() { # run_tests DIR
 case "${1:-run}" in
   run)
     need_packages "${BUILD_PACKAGES[@]}"
-    build build
+    # The program and the usage notes beside it, not the tests and benchmarks
+    # (488 targets, 2 min 41 s on 15 cores before the window showed).
+    configure build
+    cmake --build build --target quorvane quorvane_help
     exec ./build/src/app/quorvane
     ;;
   test)
     need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    build build
+    build build -DQUORVANE_WERROR=ON
     run_tests build
     echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
-    build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON
+    build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_WERROR=ON
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_tests build-asan
     echo "== the suites whose code runs threads, under ThreadSanitizer =="
-    if [ ! -f build-tsan/build.ninja ]; then
-      cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON
-    fi
+    configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON -DQUORVANE_WERROR=ON
     cmake --build build-tsan --target qv_threaded_tests
     # die_after_fork=0: the JACK test starts its server after threads exist.
     TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp" \
@@ -95,12 +123,29 @@ case "${1:-run}" in
     ./build/quorvane_sight_bench
     ;;
   package)
-    need_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
-    build build
-    made=$(cd build && cpack -G DEB | sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p')
-    [ -n "$made" ] || { echo "cpack made no package" >&2; exit 1; }
-    echo "== lintian =="
-    lintian --fail-on error "$made"
+    need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    export SOURCE_DATE_EPOCH
+    echo "== the package, with its tests =="
+    first=$(package_in "$PWD/build/package/one")
+    echo "== again in another folder, without the tests, to compare =="
+    second=$(package_in "$PWD/build/package/another/place" nocheck)
+    if ! cmp "$first" "$second"; then
+      echo "two builds of the same tree differ: diffoscope $first $second" >&2
+      exit 1
+    fi
+    echo "reproducible: $(sha256sum "$first" | cut -d' ' -f1) both times"
+    made=build/package/$(basename "$first")
+    cp "$first" "$made"
+    echo "== what it holds =="
+    cmake -DDEB="$PWD/$made" -DWORK="$PWD/build/package/check" \
+      -DPROGRAM="$(dirname "$first")/quorvane-$(dpkg-parsechangelog -S Version)/obj-$(dpkg-architecture -q DEB_HOST_GNU_TYPE)/src/app/quorvane" \
+      -DBINDIR=bin -DDATADIR=share -DAPP_ID=example.quorvane.QuorVane "-DICON_SIZES=16;32;48;64;128;256" \
+      -DVERSION="$(dpkg-parsechangelog -S Version)" -DARCH="$(dpkg --print-architecture)" \
+      -DDPKG_DEB="$(command -v dpkg-deb)" -DLINTIAN="$(command -v lintian)" -DMAN="$(command -v man)" \
+      -P tests/app/package_check.cmake
+    echo "== lintian, every tag =="
+    lintian -I -E --pedantic --tag-display-limit 0 --fail-on error,warning,pedantic "${first%.deb}.changes"
     echo "$made"
     ;;
   *)

@@ -23,13 +23,16 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the SoundFont the
 # synthesizer plays, the SQLite driver of the history, the toolkit's display
 # plugins, the font that shows the Chinese texts, and the libraries opened on
-# first use so that they do not weigh on every start: aubio (the microphone),
-# libcurl (the version check) and libzip (packed scores).
+# first use so that they do not weigh on every start: libcurl (the version
+# check) and libzip (packed scores). debian/control names the same.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fluid-soundfont-gm | timgm6mb-soundfont, libqt6sql6-sqlite, qt6-qpa-plugins, fonts-wqy-microhei, libaubio5, libcurl4, libzip4")
-# The toolkit's own dialogs in Chinese, and the fonts the staff and the
-# report card are drawn with (others stand in without them).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-freefont-otf, fonts-dejavu-core, fonts-urw-base35")
+    "fluid-soundfont-gm | timgm6mb-soundfont, libqt6sql6-sqlite, qt6-qpa-plugins, fonts-wqy-microhei, libcurl4, libzip4")
+# The toolkit's own dialogs in Chinese, the fonts the staff and the report
+# card are drawn with (others stand in without them), aubio, opened only when
+# the microphone is turned on (which says when it is missing), and xdg-utils,
+# which opens the usage notes (a window of our own shows them without it).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-dejavu-core, fonts-freefont-otf, fonts-urw-base35, libaubio5, qt6-translations-l10n, xdg-utils")
 # CPack puts the summary first and indents these lines; an empty line parts
 # the paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "QuorVane trains reading music notation, in Chinese. A note appears on a

@@ -6,7 +6,9 @@
 #
 # cmake -DCPACK=... -DBUILD_DIR=... -DWORK=... -DPROGRAM=... -DBINDIR=bin -DDATADIR=share
 #       -DAPP_ID=... -DICON_SIZES=16;32;... -DVERSION=... -DARCH=amd64
-#       -DDPKG_DEB=... -DLINTIAN=... -DMAN=... -P package_check.cmake
+#       -DDPKG_DEB=... -DLINTIAN=... -DMAN=... [-DDEB=<a .deb made elsewhere>] -P package_check.cmake
+# With DEB, checks that package (./build.sh package gives the one that
+# dpkg-buildpackage made) instead of making one with CPack.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -25,11 +27,15 @@ set(accepted_warnings
 )
 
 file(REMOVE_RECURSE ${WORK})
-execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}
-                RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
-set(deb ${WORK}/quorvane_${VERSION}_${ARCH}.deb)
-if(NOT rc EQUAL 0 OR NOT EXISTS ${deb})
-  message(FATAL_ERROR "cpack made no ${deb} (${rc}):\n${log}")
+if(DEB)
+  set(deb ${DEB})
+else()
+  execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  set(deb ${WORK}/quorvane_${VERSION}_${ARCH}.deb)
+  if(NOT rc EQUAL 0 OR NOT EXISTS ${deb})
+    message(FATAL_ERROR "cpack made no ${deb} (${rc}):\n${log}")
+  endif()
 endif()
 
 # The control fields.
@@ -41,6 +47,7 @@ field(Version version)
 field(Architecture architecture)
 field(Maintainer maintainer)
 field(Depends depends)
+field(Recommends recommends)
 field(Section section)
 if(NOT package STREQUAL "quorvane" OR NOT version STREQUAL VERSION OR NOT architecture STREQUAL ARCH)
   problem("the package is '${package}' '${version}' '${architecture}'")
@@ -53,10 +60,19 @@ endif()
 string(REGEX REPLACE " \\([^)]*\\)" "" depends_names "${depends}")
 string(REPLACE ", " ";" depends_names "${depends_names}")
 foreach(needed libc6 libqt6core6 libqt6widgets6 libqt6sql6 libqt6charts6 libfluidsynth3 libpulse0 libasound2
-               librtmidi6 libzip4 libcurl4 libaubio5 "fluid-soundfont-gm | timgm6mb-soundfont" libqt6sql6-sqlite
+               librtmidi6 libzip4 libcurl4 "fluid-soundfont-gm | timgm6mb-soundfont" libqt6sql6-sqlite
                qt6-qpa-plugins fonts-wqy-microhei)
   if(NOT needed IN_LIST depends_names)
     problem("Depends lacks ${needed}: ${depends}")
+  endif()
+endforeach()
+# aubio (with 58 packages and 117 MB behind it) is opened only when the
+# microphone is turned on, which says when it is missing; xdg-utils opens the
+# usage notes, which otherwise show in a window of the program's own.
+string(REPLACE ", " ";" recommends_names "${recommends}")
+foreach(wanted libaubio5 xdg-utils)
+  if(NOT wanted IN_LIST recommends_names OR wanted IN_LIST depends_names)
+    problem("${wanted} is not recommended, or is a dependency: Depends: ${depends}; Recommends: ${recommends}")
   endif()
 endforeach()
 
