@@ -19,6 +19,7 @@
 #include "practice/timesource.h"
 #include "sound/instrumentlist.h"
 #include "sound/notesounder.h"
+#include "sound/soundfailure.h"
 #include "update/versioncheck.h"
 #include "widgets/bevelpanel.h"
 #include "widgets/computerkeyfilter.h"
@@ -279,8 +280,10 @@ void TForm1::OpenMidiOut()
     // A sound server is connected in the background: when no audio output can
     // be started the same box comes, after the window has appeared.
     const auto report = [this](int result) {
-        env_.dialogs.error(nullptr, QStringLiteral("错误"),
-                           QStringLiteral("初始化声卡失败，错误号:") + QString::number(result));
+        QString text = QStringLiteral("初始化声卡失败，错误号:") + QString::number(result);
+        if (const QString why = SoundFailureExplanation(result); !why.isEmpty())
+            text += QLatin1Char('\n') + why;
+        env_.dialogs.error(nullptr, QStringLiteral("错误"), text);
     };
     const int result = midiOut_.OpenMidiOut(report);
     if (result != 0)

@@ -66,7 +66,9 @@ class DevicesWindowTest : public QObject
         // Given time enough on a machine running the whole suite at once.
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), 1, 20000);
         QCOMPARE(dialogs.errors.first().caption, QStringLiteral("错误"));
-        QCOMPARE(dialogs.errors.first().text, QStringLiteral("初始化声卡失败，错误号:3"));
+        QCOMPARE(dialogs.errors.first().text, QStringLiteral("初始化声卡失败，错误号:3\n"
+                                                             "没有可以发声的地方：既没有运行中的 PulseAudio 或 "
+                                                             "PipeWire 声音服务，也没有可用的 ALSA 声卡。"));
         QVERIFY(synth.audioDriver().isEmpty());
         QTest::mouseClick(KeyNamed(form, QStringLiteral("C4")), Qt::LeftButton, {}, QPoint(10, 140));
         QTest::qWait(100);

@@ -411,7 +411,8 @@ class KeyboardTest : public QObject
         TForm1 quiet(silent.env);
         QCOMPARE(silent.dialogs.errors.size(), 1);
         QCOMPARE(silent.dialogs.errors[0].caption, QStringLiteral("错误"));
-        QCOMPARE(silent.dialogs.errors[0].text, QStringLiteral("初始化声卡失败，错误号:2"));
+        QCOMPARE(silent.dialogs.errors[0].text,
+                 QStringLiteral("初始化声卡失败，错误号:2\n音色库（SoundFont）文件读不出来，可能已经损坏。"));
         BevelPanel *k = KeyNamed(quiet, QStringLiteral("C4"));
         QVERIFY(k);
         QTest::mousePress(k, Qt::LeftButton);
