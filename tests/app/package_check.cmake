@@ -145,6 +145,15 @@ foreach(page man/man1/quorvane.1.gz man/zh_CN/man1/quorvane.1.gz)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=200 ${MAN} -l ${path}
                   OUTPUT_VARIABLE text ERROR_QUIET)
   string(REGEX REPLACE "[‐-]\n *" "-" text "${text}")
+  # groff joins input lines with a space, which Chinese never has after its
+  # punctuation; the page ends such lines with \:\c.
+  if(page MATCHES "zh_CN")
+    string(REGEX MATCHALL "[^\n]*(。|，|；|：|、|（) [^\n]*" spaced "${text}")
+    if(spaced)
+      list(JOIN spaced "\n" spaced)
+      problem("${page} has a space after Chinese punctuation:\n${spaced}")
+    endif()
+  endif()
   if(NOT text MATCHES "QuorVane ${VERSION}")
     problem("${page} does not carry the version ${VERSION}")
   endif()
