@@ -68,18 +68,23 @@ build() { # build DIR [cmake options...]: everything, tests and benchmarks too
   cmake --build "$1"
 }
 
-# The package from a copy of the tracked files (a clean clone's tree, with
-# their changes not yet committed) in FOLDER, by dpkg-buildpackage; prints
-# where the .deb is. The date of every file and of the changelog entry is the
-# last commit's, so that two builds agree.
-package_in() { # package_in FOLDER [DEB_BUILD_OPTIONS]
-  local folder=$1 options=${2:-} version tree
-  version=$(dpkg-parsechangelog -S Version)
-  tree=$folder/quorvane-$version
-  rm -rf "$folder"
+# A copy of the tracked files (a clean clone's tree, with their changes not
+# yet committed) in FOLDER/quorvane-<version>, made before any build so that
+# both builds start from the same tree.
+copy_tree() { # copy_tree FOLDER
+  local tree
+  tree=$1/quorvane-$(dpkg-parsechangelog -S Version)
+  rm -rf "$1"
   mkdir -p "$tree"
   git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$tree"
-  (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$(nproc) $options" dpkg-buildpackage -us -uc >&2)
+}
+
+# The package built by dpkg-buildpackage in FOLDER's copy; prints where the
+# .deb is. SOURCE_DATE_EPOCH (the last commit's date) dates every file.
+package_in() { # package_in FOLDER [DEB_BUILD_OPTIONS]
+  local folder=$1 options=${2:-} version
+  version=$(dpkg-parsechangelog -S Version)
+  (cd "$folder/quorvane-$version" && DEB_BUILD_OPTIONS="parallel=$(nproc) $options" dpkg-buildpackage -us -uc >&2)
   echo "$folder/quorvane_${version}_$(dpkg --print-architecture).deb"
 }
 
@@ -126,6 +131,8 @@ case "${1:-run}" in
     need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
     export SOURCE_DATE_EPOCH
+    copy_tree "$PWD/build/package/one"
+    copy_tree "$PWD/build/package/another/place"
     echo "== the package, with its tests =="
     first=$(package_in "$PWD/build/package/one")
     echo "== again in another folder, without the tests, to compare =="
