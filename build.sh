@@ -147,7 +147,7 @@ case "${1:-run}" in
     echo "== what it holds =="
     cmake -DDEB="$PWD/$made" -DWORK="$PWD/build/package/check" \
       -DPROGRAM="$(dirname "$first")/quorvane-$(dpkg-parsechangelog -S Version)/obj-$(dpkg-architecture -q DEB_HOST_GNU_TYPE)/src/app/quorvane" \
-      -DBINDIR=bin -DDATADIR=share -DAPP_ID=example.quorvane.QuorVane "-DICON_SIZES=16;32;48;64;128;256" \
+      -DBINDIR=bin -DDATADIR=share -DAPP_ID=example.quorvane.quorvane "-DICON_SIZES=16;32;48;64;128;256" \
       -DVERSION="$(dpkg-parsechangelog -S Version)" -DARCH="$(dpkg --print-architecture)" \
       -DDPKG_DEB="$(command -v dpkg-deb)" -DLINTIAN="$(command -v lintian)" -DMAN="$(command -v man)" \
       -P tests/app/package_check.cmake
