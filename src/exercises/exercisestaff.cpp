@@ -255,13 +255,19 @@ void ExerciseStaff::paintLine(QPainter &p) const
             p.setPen(QPen(ink, std::max(g.small ? 0.9 : 1.2, 0.1 * size)));
             p.drawLine(g.stemLine);
             p.setPen(Qt::NoPen);
-            if (g.flags > 0)
-                PaintFlag(p, g.stemLine.p2(), g.stemUp, size);
+            // Each further flag a little nearer the head.
+            for (int f = 0; f < g.flags; ++f)
+                PaintFlag(p, g.stemLine.p2() + QPointF(0, (g.stemUp ? 1 : -1) * f * kFlagStep * size), g.stemUp, size);
+            if (g.slash) { // an acciaccatura: a slash across the stem and flag
+                p.setPen(QPen(ink, std::max(0.9, 0.1 * size)));
+                const QPointF at = g.stemLine.pointAt(0.55);
+                p.drawLine(at + QPointF(-0.7 * size, 0.5 * size), at + QPointF(0.9 * size, -0.7 * size));
+                p.setPen(Qt::NoPen);
+            }
         }
-        if (g.dot) {
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(g.dotCentre, 0.2 * space, 0.2 * space);
-        }
+        p.setPen(Qt::NoPen);
+        for (int d = 0; d < g.dots; ++d)
+            p.drawEllipse(g.dotCentre + QPointF(d * kDotStep * space, 0), 0.2 * space, 0.2 * space);
         if (g.tieToNext && g.tieTo > 0 && g.tieTo < int(n.glyphs.size())) {
             const SightGlyph &next = n.glyphs[std::size_t(g.tieTo)];
             PaintTie(p, g.centre, next.centre, !g.stemUp, space);
@@ -273,7 +279,7 @@ void ExerciseStaff::paintLine(QPainter &p) const
             shown = shown && !hiddenEvents_.count(n.glyphs[std::size_t(k)].event);
         if (!shown)
             continue;
-        const double thick = 0.5 * space * (b.up ? 1 : -1);
+        const double thick = kBeamThickness * space * (b.up ? 1 : -1);
         QPolygonF beam;
         beam << b.line.p1() << b.line.p2() << b.line.p2() + QPointF(0, thick) << b.line.p1() + QPointF(0, thick);
         bool red = false;
@@ -282,6 +288,12 @@ void ExerciseStaff::paintLine(QPainter &p) const
         p.setPen(Qt::NoPen);
         p.setBrush(red ? wrong : QColor(Qt::black));
         p.drawPolygon(beam);
+        for (const SightBeam::Part &part : b.parts) {
+            QPolygonF inner;
+            inner << part.line.p1() << part.line.p2() << part.line.p2() + QPointF(0, thick)
+                  << part.line.p1() + QPointF(0, thick);
+            p.drawPolygon(inner);
+        }
     }
     p.setBrush(Qt::black);
     for (const SightNotation::ClefMark &c : n.clefChanges)

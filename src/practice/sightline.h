@@ -103,6 +103,16 @@ struct SightEvent {
     // On a single staff: the clef changes to `staff` here (a small clef
     // stands before it).
     bool clefChange = false;
+    // The written value where `ticks` cannot say it (a score's 32nds and
+    // shorter, double dots): 1 whole, 2 half, 4 quarter … 128, with its
+    // dots; 0: `ticks` says it.
+    int value = 0;
+    int dots = 0;
+    // The voice on its staff (1 the first); two voices on one staff are
+    // written with their own stems, up and down.
+    int voice = 1;
+    // A grace note written with a slash through its stem (an acciaccatura).
+    bool graceSlash = false;
 
     static SightEvent of(std::optional<StaffNote> note, int start, int ticks, bool tiedToNext = false,
                          bool continuesTie = false)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace
 {
@@ -11,6 +13,12 @@ constexpr double kShortestStem = 2.5;   // spaces, in a beam
 constexpr double kSteepestBeam = 1.0;   // spaces from its first stem to its last
 constexpr double kGraceRoom = 0.6;      // a grace note's column
 constexpr double kClefRoom = 2.0;       // more for a change of clef before a column
+// Fixed room, in spaces: a flag's reach right of its head beyond the head's
+// own half (it must not touch a bar line), a dot's, and the gap after a bar
+// line (Gould, Behind Bars, "Spacing": a bar line is not a note's neighbour).
+constexpr double kFlagTrail = 1.2;
+constexpr double kDotTrail = 0.6;
+constexpr double kBarLead = 0.8;
 
 int positionOn(const StaffLayout &layout, const SightGlyph &g)
 {
@@ -43,7 +51,86 @@ void standOnFoot(SightGlyph &g, bool up)
     g.moreHeads.assign(all.begin() + 1, all.end());
 }
 
+// The beams inside a beam's outer one: for each level from the 16ths on,
+// one beam over each run of neighbours that reach it, and a partial beam
+// for a note that reaches it alone, pointing to the note it is grouped
+// with (right from the group's first note, left otherwise: a dotted eighth
+// and a 16th, Gould, Behind Bars, "Partial beams").
+std::vector<SightBeam::Part> InnerBeams(const std::vector<SightGlyph> &glyphs, const SightBeam &b, double sp)
+{
+    std::vector<SightBeam::Part> parts;
+    const QLineF &outer = b.line;
+    const double inward = (b.up ? 1.0 : -1.0) * kBeamStep * sp;
+    const auto yAt = [&](double x, int level) {
+        const double t = outer.dx() != 0 ? (x - outer.x1()) / outer.dx() : 0;
+        return outer.y1() + t * outer.dy() + (level - 1) * inward;
+    };
+    int deepest = 0;
+    for (int k : b.members)
+        deepest = std::max(deepest, glyphs[std::size_t(k)].levels);
+    const int count = int(b.members.size());
+    for (int level = 2; level <= deepest; ++level) {
+        for (int i = 0; i < count;) {
+            if (glyphs[std::size_t(b.members[std::size_t(i)])].levels < level) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j + 1 < count && glyphs[std::size_t(b.members[std::size_t(j + 1)])].levels >= level)
+                ++j;
+            const double x0 = glyphs[std::size_t(b.members[std::size_t(i)])].stemLine.x1();
+            double x1 = glyphs[std::size_t(b.members[std::size_t(j)])].stemLine.x1();
+            if (i == j) { // alone at this level: a partial beam
+                const int toward = i == 0 ? 1 : -1;
+                const double neighbour = glyphs[std::size_t(b.members[std::size_t(i + toward)])].stemLine.x1();
+                const double length = std::min(kPartialBeam * sp, std::abs(neighbour - x0) / 2);
+                x1 = x0 + toward * length;
+            }
+            parts.push_back({level, QLineF(std::min(x0, x1), yAt(std::min(x0, x1), level), std::max(x0, x1),
+                                           yAt(std::max(x0, x1), level))});
+            i = j + 1;
+        }
+    }
+    return parts;
+}
+
+// Whether more than one voice is written on a staff in a bar: there each
+// voice keeps its own stems, the first up, the second down.
+using VoicedBars = std::set<std::pair<int, int>>; // (staff, bar)
+
 } // namespace
+
+WrittenValue WrittenValueOf(const SightEvent &e)
+{
+    if (e.value > 0)
+        return {e.value, e.dots};
+    // Sixteenths to value and dots, longest first.
+    static constexpr struct {
+        int ticks, value, dots;
+    } kByTicks[] = {{28, 1, 2}, {24, 1, 1}, {16, 1, 0}, {14, 2, 2}, {12, 2, 1}, {8, 2, 0},
+                    {7, 4, 2},  {6, 4, 1},  {4, 4, 0},  {3, 8, 1},  {2, 8, 0},  {1, 16, 0}};
+    for (const auto &row : kByTicks)
+        if (e.ticks >= row.ticks)
+            return {row.value, row.dots};
+    return {16, 0};
+}
+
+int FlagsOfValue(int value)
+{
+    static constexpr struct {
+        int value, flags;
+    } kFlags[] = {{128, 5}, {64, 4}, {32, 3}, {16, 2}, {8, 1}};
+    for (const auto &row : kFlags)
+        if (value >= row.value)
+            return row.flags;
+    return 0;
+}
+
+double StemSpacesOfFlags(int flags)
+{
+    static constexpr double kStems[] = {3.5, 3.5, 3.5, 4.25, 5.0, 5.75};
+    return kStems[std::clamp(flags, 0, 5)];
+}
 
 double RoomOfValue(int ticks)
 {
@@ -68,12 +155,19 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
     const std::vector<int> of = SightColumnOfEvents(line);
     int shortest = 0;
     bool clefHere = false; // a change of clef stands before the column
+    int flagged = 0;       // the most flags a note of the column may carry
+    int dots = 0;
+    bool afterBar = false; // a bar line stands before the column
     for (std::size_t i = 0; i < line.events.size(); ++i) {
         const SightEvent &e = line.events[i];
         if (columns.empty() || int(columns.size()) - 1 != of[i]) {
             columns.emplace_back();
             shortest = e.ticks;
             clefHere = false;
+            flagged = 0;
+            dots = 0;
+            columns.back().lead = afterBar ? kBarLead : 0.0;
+            afterBar = false;
         }
         StaffColumn &c = columns.back();
         // `note` then `more`, the order `signs` follows.
@@ -100,12 +194,29 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
         shortest = std::min(shortest, e.ticks);
         clefHere = clefHere || e.clefChange;
         c.room = (e.grace ? kGraceRoom : RoomOfValue(shortest)) + (clefHere ? kClefRoom : 0);
+        // The signs the score writes, each in a sign column of its own at
+        // most (StaffLayout::setLine stacks them exactly).
+        const int signCount =
+            int(std::count_if(c.signs.begin(), c.signs.end(), [](Sign s) { return s != Sign::None; }));
+        c.lead = std::max(c.lead, SignLead(std::min(signCount, 3)));
+        const WrittenValue wv = WrittenValueOf(e);
+        if (!e.isRest() && !e.grace)
+            flagged = std::max(flagged, FlagsOfValue(wv.value));
+        dots = std::max(dots, wv.dots);
         const int end = e.start + e.ticks;
         const bool nextStartsHere = i + 1 < line.events.size() && of[i + 1] != of[i];
         if (nextStartsHere)
             c.barAfter = line.barLineAt(line.events[i + 1].start);
         else if (i + 1 == line.events.size())
             c.barAfter = line.barLineAt(end);
+        if (nextStartsHere || i + 1 == line.events.size()) {
+            // Dots, and before a bar line a flag, keep their room whatever
+            // the line's width; the bar line keeps its distance from what
+            // follows.
+            c.trail = kDotTrail * dots + (c.barAfter && flagged > 0 ? kFlagTrail : 0.0);
+            if (c.barAfter)
+                afterBar = true;
+        }
     }
     return columns;
 }
@@ -118,6 +229,23 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
     const QList<Clef> staves = layout.staves();
     n.columnOfEvent = SightColumnOfEvents(line);
 
+    // Bars where a staff holds more than one voice.
+    VoicedBars voiced;
+    {
+        std::map<std::pair<int, int>, int> firstVoice;
+        for (const SightEvent &e : line.events) {
+            if (e.grace)
+                continue;
+            const std::pair<int, int> at{e.staff ? int(*e.staff) : -1, line.barOf(e.start)};
+            const auto [it, fresh] = firstVoice.emplace(at, e.voice);
+            if (!fresh && it->second != e.voice)
+                voiced.insert(at);
+        }
+    }
+    const auto inVoices = [&](const SightEvent &e) {
+        return voiced.count({e.staff ? int(*e.staff) : -1, line.barOf(e.start)}) > 0;
+    };
+
     // Heads and rests.
     Clef lastStaff = staves.isEmpty() ? Clef::Treble : staves.front();
     for (int i = 0; i < int(line.events.size()); ++i) {
@@ -128,12 +256,18 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         g.column = column;
         g.ticks = e.ticks;
         g.rest = e.isRest();
-        g.dot = e.dotted();
+        const WrittenValue wv = WrittenValueOf(e);
+        g.value = wv.value;
+        g.dots = wv.dots;
+        g.dot = wv.dots > 0;
+        g.levels = FlagsOfValue(wv.value);
+        g.voice = e.voice;
+        g.slash = e.grace && e.graceSlash;
         g.tieToNext = e.tiedToNext;
         g.small = e.grace;
-        const int written = e.dotted() ? e.ticks * 2 / 3 : e.ticks;
-        g.head = written >= kWhole ? SightGlyph::Head::Whole
-                                   : (written >= kHalf ? SightGlyph::Head::Half : SightGlyph::Head::Filled);
+        const int written = kWhole / std::max(1, wv.value);
+        g.head = wv.value <= 1 ? SightGlyph::Head::Whole
+                               : (wv.value == 2 ? SightGlyph::Head::Half : SightGlyph::Head::Filled);
         std::vector<QPointF> heads; // lowest first
         for (const StaffNote &h : e.heads()) {
             const auto it = std::find_if(drawn.begin(), drawn.end(), [&](const StaffLayout::DrawnNote &d) {
@@ -154,9 +288,13 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
             g.staff = e.staff && staves.contains(*e.staff) ? *e.staff : lastStaff;
             // A whole rest hangs from the fourth line, a half rest sits on
             // the middle one; shorter rests stand across the middle.
-            const double y = written >= kWhole
-                                 ? layout.lineY(g.staff, 3) + sp / 4
-                                 : (written >= kHalf ? layout.lineY(g.staff, 2) - sp / 4 : layout.lineY(g.staff, 2));
+            double y = written >= kWhole
+                           ? layout.lineY(g.staff, 3) + sp / 4
+                           : (written >= kHalf ? layout.lineY(g.staff, 2) - sp / 4 : layout.lineY(g.staff, 2));
+            // Two voices on a staff: the upper voice's rests stand two
+            // spaces higher, the lower voice's two spaces lower.
+            if (inVoices(e))
+                y += (e.voice % 2 == 1 ? -2.0 : 2.0) * sp;
             g.centre = QPointF(layout.columnX(column), y);
         }
         if (g.dot) {
@@ -193,26 +331,35 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         g.stem = true;
         const double middle = layout.lineY(g.staff, 2);
         const auto [low, high] = extremes(g);
-        if (g.small) { // a grace note: stem up, short, with its flag
+        const int flags = g.head == SightGlyph::Head::Filled ? g.levels : 0;
+        if (g.small) { // a grace note: stem up, short, with its own flags
             standOnFoot(g, true);
             g.stemUp = true;
             const double x = g.centre.x() + kHeadHalfWidth * kGraceScale * sp;
-            g.stemLine = QLineF(x, g.centre.y(), x, high.y() - kStemSpaces * kGraceScale * sp);
-            g.flags = g.head == SightGlyph::Head::Filled ? 1 : 0;
+            g.stemLine = QLineF(x, g.centre.y(), x, high.y() - StemSpacesOfFlags(flags) * kGraceScale * sp);
+            g.flags = flags;
             continue;
         }
-        g.stemUp = g.moreHeads.empty() ? positionOn(layout, g) < 4 : (middle - high.y()) < (low.y() - middle);
+        const SightEvent &e = line.events[std::size_t(g.event)];
+        if (inVoices(e))
+            g.stemUp = e.voice % 2 == 1;
+        else
+            g.stemUp = g.moreHeads.empty() ? positionOn(layout, g) < 4 : (middle - high.y()) < (low.y() - middle);
         standOnFoot(g, g.stemUp);
-        // The stem runs from the head at its foot past the others.
+        // The stem runs from the head at its foot past the others; far from
+        // the staff it reaches the middle line (not in a voice of two: there
+        // it would cross the other voice).
         const QPointF tip = g.stemUp ? high : low;
         const double x = g.centre.x() + (g.stemUp ? kHeadHalfWidth : -kHeadHalfWidth) * sp;
-        double end = tip.y() + (g.stemUp ? -kStemSpaces : kStemSpaces) * sp;
-        end = g.stemUp ? std::min(end, middle) : std::max(end, middle);
+        const double length = StemSpacesOfFlags(flags);
+        double end = tip.y() + (g.stemUp ? -length : length) * sp;
+        if (!inVoices(e))
+            end = g.stemUp ? std::min(end, middle) : std::max(end, middle);
         g.stemLine = QLineF(x, g.centre.y(), x, end);
-        g.flags = g.head == SightGlyph::Head::Filled && (g.dot ? g.ticks * 2 / 3 : g.ticks) <= kEighth ? 1 : 0;
+        g.flags = flags;
     }
 
-    // Beams over the eighths of one beat, on one staff.
+    // Beams over the notes of one beat, of one voice on one staff.
     const int beat = line.time.beatTicks();
     for (Clef staff : staves) {
         std::vector<int> on; // this staff's glyphs, in order
@@ -233,13 +380,22 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
                 const int at = line.events[std::size_t(k)].start;
                 return std::pair{line.barOf(at), line.inBar(at) / beat};
             };
-            std::size_t b2 = a;
-            while (b2 + 1 < on.size() && beamable(on[b2 + 1]) && beatOf(on[b2 + 1]) == beatOf(i) &&
-                   line.events[std::size_t(on[b2 + 1])].start != line.events[std::size_t(on[b2])].start)
-                ++b2;
-            if (b2 > a) {
+            // Of one voice: another voice's notes between them do not break
+            // its beam.
+            std::vector<int> group{i};
+            for (std::size_t c = a + 1; c < on.size(); ++c) {
+                const int k = on[c];
+                const SightEvent &e = line.events[std::size_t(k)];
+                if (e.grace || e.voice != line.events[std::size_t(i)].voice)
+                    continue;
+                if (!beamable(k) || beatOf(k) != beatOf(i) ||
+                    e.soundStart() == line.events[std::size_t(group.back())].soundStart())
+                    break;
+                group.push_back(k);
+            }
+            if (group.size() > 1) {
                 SightBeam b;
-                b.members.assign(on.begin() + std::ptrdiff_t(a), on.begin() + std::ptrdiff_t(b2) + 1);
+                b.members = group;
                 b.first = b.members.front();
                 b.last = b.members.back();
                 // The note farthest from the middle line decides.
@@ -249,7 +405,11 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
                     if (std::abs(d) > std::abs(farthest))
                         farthest = d;
                 }
-                b.up = farthest < 0;
+                const SightEvent &lead = line.events[std::size_t(b.first)];
+                b.up = inVoices(lead) ? lead.voice % 2 == 1 : farthest < 0;
+                int deepest = 1;
+                for (int k : b.members)
+                    deepest = std::max(deepest, n.glyphs[std::size_t(k)].levels);
                 for (int k : b.members)
                     standOnFoot(n.glyphs[std::size_t(k)], b.up);
                 const double sign = b.up ? -1.0 : 1.0;
@@ -271,7 +431,8 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
                     const double t = x1 > x0 ? (stemX(g) - x0) / (x1 - x0) : 0;
                     const double beamY = y0 + t * (y1 - y0);
                     const auto [lowest, highest] = extremes(g);
-                    const double need = (b.up ? highest : lowest).y() + sign * kShortestStem * sp;
+                    const double need =
+                        (b.up ? highest : lowest).y() + sign * (kShortestStem + (deepest - 1) * kBeamStep) * sp;
                     shift = b.up ? std::min(shift, need - beamY) : std::max(shift, need - beamY);
                 }
                 y0 += shift;
@@ -286,9 +447,15 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
                     g.flags = 0;
                     g.beam = int(n.beams.size());
                 }
+                b.parts = InnerBeams(n.glyphs, b, sp);
                 n.beams.push_back(b);
+                // Another voice's notes inside the beam's span start their own.
+                a = a + 1;
+                while (a < on.size() && n.glyphs[std::size_t(on[a])].beam >= 0)
+                    ++a;
+                continue;
             }
-            a = b2 + 1;
+            ++a;
         }
     }
 

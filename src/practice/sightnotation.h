@@ -1,10 +1,13 @@
 #pragma once
 // How a sight-reading line is written on the staff, without painting: one
 // column per note or rest, its room by its value; each note's head, its stem
-// (down from the middle line up, up below it), a flag for a lone eighth,
-// beams over the eighths of one beat (in 6/8 the dotted quarter), dots,
-// ties; rests on the staff; the time signature after the key signature, bar
-// lines and the final double bar. The widget paints what this says.
+// (down from the middle line up, up below it; two voices on a staff up and
+// down), flags on a lone note by its value (one for an eighth, two for a
+// 16th … five for a 128th), beams over the notes of one beat (in 6/8 the
+// dotted quarter) with one beam per level and partial beams where a level
+// ends alone, dots, ties; rests on the staff; the time signature after the
+// key signature, bar lines and the final double bar. The widget paints what
+// this says.
 
 #include "practice/sightline.h"
 #include "practice/stafflayout.h"
@@ -22,6 +25,21 @@ std::vector<StaffColumn> SightColumns(const SightLine &line);
 std::vector<int> SightColumnOfEvents(const SightLine &line);
 double RoomOfValue(int ticks);
 
+// The value an event is written as: 1 whole, 2 half, 4 quarter … 128, and
+// its dots; from `SightEvent::value` where set, else from its ticks.
+struct WrittenValue {
+    int value = 4;
+    int dots = 0;
+};
+WrittenValue WrittenValueOf(const SightEvent &e);
+// Flags on a lone note's stem, or beams over a beamed one: 0 for a quarter
+// and longer, 1 an eighth … 5 a 128th.
+int FlagsOfValue(int value);
+// The stem of a note with `flags` flags, in spaces: the usual three and a
+// half up to two flags, then longer so the flags keep clear of the head
+// (Gould, Behind Bars, "Stems").
+double StemSpacesOfFlags(int flags);
+
 struct SightGlyph {
     enum class Head { Whole, Half, Filled };
     int event = 0;
@@ -35,10 +53,16 @@ struct SightGlyph {
     bool stem = false;
     bool stemUp = true;
     QLineF stemLine; // from the head to the stem's end
-    int flags = 0;   // a lone eighth: one
-    int beam = -1;   // index into SightNotation::beams
+    int value = 4;   // the written value (WrittenValue)
+    int dots = 0;
+    int flags = 0;  // flags on a lone note (FlagsOfValue); 0 when beamed
+    int levels = 0; // flags or beams its value asks (FlagsOfValue)
+    int voice = 1;
+    bool slash = false; // a grace note's slash through its stem
+    int beam = -1;      // index into SightNotation::beams
     bool dot = false;
-    QPointF dotCentre;
+    QPointF dotCentre; // the first dot; a second stands kDotStep spaces right
+
     bool tieToNext = false;
     int tieTo = -1;     // the glyph the tie ends on
     bool small = false; // a grace note, drawn at kGraceScale
@@ -49,7 +73,15 @@ struct SightBeam {
     int last = 0;
     std::vector<int> members; // every glyph under it, first to last (other staves' glyphs may lie between)
     bool up = true;
-    QLineF line; // along the stems' ends
+    QLineF line; // along the stems' ends: the outer beam
+    // The inner beams, level 2 (16ths) and deeper, each kBeamStep spaces
+    // nearer the heads than the one before; a partial beam is a short piece
+    // at one stem.
+    struct Part {
+        int level = 2;
+        QLineF line;
+    };
+    std::vector<Part> parts;
 };
 
 struct SightNotation {
@@ -91,3 +123,12 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
 constexpr double kStemSpaces = 3.5;
 // A grace note's size beside a note's.
 constexpr double kGraceScale = 0.65;
+// A beam's thickness and the distance from one beam to the next, in spaces.
+constexpr double kBeamThickness = 0.5;
+constexpr double kBeamStep = 0.75;
+// A partial beam's length, in spaces.
+constexpr double kPartialBeam = 1.1;
+// From one flag to the next along the stem, in spaces.
+constexpr double kFlagStep = 0.8;
+// From one dot to the next, in spaces.
+constexpr double kDotStep = 0.5;

@@ -52,6 +52,12 @@ constexpr double kLedgerHalf = 1.05; // spaces
 // first column's signs) and ends this far left of the staff's end.
 constexpr double kLineStart = 1.5; // spaces
 constexpr double kLineEnd = 1.0;
+// A sign's ink reaches at most 0.45 spaces left of its centre (a sharp);
+// a fifth of a space more keeps it clear of the head before, which reaches
+// 0.62 spaces right of its centre.
+constexpr double kSignHalfWidth = 0.45;
+constexpr double kGlyphGap = 0.2;
+constexpr double kHeadHalf = 0.62;
 
 } // namespace
 
@@ -114,6 +120,37 @@ void StaffLayout::setQuestion(const Question &question)
     single_ = true;
 }
 
+double SignLead(int signColumns)
+{
+    if (signColumns <= 0)
+        return 0;
+    return kSignOffset + (signColumns - 1) * kSignColumn + kSignHalfWidth + kGlyphGap + kHeadHalf;
+}
+
+std::vector<int> StaffLayout::signSlots(const StaffColumn &column) const
+{
+    // Sign columns are filled from the top note down, the usual order for
+    // chords: a sign moves one column left while it would touch one above.
+    std::vector<int> places(column.notes.size(), -1);
+    QList<double> lowest; // lowest sign taken in each sign column so far
+    for (std::size_t k = column.notes.size(); k-- > 0;) {
+        const StaffNote &note = column.notes[k];
+        const Sign sign = k < column.signs.size() ? column.signs[k] : key_.signFor(note.spelling());
+        if (sign == Sign::None)
+            continue;
+        const double y = yOf(staffIn(column, k), StaffPosition(note, staffIn(column, k)));
+        int s = 0;
+        while (s < lowest.size() && y - lowest[s] < kSignClearance * space_)
+            ++s;
+        if (s == lowest.size())
+            lowest.append(y);
+        else
+            lowest[s] = y;
+        places[k] = s;
+    }
+    return places;
+}
+
 void StaffLayout::setLine(const Question &context, const std::vector<StaffColumn> &columns)
 {
     question_ = context;
@@ -125,6 +162,12 @@ void StaffLayout::setLine(const Question &context, const std::vector<StaffColumn
     key_ = context.key;
     columns_ = columns;
     single_ = false;
+    // Every column's signs get their own room left of its heads.
+    for (StaffColumn &c : columns_) {
+        const std::vector<int> places = signSlots(c);
+        const int used = places.empty() ? 0 : *std::max_element(places.begin(), places.end()) + 1;
+        c.lead = std::max(c.lead, SignLead(used));
+    }
 }
 
 void StaffLayout::clear()
@@ -233,17 +276,31 @@ double StaffLayout::columnX(int column) const
 {
     if (single_)
         return kNoteX;
-    // Each column's slot is its share of the room; the heads stand in the
-    // middle of their slots.
-    const double left = lineLeft();
-    const double width = lineRight() - left;
-    const double total = std::accumulate(columns_.begin(), columns_.end(), 0.0,
-                                         [](double sum, const StaffColumn &c) { return sum + c.room; });
-    double before = 0;
+    // Each column's slot is its share of the room after its fixed lead; the
+    // heads stand in the middle of their shares.
+    return slotStart(column, false) + (column < int(columns_.size()) ? columns_[column].room : 0.0) * scale() / 2;
+}
+
+double StaffLayout::scale() const
+{
+    double total = 0, fixed = 0;
+    for (const StaffColumn &c : columns_) {
+        total += c.room;
+        fixed += c.lead + c.trail;
+    }
+    const double width = std::max(0.0, lineRight() - lineLeft() - fixed * space_);
+    return total > 0 ? width / total : 0;
+}
+
+double StaffLayout::slotStart(int column, bool beforeLead) const
+{
+    const double k = scale();
+    double x = lineLeft();
     for (int i = 0; i < column && i < int(columns_.size()); ++i)
-        before += columns_[i].room;
-    const double own = column < int(columns_.size()) ? columns_[column].room : 0.0;
-    return total > 0 ? left + width * (before + own / 2) / total : left;
+        x += columns_[i].room * k + (columns_[i].lead + columns_[i].trail) * space_;
+    if (!beforeLead && column < int(columns_.size()))
+        x += columns_[column].lead * space_;
+    return x;
 }
 
 QList<StaffLayout::DrawnNote> StaffLayout::drawnNotes() const
@@ -253,8 +310,7 @@ QList<StaffLayout::DrawnNote> StaffLayout::drawnNotes() const
         const double x = columnX(c);
         const std::vector<StaffNote> &notes = columns_[c].notes;
         QList<DrawnNote> column;
-        // Sign columns are filled from the top note down, the usual order for chords.
-        QList<double> signLowest; // lowest sign taken in each sign column so far
+        const std::vector<int> places = signSlots(columns_[c]);
         for (auto it = notes.rbegin(); it != notes.rend(); ++it) {
             const std::size_t index = std::size_t(notes.rend() - it - 1);
             DrawnNote d;
@@ -263,16 +319,9 @@ QList<StaffLayout::DrawnNote> StaffLayout::drawnNotes() const
             d.column = c;
             d.head = QPointF(x, yOf(d.staff, StaffPosition(*it, d.staff)));
             d.sign = index < columns_[c].signs.size() ? columns_[c].signs[index] : key_.signFor(it->spelling());
-            if (d.sign != Sign::None) {
-                int s = 0;
-                while (s < signLowest.size() && d.head.y() - signLowest[s] < kSignClearance * space_)
-                    ++s;
-                if (s == signLowest.size())
-                    signLowest.append(d.head.y());
-                else
-                    signLowest[s] = d.head.y();
-                d.signCentre = QPointF(x - (kSignOffset + s * kSignColumn) * space_, d.head.y());
-            }
+            if (d.sign != Sign::None)
+                d.signCentre =
+                    QPointF(x - (kSignOffset + std::max(0, places[index]) * kSignColumn) * space_, d.head.y());
             column.prepend(d);
         }
         drawn += column;
@@ -317,11 +366,10 @@ QList<double> StaffLayout::ledgerLineYs() const
 QList<double> StaffLayout::barLineXs() const
 {
     QList<double> xs;
-    // At the border between the two columns' slots.
-    for (int c = 0; c + 1 < int(columns_.size()); ++c) {
-        const double own = columns_[c].room, next = columns_[c + 1].room;
-        if (columns_[c].barAfter && own + next > 0)
-            xs << columnX(c) + (columnX(c + 1) - columnX(c)) * own / (own + next);
-    }
+    // At the border between the two columns' places: after the one's flags,
+    // before the other's signs.
+    for (int c = 0; c + 1 < int(columns_.size()); ++c)
+        if (columns_[c].barAfter)
+            xs << slotStart(c + 1, true);
     return xs;
 }

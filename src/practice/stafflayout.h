@@ -30,7 +30,18 @@ struct StaffColumn {
     // in after a change of clef), and the sign written before it.
     std::vector<std::optional<Clef>> staves;
     std::vector<Sign> signs;
+    // Room that does not shrink with the line, in spaces: before the heads
+    // for their signs (and after a bar line), after them for a flag or dots
+    // before a bar line. StaffLayout::setLine widens `lead` to what the
+    // signs it writes need.
+    double lead = 0;
+    double trail = 0;
 };
+
+// The fixed room, in spaces, before a column whose signs stack in
+// `signColumns` columns: the signs and the head of the column before, so a
+// sign never reaches it however tight the line.
+double SignLead(int signColumns);
 
 class StaffLayout
 {
@@ -133,6 +144,13 @@ class StaffLayout
     QList<double> barLineXs() const;
 
   private:
+    // Which sign column each note of `column` takes (0 nearest its head);
+    // -1: no sign.
+    std::vector<int> signSlots(const StaffColumn &column) const;
+    // The width of one share of room, and where column `column`'s slot
+    // starts (before or after its lead).
+    double scale() const;
+    double slotStart(int column, bool beforeLead) const;
     double bottomLineY(Clef staff) const;
     Clef staffOf(const StaffNote &note) const;
     Clef staffIn(const StaffColumn &column, std::size_t index) const;
