@@ -440,10 +440,12 @@ bool Reader::readNote(ScorePart &part, PartState &s, const QString &measure)
     QString step;
     int octave = 4;
     double alter = 0;
+    n.printed = r_.attributes().value(QStringLiteral("print-object")) != u"no";
     while (r_.readNextStartElement()) {
         const QStringView name = r_.name();
         if (name == u"grace") {
             n.grace = true;
+            n.graceSlash = r_.attributes().value(QStringLiteral("slash")) == u"yes";
             r_.skipCurrentElement();
         } else if (name == u"cue") {
             cue = true;

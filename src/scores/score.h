@@ -39,14 +39,19 @@ struct ScoreNote {
     bool tieStart = false;
     bool tieStop = false;
     bool wholeBarRest = false;
+    // print-object="no": it takes its time, but nothing is written (a
+    // tremolo's playback, a hidden voice's rests) and nothing is asked.
+    bool printed = true;
+    bool graceSlash = false; // a grace note with a slash (an acciaccatura)
     WrittenAccidental accidental = WrittenAccidental::None;
     // Tuplet: `actual` notes in the time of `normal`.
     int tupletActual = 1;
     int tupletNormal = 1;
 
     bool rest() const { return !pitch.has_value(); }
-    // Struck: a pitched note, not a grace note, not the held end of a tie.
-    bool struck() const { return pitch && !grace && !tieStop; }
+    // Struck: a pitched, printed note, not a grace note, not the held end
+    // of a tie.
+    bool struck() const { return pitch && printed && !grace && !tieStop; }
 };
 
 struct ClefChange {

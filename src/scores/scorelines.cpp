@@ -43,51 +43,66 @@ Sign SignOf(WrittenAccidental a)
     return Sign::None;
 }
 
-// The written value in sixteenths: what the head, flags and dots show.
+// The written value in sixteenths: what the head, flags and dots show (a
+// 32nd and shorter count as a 16th here; `SightEvent::value` says them).
 int WrittenTicks(const ScoreNote &n)
 {
     if (n.type <= 0 || n.wholeBarRest) // unsaid: as long as it sounds
         return int(std::max<std::int64_t>(1, n.length / kSixteenthTicks));
-    int t = std::max(1, 16 / n.type);
+    const int t = std::max(1, 16 / n.type);
     if (n.dots == 1 && t >= 2)
-        t = t * 3 / 2;
+        return t * 3 / 2;
+    if (n.dots >= 2 && t >= 4)
+        return t * 7 / 4;
     return t;
+}
+
+// The notes of each bar, indexes into the part's notes in their order:
+// built once, so cutting a piece into lines reads every note once.
+std::vector<std::vector<std::size_t>> NotesByBar(const ScorePart &part)
+{
+    std::vector<std::vector<std::size_t>> byBar(part.measures.size());
+    for (std::size_t i = 0; i < part.notes.size(); ++i) {
+        const int m = part.notes[i].measure;
+        if (m >= 0 && m < int(byBar.size()))
+            byBar[std::size_t(m)].push_back(i);
+    }
+    return byBar;
 }
 
 struct Key {
     std::int64_t start;
     int staff;
+    int voice;
     bool held;
-    bool operator<(const Key &o) const { return std::tie(start, staff, held) < std::tie(o.start, o.staff, o.held); }
+    bool operator<(const Key &o) const
+    {
+        return std::tie(start, staff, voice, held) < std::tie(o.start, o.staff, o.voice, o.held);
+    }
 };
 
 // The events of bars [first, last] of `part` on the staves `hands` reads.
-std::vector<SightEvent> EventsOf(const ScorePart &part, ScoreHands hands, int first, int last, bool grand)
+// Each voice keeps its own events: notes of two voices starting together
+// are two events (one column, two stems), and each voice's rests are its
+// own. What the file does not print is neither written nor asked.
+std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::vector<std::size_t>> &byBar,
+                                 ScoreHands hands, int first, int last, bool grand)
 {
     const std::int64_t from = part.measures[std::size_t(first)].start;
     std::map<Key, std::vector<const ScoreNote *>> groups;
-    std::vector<const ScoreNote *> rests;
     std::vector<const ScoreNote *> graces;
-    for (const ScoreNote &n : part.notes) {
-        if (n.measure < first || n.measure > last || !Staffed(part, hands, n.staff))
-            continue;
-        if (n.grace) {
-            if (n.pitch)
-                graces.push_back(&n);
-        } else if (n.rest()) {
-            rests.push_back(&n);
-        } else {
-            groups[{n.start, n.staff, n.tieStop}].push_back(&n);
+    for (int bar = first; bar <= last; ++bar) {
+        for (std::size_t index : byBar[std::size_t(bar)]) {
+            const ScoreNote &n = part.notes[index];
+            if (!n.printed || !Staffed(part, hands, n.staff))
+                continue;
+            if (n.grace) {
+                if (n.pitch)
+                    graces.push_back(&n);
+            } else {
+                groups[{n.start, n.staff, n.voice, n.pitch && n.tieStop}].push_back(&n);
+            }
         }
-    }
-    // A rest where nothing sounds on its staff.
-    for (const ScoreNote *r : rests) {
-        const bool covered = std::any_of(part.notes.begin(), part.notes.end(), [&](const ScoreNote &n) {
-            return n.pitch && !n.grace && n.staff == r->staff && n.start <= r->start && r->start < n.start + n.length;
-        });
-        const Key key{r->start, r->staff, false};
-        if (!covered && !groups.count(key))
-            groups[key].push_back(r);
     }
     std::vector<SightEvent> events;
     for (const auto &[key, notes] : groups) {
@@ -96,6 +111,11 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, ScoreHands hands, int fi
         const std::int64_t at = key.start - from;
         e.start = int(at / kSixteenthTicks);
         e.ticks = WrittenTicks(lead);
+        if (lead.type > 0 && !lead.wholeBarRest) {
+            e.value = lead.type;
+            e.dots = lead.dots;
+        }
+        e.voice = lead.voice;
         if (lead.tupletActual != lead.tupletNormal)
             e.tuplet = lead.tupletActual;
         if (at % kSixteenthTicks != 0 || lead.length % kSixteenthTicks != 0) {
@@ -106,6 +126,8 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, ScoreHands hands, int fi
             e.staff = key.staff == 1 ? Clef::Treble : Clef::Bass;
         if (!lead.rest()) {
             for (const ScoreNote *n : notes) {
+                if (!n->pitch)
+                    continue;
                 if (!e.note)
                     e.note = n->pitch;
                 else if (std::find(e.more.begin(), e.more.end(), *n->pitch) == e.more.end() && *e.note != *n->pitch)
@@ -120,34 +142,42 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, ScoreHands hands, int fi
         events.push_back(e);
     }
     // Grace notes, each in a small column of its own just before the note
-    // they lead into (a chord of them as written together).
-    for (std::size_t i = 0; i < graces.size();) {
-        std::size_t j = i + 1;
-        while (j < graces.size() && graces[j]->chord)
-            ++j;
-        const ScoreNote &lead = *graces[i];
-        int before = 0; // graces after this one before the same note
-        for (std::size_t k = j; k < graces.size(); ++k)
-            before += graces[k]->start == lead.start && graces[k]->staff == lead.staff && !graces[k]->chord ? 1 : 0;
+    // they lead into (a chord of them as written together). Counted from
+    // the last, so each knows how many follow it before the same note.
+    std::map<std::pair<std::int64_t, int>, int> after; // (start, staff): graces counted so far
+    std::vector<SightEvent> graceEvents;
+    std::size_t end = graces.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && graces[begin]->chord)
+            --begin;
+        const ScoreNote &lead = *graces[begin];
+        int &before = after[{lead.start, lead.staff}];
         SightEvent e;
         const std::int64_t at = lead.start - from;
         e.start = int(at / kSixteenthTicks);
         e.ticks = std::max(1, 16 / std::max(lead.type, 1));
+        e.value = lead.type > 0 ? lead.type : 8;
+        e.dots = lead.dots;
+        e.voice = lead.voice;
+        e.graceSlash = lead.graceSlash;
         e.exactStart = double(at) / kSixteenthTicks - 0.01 * (before + 1);
         e.exactTicks = 0;
         e.grace = true;
         if (grand)
             e.staff = lead.staff == 1 ? Clef::Treble : Clef::Bass;
-        for (std::size_t k = i; k < j; ++k) {
+        for (std::size_t k = begin; k < end; ++k) {
             if (!e.note)
                 e.note = graces[k]->pitch;
             else
                 e.more.push_back(*graces[k]->pitch);
             e.signs.push_back(SignOf(graces[k]->accidental));
         }
-        events.push_back(e);
-        i = j;
+        graceEvents.push_back(e);
+        ++before;
+        end = begin;
     }
+    events.insert(events.end(), graceEvents.rbegin(), graceEvents.rend());
     // In order of time; treble before bass; struck before held.
     std::stable_sort(events.begin(), events.end(),
                      [](const SightEvent &a, const SightEvent &b) { return a.soundStart() < b.soundStart(); });
@@ -167,14 +197,17 @@ void MarkClefs(std::vector<SightEvent> &events, const ScorePart &part, int staff
     }
 }
 
-// The room the bar's columns take, as the staff will lay them out.
+// The room the bar's columns take, as the staff will lay them out: their
+// share by value, and the fixed room of signs and flags in spaces at about
+// kSpacesPerRoom to a share on the sight-reading staff.
+constexpr double kSpacesPerRoom = 2.2;
 double RoomOfBar(std::vector<SightEvent> events)
 {
     SightLine bar;
     bar.events = std::move(events);
     double room = 0;
     for (const StaffColumn &c : SightColumns(bar))
-        room += c.room;
+        room += c.room + (c.lead + c.trail) / kSpacesPerRoom;
     return room;
 }
 
@@ -203,6 +236,7 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
     const int last = passage.toBar < 0 ? count - 1 : std::clamp(passage.toBar, first, count - 1);
     const bool grand = part.staves >= 2 && passage.hands == ScoreHands::Both;
     const int staff = part.staves >= 2 && passage.hands == ScoreHands::Left ? 2 : 1;
+    const std::vector<std::vector<std::size_t>> byBar = NotesByBar(part);
 
     auto clefsAt = [&](int bar) {
         const std::int64_t at = part.measures[std::size_t(bar)].start;
@@ -219,14 +253,14 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
     while (bar <= last) {
         const ScoreMeasure &head = part.measures[std::size_t(bar)];
         int end = bar;
-        double used = RoomOfBar(EventsOf(part, passage.hands, bar, bar, grand));
+        double used = RoomOfBar(EventsOf(part, byBar, passage.hands, bar, bar, grand));
         // On a single staff a change of clef is written where it comes; the
         // grand staff keeps its clefs for a line, so a change ends one.
         while (end + 1 <= last && end - bar + 1 < 4 && (!grand || !clefChangesIn(end))) {
             const ScoreMeasure &next = part.measures[std::size_t(end + 1)];
             if (!(next.time == head.time) || !(next.key == head.key) || (grand && clefsAt(end + 1) != clefsAt(bar)))
                 break;
-            const double more = RoomOfBar(EventsOf(part, passage.hands, end + 1, end + 1, grand));
+            const double more = RoomOfBar(EventsOf(part, byBar, passage.hands, end + 1, end + 1, grand));
             if (end - bar + 1 >= 2 && used + more > room)
                 break;
             used += more;
@@ -241,7 +275,7 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
         l.line.key = head.key;
         l.line.bars = end - bar + 1;
         l.line.firstBar = head.number;
-        l.line.events = EventsOf(part, passage.hands, bar, end, grand);
+        l.line.events = EventsOf(part, byBar, passage.hands, bar, end, grand);
         if (!grand)
             MarkClefs(l.line.events, part, staff, head.start);
         std::int64_t length = 0;

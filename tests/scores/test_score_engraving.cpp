@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Lines of a score as they are engraved, read from the layout: values with
+// their flags and beams, signs in their own room, ties at the written step,
+// what the file hides left out, two voices apart; and every line of the test
+// pieces keeps the rules EngravingFaults checks.
+
+#include "practice/engravingcheck.h"
+#include "practice/sightnotation.h"
+#include "practice/sightsession.h"
+#include "scores/musicxml.h"
+#include "scores/scorefile.h"
+#include "scores/scorelines.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace
+{
+
+Score Read(const QString &measures, const QString &attributes = QStringLiteral("<divisions>8</divisions>"))
+{
+    const QByteArray xml =
+        QStringLiteral("<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
+                       "<measure number=\"1\"><attributes>%1</attributes>%2</measure></part></score-partwise>")
+            .arg(attributes, measures)
+            .toUtf8();
+    const ScoreLoad load = ReadMusicXml(xml, QStringLiteral("t"));
+    if (!load.score)
+        qFatal("%s", qPrintable(load.error));
+    return *load.score;
+}
+
+// A note of `duration` divisions (8 to the quarter) written as `type`.
+QString N(const char *step, int octave, int duration, const char *type, const char *extra = "")
+{
+    return QStringLiteral("<note><pitch><step>%1</step><octave>%2</octave></pitch><duration>%3</duration>"
+                          "<type>%4</type>%5</note>")
+        .arg(QLatin1String(step))
+        .arg(octave)
+        .arg(duration)
+        .arg(QLatin1String(type), QLatin1String(extra));
+}
+
+QString Bar(int number)
+{
+    return QStringLiteral("</measure><measure number=\"%1\">").arg(number);
+}
+
+// A line laid out as 视奏练习 shows it: its own staff and key, room for its notes.
+struct Laid {
+    StaffLayout layout;
+    SightNotation notation;
+};
+
+Laid LayOut(const ScoreLine &l)
+{
+    Laid out;
+    ExerciseSettings s;
+    s.clef = l.clef;
+    s.reading.staff = l.grandStaff ? StaffChoice::Grand : StaffChoice::MainWindowClef;
+    s.reading.randomKey = false;
+    s.reading.key = l.line.key;
+    int lowest = StaffNote::of('C', 4).step, highest = lowest;
+    for (const SightEvent &e : l.line.events)
+        for (const StaffNote &h : e.heads())
+            lowest = std::min(lowest, h.step), highest = std::max(highest, h.step);
+    s.reading.range = RangePreset::Custom;
+    s.reading.custom = NoteRange{lowest, highest};
+    out.layout.prepare(s);
+    out.layout.setWidth(900);
+    out.layout.setLeadIn(kTimeSignatureRoom);
+    Question context;
+    context.clef = l.clef;
+    context.grandStaff = l.grandStaff;
+    context.key = l.line.key;
+    out.layout.setLine(context, SightColumns(l.line));
+    out.notation = LayOutSightNotation(out.layout, l.line);
+    return out;
+}
+
+} // namespace
+
+class TestScoreEngraving : public QObject
+{
+    Q_OBJECT
+  private slots:
+    // One note of each value in a bar of its own length (4/4 at 128
+    // divisions to the quarter): the flags a lone note carries.
+    void flagsByValue_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("quarter") << "quarter" << 128 << 0;
+        QTest::newRow("eighth") << "eighth" << 64 << 1;
+        QTest::newRow("16th") << "16th" << 32 << 2;
+        QTest::newRow("32nd") << "32nd" << 16 << 3;
+        QTest::newRow("64th") << "64th" << 8 << 4;
+        QTest::newRow("128th") << "128th" << 4 << 5;
+    }
+    void flagsByValue()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, duration);
+        QFETCH(int, flags);
+        const QString note = N("A", 4, duration, type.toLatin1().constData());
+        const QString rest = QStringLiteral("<note><rest/><duration>%1</duration></note>").arg(512 - duration);
+        const Score score = Read(note + rest, QStringLiteral("<divisions>128</divisions>"));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const Laid laid = LayOut(lines[0]);
+        const SightGlyph &g = laid.notation.glyphs[0];
+        QCOMPARE(g.flags, flags);
+        QCOMPARE(g.levels, flags);
+        QVERIFY(g.beam < 0);
+        QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+        // The stem grows for three flags and more, so they keep clear of the head.
+        QCOMPARE(std::abs(g.stemLine.dy()) > kStemSpaces * laid.layout.space() + 0.01, flags >= 3);
+    }
+
+    // Beamed groups of one beat: the inner beams per level, partial beams
+    // pointing to the note they are grouped with.
+    void beamsByLevel_data()
+    {
+        QTest::addColumn<QString>("beat");       // one beat of notes, 8 divisions to the quarter
+        QTest::addColumn<QList<int>>("parts");   // per inner beam: its level
+        QTest::addColumn<QList<int>>("partial"); // per inner beam: -1 left stub, +1 right stub, 0 full
+        const QString e = N("C", 5, 4, "eighth"), s = N("C", 5, 2, "16th"), t = N("C", 5, 1, "32nd");
+        const QString de = N("C", 5, 6, "eighth", "<dot/>");
+        QTest::newRow("two eighths: one beam") << e + e << QList<int>{} << QList<int>{};
+        QTest::newRow("four 16ths: two beams") << s + s + s + s << QList<int>{2} << QList<int>{0};
+        QTest::newRow("dotted eighth, 16th: stub left") << de + s << QList<int>{2} << QList<int>{-1};
+        QTest::newRow("16th, dotted eighth: stub right") << s + de << QList<int>{2} << QList<int>{1};
+        QTest::newRow("eighth, two 16ths") << e + s + s << QList<int>{2} << QList<int>{0};
+        QTest::newRow("eight 32nds: three beams")
+            << t + t + t + t + t + t + t + t << QList<int>{2, 3} << QList<int>{0, 0};
+        QTest::newRow("16th, two 32nds, eighth") << s + t + t + e << QList<int>{2, 3} << QList<int>{0, 0};
+    }
+    void beamsByLevel()
+    {
+        QFETCH(QString, beat);
+        QFETCH(QList<int>, parts);
+        QFETCH(QList<int>, partial);
+        const QString rest = QStringLiteral("<note><rest/><duration>24</duration></note>");
+        const Score score = Read(beat + rest);
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const Laid laid = LayOut(lines[0]);
+        QCOMPARE(laid.notation.beams.size(), std::size_t(1));
+        const SightBeam &b = laid.notation.beams[0];
+        QList<int> levels, stubs;
+        const double sp = laid.layout.space();
+        for (const SightBeam::Part &p : b.parts) {
+            levels << p.level;
+            const bool stub = p.line.dx() <= kPartialBeam * sp + 0.01;
+            const double firstStem = laid.notation.glyphs[std::size_t(b.first)].stemLine.x1();
+            stubs << (!stub ? 0 : (std::abs(p.line.x1() - firstStem) < 0.01 ? 1 : -1));
+        }
+        // "16th, two 32nds": the 32nd beam spans the two 32nds only.
+        QCOMPARE(levels, parts);
+        QCOMPARE(stubs, partial);
+        QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+    }
+
+    // A dense bar of 16ths with a sign on every note but the first, and a
+    // bar line after a lone flagged 16th: every sign stands in its own room,
+    // right of the column before, and no flag touches the bar line.
+    void signsHaveTheirOwnRoom_data()
+    {
+        QTest::addColumn<int>("bars");
+        QTest::newRow("one bar") << 1;
+        QTest::newRow("four bars") << 4;
+    }
+    void signsHaveTheirOwnRoom()
+    {
+        QFETCH(int, bars);
+        QString music;
+        const char *steps[] = {"A", "B", "C", "B", "A", "G", "F", "E"};
+        for (int b = 0; b < bars; ++b) {
+            if (b > 0)
+                music += Bar(b + 1);
+            for (int i = 0; i < 14; ++i) {
+                const char *sign =
+                    i == 0 ? "" : (i % 2 ? "<accidental>natural</accidental>" : "<accidental>flat</accidental>");
+                music += N(steps[i % 8], i % 8 == 2 ? 5 : 4, 2, "16th", sign);
+            }
+            music +=
+                N("A", 4, 2, "16th") + QStringLiteral("<note><rest/><duration>2</duration><type>16th</type></note>");
+        }
+        const Score score = Read(music, QStringLiteral("<divisions>8</divisions><key><fifths>-3</fifths></key>"));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        for (const ScoreLine &l : lines) {
+            const Laid laid = LayOut(l);
+            const QStringList faults = EngravingFaults(laid.layout, l.line, laid.notation);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+            // Each sign stands between its own head and the head before.
+            const QList<StaffLayout::DrawnNote> drawn = laid.layout.drawnNotes();
+            for (int i = 1; i < drawn.size(); ++i)
+                if (drawn[i].sign != Sign::None)
+                    QVERIFY(drawn[i].signCentre.x() > drawn[i - 1].head.x() &&
+                            drawn[i].signCentre.x() < drawn[i].head.x());
+        }
+        // A crowded line holds fewer bars: four bars of 16ths with signs do not fit in one.
+        QCOMPARE(lines.size() > 1, bars == 4);
+    }
+
+    // A C♭5 tied over the bar line: the held end is written where the
+    // note is, on C's step, and struck once.
+    void aTiedNoteContinuesAtItsWrittenStep()
+    {
+        const QString cflat = QStringLiteral("<note><pitch><step>C</step><alter>-1</alter><octave>5</octave></pitch>"
+                                             "<duration>16</duration><type>half</type>%1%2</note>");
+        const Score score = Read(
+            N("B", 4, 16, "half", "<accidental>flat</accidental>") +
+                cflat.arg(QStringLiteral("<accidental>flat</accidental>"), QStringLiteral("<tie type=\"start\"/>")) +
+                Bar(2) + cflat.arg(QString(), QStringLiteral("<tie type=\"stop\"/>")) + N("B", 4, 16, "half"),
+            QStringLiteral("<divisions>8</divisions>"));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const SightLine &line = lines[0].line;
+        const Laid laid = LayOut(lines[0]);
+        const std::vector<SightGlyph> &g = laid.notation.glyphs;
+        QCOMPARE(g.size(), std::size_t(4));
+        QVERIFY(line.events[1].tiedToNext && line.events[2].continuesTie);
+        QCOMPARE(g[2].centre.y(), g[1].centre.y());
+        QCOMPARE(g[2].centre.y(), laid.layout.yOf(Clef::Treble, StaffPosition(StaffNote::of('C', 5), Clef::Treble)));
+        QCOMPARE(g[1].tieTo, 2);
+        QCOMPARE(SightSession(line, SightMode::Follow, 60).notes().size(), std::size_t(3));
+        QCOMPARE(EngravingFaults(laid.layout, line, laid.notation), QStringList());
+    }
+
+    // Notes and rests the file does not print take their time but are
+    // neither written nor asked.
+    void whatTheFileHidesIsNotWrittenNorAsked()
+    {
+        const Score score = Read(N("C", 5, 8, "quarter") +
+                                 QStringLiteral("<note print-object=\"no\"><pitch><step>D</step>"
+                                                "<octave>5</octave></pitch><duration>8</duration>"
+                                                "<type>quarter</type></note>") +
+                                 QStringLiteral("<note print-object=\"no\"><rest/><duration>8</duration></note>") +
+                                 N("E", 5, 8, "quarter"));
+        QCOMPARE(score.parts[0].struckNotes(), 2);
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const SightLine &line = lines[0].line;
+        QCOMPARE(line.events.size(), std::size_t(2));
+        QCOMPARE(line.events[1].note, std::optional<StaffNote>(StaffNote::of('E', 5)));
+        QCOMPARE(line.events[1].start, 12); // in its own time, after what is hidden
+    }
+
+    // Two voices on one staff: notes starting together keep their own
+    // values and stems (up for the first voice, down for the second), the
+    // second voice's whole-bar rest stands low in its own bar.
+    void twoVoicesKeepTheirOwnStemsAndValues()
+    {
+        const QString voice1 = N("E", 5, 16, "half", "<voice>1</voice>") + N("D", 5, 8, "quarter", "<voice>1</voice>") +
+                               N("C", 5, 8, "quarter", "<voice>1</voice>");
+        const QString voice2 = N("C", 5, 8, "quarter", "<voice>2</voice>") +
+                               N("B", 4, 8, "quarter", "<voice>2</voice>") + N("A", 4, 16, "half", "<voice>2</voice>");
+        const QString backup = QStringLiteral("<backup><duration>32</duration></backup>");
+        const QString bar2 =
+            N("G", 4, 32, "whole", "<voice>1</voice>") + backup +
+            QStringLiteral("<note><rest measure=\"yes\"/><duration>32</duration><voice>2</voice></note>");
+        const Score score = Read(voice1 + backup + voice2 + Bar(2) + bar2);
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const SightLine &line = lines[0].line;
+        const Laid laid = LayOut(lines[0]);
+        const std::vector<SightGlyph> &g = laid.notation.glyphs;
+        // E5 half and C5 quarter start together: two events, one column.
+        QCOMPARE(line.events.size(), std::size_t(8));
+        QCOMPARE(line.events[0].note, std::optional<StaffNote>(StaffNote::of('E', 5)));
+        QCOMPARE(line.events[1].note, std::optional<StaffNote>(StaffNote::of('C', 5)));
+        QCOMPARE(g[0].column, g[1].column);
+        QCOMPARE(g[0].head, SightGlyph::Head::Half);
+        QCOMPARE(g[1].head, SightGlyph::Head::Filled);
+        for (const SightGlyph &x : g)
+            if (x.stem)
+                QCOMPARE(x.stemUp, x.voice == 1);
+        // The run strikes E5 and C5 together.
+        QCOMPARE(SightSession(line, SightMode::Follow, 60).notes().size(), std::size_t(5));
+        // Bar 2: the whole note, and voice 2's whole-bar rest below the middle.
+        const SightGlyph &rest = g[7];
+        QVERIFY(rest.rest);
+        QCOMPARE(rest.voice, 2);
+        QVERIFY(rest.centre.y() > laid.layout.lineY(Clef::Treble, 2));
+        QCOMPARE(EngravingFaults(laid.layout, line, laid.notation), QStringList());
+    }
+
+    // Every line of every test piece, every part and hand, keeps the rules.
+    void everyLineOfThePiecesKeepsTheRules()
+    {
+        const QDir dir(QStringLiteral(QV_SCORE_PIECES));
+        const QStringList pieces = dir.entryList({QStringLiteral("*.musicxml"), QStringLiteral("*.mxl")});
+        QVERIFY(pieces.size() >= 6);
+        int checked = 0;
+        for (const QString &piece : pieces) {
+            const ScoreLoad load = LoadScoreFile(dir.filePath(piece));
+            QVERIFY2(load.score, qPrintable(piece + QStringLiteral(": ") + load.error));
+            for (int p = 0; p < int(load.score->parts.size()); ++p) {
+                const ScorePart &part = load.score->parts[std::size_t(p)];
+                for (ScoreHands hands : {ScoreHands::Right, ScoreHands::Left, ScoreHands::Both}) {
+                    if (part.staves < 2 && hands != ScoreHands::Both)
+                        continue;
+                    ScorePassage passage;
+                    passage.part = p;
+                    passage.hands = hands;
+                    for (const ScoreLine &l : ScoreLines(part, passage)) {
+                        const Laid laid = LayOut(l);
+                        const QStringList faults = EngravingFaults(laid.layout, l.line, laid.notation);
+                        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 part %2 %3 bar %4: %5")
+                                                                  .arg(piece)
+                                                                  .arg(p)
+                                                                  .arg(HandsName(hands), l.line.firstBar,
+                                                                       faults.join(QStringLiteral("; ")))));
+                        ++checked;
+                    }
+                }
+            }
+        }
+        QVERIFY2(checked >= 20, qPrintable(QString::number(checked)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScoreEngraving)
+#include "test_score_engraving.moc"
