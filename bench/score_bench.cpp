@@ -3,11 +3,13 @@
 // export MusicXML (positions, stems, beams and all), plain and packed. For
 // each: reading the file into notes, cutting the passage into lines, laying
 // out the first line's notation, and the resident memory it adds. Then
-// what refusing a file made to keep the reader busy takes. Figures, not
-// verdicts.
+// what refusing a file made to keep the reader busy takes, and cutting a
+// 10,000-bar piece of the same kind into lines, as the score row does on
+// opening it and on each change of its bars. Figures, not verdicts.
 
 #include "practice/sightnotation.h"
 #include "practice/stafflayout.h"
+#include "scores/musicxml.h"
 #include "scores/scorefile.h"
 #include "scores/scorelines.h"
 
@@ -27,6 +29,7 @@ namespace
 {
 
 constexpr int kBars = 500;
+constexpr int kLongBars = 10000;
 
 double ms(const QElapsedTimer &t)
 {
@@ -66,7 +69,7 @@ QByteArray note(const char *step, int octave, int alter, int duration, const cha
 }
 
 // Right hand: eighths; left hand: two-note chords in quarters.
-QByteArray pianoScore()
+QByteArray pianoScore(int bars = kBars)
 {
     static const char *const steps[] = {"C", "D", "E", "F", "G", "A", "B"};
     std::mt19937 random(20261215);
@@ -76,7 +79,7 @@ QByteArray pianoScore()
                    "<score-partwise version=\"4.0\">\n  <work><work-title>Long Study</work-title></work>\n"
                    "  <part-list>\n    <score-part id=\"P1\"><part-name>Piano</part-name></score-part>\n"
                    "  </part-list>\n  <part id=\"P1\">\n";
-    for (int bar = 1; bar <= kBars; ++bar) {
+    for (int bar = 1; bar <= bars; ++bar) {
         x += "    <measure number=\"" + QByteArray::number(bar) + "\" width=\"300\">\n";
         if (bar == 1)
             x += "      <attributes><divisions>480</divisions><key><fifths>1</fifths></key><time><beats>4</beats>"
@@ -225,5 +228,29 @@ int main()
                     median(total), mib.front(), median(mib));
     }
     hostileFiles();
+    {
+        // Read from memory: the file would pass the 20 MB a score file may take.
+        const ScoreLoad load = ReadMusicXml(pianoScore(kLongBars), QStringLiteral("long"));
+        if (!load.score) {
+            std::printf("  long piece not read: %s\n", qPrintable(load.error));
+            return 1;
+        }
+        const ScorePart &part = load.score->parts.front();
+        std::printf("Cutting a %d-bar piano score (%zu notes) into lines (median of 5; goal 100 ms)\n", kLongBars,
+                    part.notes.size());
+        for (ScoreHands hands : {ScoreHands::Both, ScoreHands::Right}) {
+            std::vector<double> cut;
+            std::size_t count = 0;
+            for (int i = 0; i < 5; ++i) {
+                QElapsedTimer t;
+                t.start();
+                ScorePassage passage;
+                passage.hands = hands;
+                count = ScoreLines(part, passage).size();
+                cut.push_back(ms(t));
+            }
+            std::printf("  %s: %zu lines in %6.1f ms\n", qPrintable(HandsName(hands)), count, median(cut));
+        }
+    }
     return 0;
 }

@@ -89,6 +89,7 @@ SightScores::SightScores(QWidget *window, int y, const ExerciseEnvironment &env,
 SightScores::~SightScores()
 {
     reader_.waitForDone();
+    cutter_.waitForDone();
 }
 
 const std::vector<ScoreLine> &SightScores::lines() const
@@ -151,16 +152,42 @@ void SightScores::open(const QString &path)
     open_->setEnabled(false);
     recent_->setEnabled(false);
     emit said(QStringLiteral("正在打开“%1”…").arg(QFileInfo(path).fileName()));
-    auto *watcher = new QFutureWatcher<ScoreLoad>(this);
-    connect(watcher, &QFutureWatcher<ScoreLoad>::finished, this, [this, watcher, path] {
+    auto *watcher = new QFutureWatcher<Opened>(this);
+    connect(watcher, &QFutureWatcher<Opened>::finished, this, [this, watcher, path] {
         watcher->deleteLater();
-        loaded(path, watcher->result());
+        loaded(path, watcher->future().takeResult());
     });
-    watcher->setFuture(QtConcurrent::run(&reader_, [path] { return LoadScoreFile(path); }));
+    watcher->setFuture(QtConcurrent::run(&reader_, &SightScores::OpenScore, path));
 }
 
-void SightScores::loaded(const QString &path, const ScoreLoad &load)
+// On the reader's thread: the score, and the lines of the passage the row
+// chooses first (the first part, both hands, every bar).
+SightScores::Opened SightScores::OpenScore(const QString &path)
 {
+    Opened o;
+    o.load = LoadScoreFile(path);
+    if (o.load.score && !o.load.score->parts.empty()) {
+        const ScorePart &part = o.load.score->parts.front();
+        o.passage.part = 0;
+        o.passage.hands = ScoreHands::Both;
+        o.passage.fromBar = 0;
+        o.passage.toBar = int(part.measures.size()) - 1;
+        o.lines = ScoreLines(part, o.passage);
+    }
+    return o;
+}
+
+void SightScores::finishCutting()
+{
+    cutter_.waitForDone(); // linear in the part: a few milliseconds (./build.sh bench)
+    cutting_ = false;
+    ++cutNumber_;
+    firstLines_.reset();
+}
+
+void SightScores::loaded(const QString &path, Opened opened)
+{
+    const ScoreLoad &load = opened.load;
     opening_ = false;
     open_->setEnabled(true);
     recent_->setEnabled(true);
@@ -171,8 +198,10 @@ void SightScores::loaded(const QString &path, const ScoreLoad &load)
         return;
     }
     emit aboutToChange();
+    finishCutting();
     lines_.reset();
-    score_ = *load.score;
+    score_ = std::move(*opened.load.score);
+    firstLines_.emplace(opened.passage, std::move(opened.lines));
     path_ = QFileInfo(path).absoluteFilePath();
     choices_.recentScores = WithRecentScore(choices_.recentScores, path_);
     SaveSightChoices(env_.readingSettings, choices_);
@@ -194,6 +223,7 @@ void SightScores::close()
     if (!score_)
         return;
     emit aboutToChange();
+    finishCutting();
     lines_.reset();
     score_.reset();
     path_.clear();
@@ -257,7 +287,40 @@ void SightScores::choosePassage()
     }
     passage_.fromBar = fromBar_->value() - 1;
     passage_.toBar = toBar_->value() - 1;
-    lines_->set(passage_, ScoreLines(part, passage_));
+    const int number = ++cutNumber_;
+    if (firstLines_) { // cut with the reading
+        auto [first, lines] = std::move(*firstLines_);
+        firstLines_.reset();
+        if (first.part == passage_.part && first.hands == passage_.hands && first.fromBar == passage_.fromBar &&
+            first.toBar == passage_.toBar) {
+            passageCut(passage_, std::move(lines));
+            return;
+        }
+    }
+    if (bars <= kCutAtOnce) {
+        cutting_ = false;
+        passageCut(passage_, ScoreLines(part, passage_));
+        return;
+    }
+    // The score stays while the cut reads it: it changes only after
+    // finishCutting().
+    cutting_ = true;
+    const ScorePassage passage = passage_;
+    auto *watcher = new QFutureWatcher<std::vector<ScoreLine>>(this);
+    connect(watcher, &QFutureWatcher<std::vector<ScoreLine>>::finished, this, [this, watcher, number, passage] {
+        watcher->deleteLater();
+        if (number != cutNumber_)
+            return; // a later passage was chosen meanwhile, or the score went
+        cutting_ = false;
+        passageCut(passage, watcher->future().takeResult());
+    });
+    const ScorePart *reading = &part;
+    watcher->setFuture(QtConcurrent::run(&cutter_, [reading, passage] { return ScoreLines(*reading, passage); }));
+}
+
+void SightScores::passageCut(const ScorePassage &passage, std::vector<ScoreLine> lines)
+{
+    lines_->set(passage, std::move(lines));
     emit passageChanged();
 }
 

@@ -3,10 +3,12 @@
 // The learner's own scores in 视奏练习: the row of "打开乐谱…", the recent
 // scores, the part and hands, the bars from–to, "循环" and the tempo's
 // percentage. A score is read off the window's thread, on a thread of the
-// row's own; a bad file gets its sentence and changes nothing. The row keeps
-// the score open and the lines of the passage chosen, which the run takes
-// as its source; the window only hears that a score came or went and that
-// the passage changed.
+// row's own, and cut into the lines of its first passage there too; a bad
+// file gets its sentence and changes nothing. The row keeps the score open
+// and the lines of the passage chosen, which the run takes as its source; a
+// passage chosen anew in a long part (more than kCutAtOnce bars) is cut on
+// a thread of the row's as well. The window only hears that a score came or
+// went and that the passage changed.
 
 #include "exercises/exercisewindow.h"
 #include "practice/sightchoices.h"
@@ -36,6 +38,11 @@ class SightScores : public QObject
 
     // Whether `path` names a score the row opens (.musicxml, .xml, .mxl).
     static bool IsScoreName(const QString &path);
+    // A part this long is cut into lines off the window's thread (see
+    // ./build.sh bench for what cutting 10,000 bars takes).
+    static constexpr int kCutAtOnce = 2000;
+    // Whether a passage is being cut: its lines come with passageChanged().
+    bool cutting() const { return cutting_; }
 
     void open(const QString &path);
     // "打开乐谱…": the file dialog, then open().
@@ -71,9 +78,18 @@ class SightScores : public QObject
     void passageChanged();
 
   private:
-    void loaded(const QString &path, const ScoreLoad &load);
+    struct Opened {
+        ScoreLoad load;
+        ScorePassage passage; // the first passage, as fillControls() chooses it
+        std::vector<ScoreLine> lines;
+    };
+    static Opened OpenScore(const QString &path);
+    void loaded(const QString &path, Opened opened);
     void fillControls();
     void choosePassage();
+    void passageCut(const ScorePassage &passage, std::vector<ScoreLine> lines);
+    // Before the score changes: a cut under way ends first (it reads it).
+    void finishCutting();
 
     QWidget *window_;
     const ExerciseEnvironment &env_;
@@ -96,4 +112,11 @@ class SightScores : public QObject
     ScorePassage passage_;
     std::unique_ptr<ScoreSightLines> lines_;
     int fallbackTempo_ = 60;
+    // The first passage's lines, cut with the reading, until it is set.
+    std::optional<std::pair<ScorePassage, std::vector<ScoreLine>>> firstLines_;
+    bool cutting_ = false;
+    int cutNumber_ = 0; // the latest cut asked; an older one's lines are dropped
+    // Cuts a long passage; declared after the score it reads so that it
+    // ends first.
+    QThreadPool cutter_;
 };

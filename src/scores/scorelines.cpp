@@ -237,6 +237,14 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
     const bool grand = part.staves >= 2 && passage.hands == ScoreHands::Both;
     const int staff = part.staves >= 2 && passage.hands == ScoreHands::Left ? 2 : 1;
     const std::vector<std::vector<std::size_t>> byBar = NotesByBar(part);
+    // Each bar's room, measured once: a bar that does not fit one line heads the next.
+    std::vector<double> rooms(std::size_t(count), -1.0);
+    const auto roomOf = [&](int bar) {
+        double &r = rooms[std::size_t(bar)];
+        if (r < 0)
+            r = RoomOfBar(EventsOf(part, byBar, passage.hands, bar, bar, grand));
+        return r;
+    };
 
     auto clefsAt = [&](int bar) {
         const std::int64_t at = part.measures[std::size_t(bar)].start;
@@ -253,14 +261,14 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
     while (bar <= last) {
         const ScoreMeasure &head = part.measures[std::size_t(bar)];
         int end = bar;
-        double used = RoomOfBar(EventsOf(part, byBar, passage.hands, bar, bar, grand));
+        double used = roomOf(bar);
         // On a single staff a change of clef is written where it comes; the
         // grand staff keeps its clefs for a line, so a change ends one.
         while (end + 1 <= last && end - bar + 1 < 4 && (!grand || !clefChangesIn(end))) {
             const ScoreMeasure &next = part.measures[std::size_t(end + 1)];
             if (!(next.time == head.time) || !(next.key == head.key) || (grand && clefsAt(end + 1) != clefsAt(bar)))
                 break;
-            const double more = RoomOfBar(EventsOf(part, byBar, passage.hands, end + 1, end + 1, grand));
+            const double more = roomOf(end + 1);
             if (end - bar + 1 >= 2 && used + more > room)
                 break;
             used += more;
