@@ -86,6 +86,29 @@ QStringList EngravingFaults(const StaffLayout &layout, const SightLine &line, co
             if (x > ink.left() - kTolerance && x < d.head.x())
                 faults << QStringLiteral("%1: a bar line between it and its sign").arg(d.note.name());
     }
+    // Every note inside its bar's lines (a grace note with the note it leads into).
+    std::vector<int> barTicks;
+    for (int t = 1; t < line.ticks(); ++t)
+        if (line.barLineAt(t))
+            barTicks.push_back(t);
+    const QList<double> barXs = layout.barLineXs();
+    if (int(barXs.size()) != int(barTicks.size()))
+        faults << QStringLiteral("%1 bar lines drawn for %2 bars").arg(barXs.size()).arg(barTicks.size() + 1);
+    else
+        for (const SightGlyph &g : n.glyphs) {
+            const SightEvent &e = line.events[std::size_t(g.event)];
+            const double at = e.grace ? std::ceil(e.soundStart()) : e.soundStart();
+            for (std::size_t b = 0; b < barTicks.size(); ++b)
+                if ((at < barTicks[b]) != (g.centre.x() < barXs[int(b)]))
+                    faults << QStringLiteral("%1: on the wrong side of bar line %2").arg(name(g.event)).arg(b + 1);
+        }
+    // Heads of neighbouring columns on one staff never touch.
+    for (const SightGlyph &g : n.glyphs)
+        for (const SightGlyph &h : n.glyphs)
+            if (h.column == g.column + 1 && h.staff == g.staff && !g.rest && !h.rest &&
+                h.centre.x() - kHeadReach * sp * (h.small ? kGraceScale : 1.0) <
+                    g.centre.x() + kHeadReach * sp * (g.small ? kGraceScale : 1.0))
+                faults << QStringLiteral("%1: its head touches the next one").arg(name(g.event));
     // Nothing reaches a bar line.
     for (double x : layout.barLineXs())
         for (const auto &[column, right] : reach)

@@ -19,6 +19,7 @@ constexpr double kClefRoom = 2.0;       // more for a change of clef before a co
 constexpr double kFlagTrail = 1.2;
 constexpr double kDotTrail = 0.6;
 constexpr double kBarLead = 0.8;
+constexpr double kGraceHeadRoom = 1.0; // kHeadRoom for a grace note's small head
 
 int positionOn(const StaffLayout &layout, const SightGlyph &g)
 {
@@ -94,6 +95,13 @@ std::vector<SightBeam::Part> InnerBeams(const std::vector<SightGlyph> &glyphs, c
     return parts;
 }
 
+// Where an event stands in time for the bar lines: a grace note where the
+// note it leads into does.
+double PlaceOf(const SightEvent &e)
+{
+    return e.grace ? std::ceil(e.soundStart()) : e.soundStart();
+}
+
 // Whether more than one voice is written on a staff in a bar: there each
 // voice keeps its own stems, the first up, the second down.
 using VoicedBars = std::set<std::pair<int, int>>; // (staff, bar)
@@ -166,7 +174,8 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             clefHere = false;
             flagged = 0;
             dots = 0;
-            columns.back().lead = afterBar ? kBarLead : 0.0;
+            columns.back().lead = (afterBar ? kBarLead : 0.0) + (e.grace ? kGraceHeadRoom : kHeadRoom) / 2;
+            columns.back().trail = (e.grace ? kGraceHeadRoom : kHeadRoom) / 2;
             afterBar = false;
         }
         StaffColumn &c = columns.back();
@@ -205,15 +214,21 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
         dots = std::max(dots, wv.dots);
         const int end = e.start + e.ticks;
         const bool nextStartsHere = i + 1 < line.events.size() && of[i + 1] != of[i];
-        if (nextStartsHere)
-            c.barAfter = line.barLineAt(line.events[i + 1].start);
-        else if (i + 1 == line.events.size())
+        if (nextStartsHere) {
+            // A bar line between this column and the next: one stands
+            // after this one's time and at or before the next one's (a
+            // 32nd half a sixteenth into the bar is inside it; a grace
+            // note belongs with the note it leads into).
+            const double here = PlaceOf(e), next = PlaceOf(line.events[i + 1]);
+            for (int t = int(std::floor(here)) + 1; t <= int(std::floor(next)) && !c.barAfter; ++t)
+                c.barAfter = line.barLineAt(t);
+        } else if (i + 1 == line.events.size())
             c.barAfter = line.barLineAt(end);
         if (nextStartsHere || i + 1 == line.events.size()) {
             // Dots, and before a bar line a flag, keep their room whatever
             // the line's width; the bar line keeps its distance from what
             // follows.
-            c.trail = kDotTrail * dots + (c.barAfter && flagged > 0 ? kFlagTrail : 0.0);
+            c.trail += kDotTrail * dots + (c.barAfter && flagged > 0 ? kFlagTrail : 0.0);
             if (c.barAfter)
                 afterBar = true;
         }

@@ -112,6 +112,11 @@ struct SightNotation {
 
 constexpr double kClefChangeScale = 0.75;
 
+// Every column's heads keep their own width and a little more, in spaces,
+// half either side, however tight the line: neighbouring heads never touch.
+// A column's `lead` and `trail` hold it besides signs, dots and flags.
+constexpr double kHeadRoom = 1.6;
+
 // Lead-in before the first column, in spaces, for the time signature.
 constexpr double kTimeSignatureRoom = 2.2;
 

@@ -197,17 +197,17 @@ void MarkClefs(std::vector<SightEvent> &events, const ScorePart &part, int staff
     }
 }
 
-// The room the bar's columns take, as the staff will lay them out: their
-// share by value, and the fixed room of signs and flags in spaces at about
-// kSpacesPerRoom to a share on the sight-reading staff.
-constexpr double kSpacesPerRoom = 2.2;
+// The room the bar's columns take, in spaces, as the staff will lay them
+// out: the fixed room of heads, signs, dots and flags, and their shares by
+// value at no less than kSpacesPerShare each.
+constexpr double kSpacesPerShare = 0.55;
 double RoomOfBar(std::vector<SightEvent> events)
 {
     SightLine bar;
     bar.events = std::move(events);
     double room = 0;
     for (const StaffColumn &c : SightColumns(bar))
-        room += c.room + (c.lead + c.trail) / kSpacesPerRoom;
+        room += c.lead + c.trail + c.room * kSpacesPerShare;
     return room;
 }
 

@@ -5,10 +5,12 @@
 // of clef is written where it comes, with a small clef; on the grand staff it
 // starts a new line. Each line keeps the score's own number of its first bar.
 //
-// On each staff, notes of every voice starting together become one chord
-// (answered together, written on one stem); a rest is written only where
-// nothing sounds on its staff. Grace notes are written small before their
-// note and never asked.
+// Each voice keeps its own events: notes of one voice starting together
+// are one chord on one stem, notes of two voices starting together stand
+// in one column with their own stems and values (and are answered
+// together); every rest the file prints is written in its voice. Notes and
+// rests the file does not print (print-object="no") are left out. Grace
+// notes are written small before their note and never asked.
 
 #include "scores/score.h"
 
@@ -35,9 +37,11 @@ struct ScoreLine {
     int lastBar = 0;
 };
 
-// How much a line holds, in the room of its columns (a quarter note's room
-// is 1.3): what a four-bar line of eighths and quarters needs.
-constexpr double kScoreLineRoom = 26.0;
+// How much a line holds, in spaces: the sight-reading staff's line after a
+// key signature of three signs at its widest spacing (18 px to the space on
+// a 900-px staff), holding what four bars of quarters need: their heads'
+// fixed room (28 spaces) and at least 0.55 spaces for each share of room.
+constexpr double kScoreLineRoom = 40.0;
 
 std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &passage, double room = kScoreLineRoom);
 
