@@ -92,8 +92,10 @@ struct SightEvent {
     // them; empty: what the key signature asks for.
     std::vector<Sign> signs;
     // When it sounds, in sixteenths, where that is not a whole number
-    // (tuplets); negative: at `start` for `ticks`.
-    double exactStart = -1;
+    // (tuplets); kUnsetStart and negative: at `start` for `ticks`. A grace
+    // note at a line's start stands a little before it (-0.01).
+    static constexpr double kUnsetStart = -1;
+    double exactStart = kUnsetStart;
     double exactTicks = -1;
     // A grace note: written small just before the note it leads into, never
     // asked.
@@ -129,7 +131,7 @@ struct SightEvent {
     bool isRest() const { return !note.has_value(); }
     bool struck() const { return note && !continuesTie && !grace; }
     bool dotted() const { return ticks == 3 || ticks == 6 || ticks == 12; }
-    double soundStart() const { return exactStart >= 0 ? exactStart : double(start); }
+    double soundStart() const { return exactStart > kUnsetStart ? exactStart : double(start); }
     double soundTicks() const { return exactTicks >= 0 ? exactTicks : double(ticks); }
     // `note` and `more`, lowest first; empty for a rest.
     std::vector<StaffNote> heads() const;

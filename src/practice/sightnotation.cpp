@@ -103,7 +103,7 @@ double PlaceOf(const SightEvent &e)
 }
 
 // Whether more than one voice is written on a staff in a bar: there each
-// voice keeps its own stems, the first up, the second down.
+// voice keeps its own stems: the first voice there up, the others down.
 using VoicedBars = std::set<std::pair<int, int>>; // (staff, bar)
 
 } // namespace
@@ -244,21 +244,25 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
     const QList<Clef> staves = layout.staves();
     n.columnOfEvent = SightColumnOfEvents(line);
 
-    // Bars where a staff holds more than one voice.
+    // Bars where a staff holds more than one voice, and the highest voice
+    // there (the lowest number): its stems go up, the others' down.
+    std::map<std::pair<int, int>, int> upperVoice; // (staff, bar): voice
     VoicedBars voiced;
-    {
-        std::map<std::pair<int, int>, int> firstVoice;
-        for (const SightEvent &e : line.events) {
-            if (e.grace)
-                continue;
-            const std::pair<int, int> at{e.staff ? int(*e.staff) : -1, line.barOf(e.start)};
-            const auto [it, fresh] = firstVoice.emplace(at, e.voice);
-            if (!fresh && it->second != e.voice)
-                voiced.insert(at);
+    for (const SightEvent &e : line.events) {
+        if (e.grace)
+            continue;
+        const std::pair<int, int> at{e.staff ? int(*e.staff) : -1, line.barOf(e.start)};
+        const auto [it, fresh] = upperVoice.emplace(at, e.voice);
+        if (!fresh && it->second != e.voice) {
+            voiced.insert(at);
+            it->second = std::min(it->second, e.voice);
         }
     }
     const auto inVoices = [&](const SightEvent &e) {
         return voiced.count({e.staff ? int(*e.staff) : -1, line.barOf(e.start)}) > 0;
+    };
+    const auto upper = [&](const SightEvent &e) {
+        return upperVoice[{e.staff ? int(*e.staff) : -1, line.barOf(e.start)}] == e.voice;
     };
 
     // Heads and rests.
@@ -309,7 +313,7 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
             // Two voices on a staff: the upper voice's rests stand two
             // spaces higher, the lower voice's two spaces lower.
             if (inVoices(e))
-                y += (e.voice % 2 == 1 ? -2.0 : 2.0) * sp;
+                y += (upper(e) ? -2.0 : 2.0) * sp;
             g.centre = QPointF(layout.columnX(column), y);
         }
         if (g.dot) {
@@ -357,7 +361,7 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         }
         const SightEvent &e = line.events[std::size_t(g.event)];
         if (inVoices(e))
-            g.stemUp = e.voice % 2 == 1;
+            g.stemUp = upper(e);
         else
             g.stemUp = g.moreHeads.empty() ? positionOn(layout, g) < 4 : (middle - high.y()) < (low.y() - middle);
         standOnFoot(g, g.stemUp);
@@ -421,7 +425,7 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
                         farthest = d;
                 }
                 const SightEvent &lead = line.events[std::size_t(b.first)];
-                b.up = inVoices(lead) ? lead.voice % 2 == 1 : farthest < 0;
+                b.up = inVoices(lead) ? upper(lead) : farthest < 0;
                 int deepest = 1;
                 for (int k : b.members)
                     deepest = std::max(deepest, n.glyphs[std::size_t(k)].levels);

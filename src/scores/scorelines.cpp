@@ -161,7 +161,7 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
         e.dots = lead.dots;
         e.voice = lead.voice;
         e.graceSlash = lead.graceSlash;
-        e.exactStart = double(at) / kSixteenthTicks - 0.01 * (before + 1);
+        e.exactStart = double(at) / kSixteenthTicks - 0.01 * std::min(before + 1, 99); // after kUnsetStart
         e.exactTicks = 0;
         e.grace = true;
         if (grand)

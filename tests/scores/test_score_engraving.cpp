@@ -282,6 +282,53 @@ class TestScoreEngraving : public QObject
         QCOMPARE(EngravingFaults(laid.layout, line, laid.notation), QStringList());
     }
 
+    // A grace note in its own small column just before its note (at the
+    // line's start too), with its own value's flags and its slash, never
+    // asked.
+    void graceNotesStandBeforeTheirNote_data()
+    {
+        QTest::addColumn<QString>("before"); // what comes before the grace note in the bar
+        QTest::addColumn<QString>("grace");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<bool>("slash");
+        const QString rest = QStringLiteral("<note><rest/><duration>8</duration></note>");
+        QTest::newRow("at the line's start, slashed eighth")
+            << QString() << "<grace slash=\"yes\"/>|eighth" << 1 << true;
+        QTest::newRow("after a rest, 16th") << rest << "<grace/>|16th" << 2 << false;
+        QTest::newRow("after a rest, quarter") << rest << "<grace/>|quarter" << 0 << false;
+    }
+    void graceNotesStandBeforeTheirNote()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, grace);
+        QFETCH(int, flags);
+        QFETCH(bool, slash);
+        const QStringList g = grace.split(u'|');
+        const QString graceNote = QStringLiteral("<note>%1<pitch><step>A</step><octave>4</octave></pitch>"
+                                                 "<type>%2</type></note>")
+                                      .arg(g[0], g[1]);
+        // The bar filled up after G4.
+        const QString rest =
+            QStringLiteral("<note><rest/><duration>%1</duration></note>").arg(before.isEmpty() ? 24 : 16);
+        const Score score = Read(before + graceNote + N("G", 4, 8, "quarter") + rest);
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const SightLine &line = lines[0].line;
+        const Laid laid = LayOut(lines[0]);
+        const auto at =
+            std::find_if(line.events.begin(), line.events.end(), [](const SightEvent &e) { return e.grace; });
+        QVERIFY(at != line.events.end());
+        const int i = int(at - line.events.begin());
+        const SightGlyph &small = laid.notation.glyphs[std::size_t(i)];
+        const SightGlyph &note = laid.notation.glyphs[std::size_t(i + 1)];
+        QCOMPARE(line.events[std::size_t(i + 1)].note, std::optional<StaffNote>(StaffNote::of('G', 4)));
+        QCOMPARE(small.column + 1, note.column);
+        QVERIFY(small.small && small.centre.x() < note.centre.x());
+        QCOMPARE(small.flags, flags);
+        QCOMPARE(small.slash, slash);
+        QCOMPARE(SightSession(line, SightMode::Follow, 60).notes().size(), std::size_t(1)); // G4 alone is asked
+        QCOMPARE(EngravingFaults(laid.layout, line, laid.notation), QStringList());
+    }
+
     // Every line of every test piece, every part and hand, keeps the rules.
     void everyLineOfThePiecesKeepsTheRules()
     {
