@@ -115,6 +115,9 @@ struct SightEvent {
     int voice = 1;
     // A grace note written with a slash through its stem (an acciaccatura).
     bool graceSlash = false;
+    // A rest filling its whole bar: a whole rest centred in the bar, in any
+    // time signature.
+    bool wholeBar = false;
 
     static SightEvent of(std::optional<StaffNote> note, int start, int ticks, bool tiedToNext = false,
                          bool continuesTie = false)

@@ -95,6 +95,16 @@ std::vector<SightBeam::Part> InnerBeams(const std::vector<SightGlyph> &glyphs, c
     return parts;
 }
 
+// The middle between the bar lines around `at`, where a whole-bar rest stands.
+double BarMiddle(const StaffLayout &layout, const SightLine &line, int at)
+{
+    const QList<double> bars = layout.barLineXs();
+    const int bar = line.barOf(at);
+    const double left = bar > 0 && bar - 1 < bars.size() ? bars[bar - 1] : layout.lineLeft();
+    const double right = bar < bars.size() ? bars[bar] : layout.lineRight();
+    return (left + right) / 2;
+}
+
 // Where an event stands in time for the bar lines: a grace note where the
 // note it leads into does.
 double PlaceOf(const SightEvent &e)
@@ -310,11 +320,18 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
             double y = written >= kWhole
                            ? layout.lineY(g.staff, 3) + sp / 4
                            : (written >= kHalf ? layout.lineY(g.staff, 2) - sp / 4 : layout.lineY(g.staff, 2));
+            if (e.wholeBar) { // a whole rest, in the middle of its bar
+                g.ticks = kWhole;
+                g.value = 1;
+                g.dots = 0;
+                g.dot = false;
+                y = layout.lineY(g.staff, 3) + sp / 4;
+            }
             // Two voices on a staff: the upper voice's rests stand two
             // spaces higher, the lower voice's two spaces lower.
             if (inVoices(e))
                 y += (upper(e) ? -2.0 : 2.0) * sp;
-            g.centre = QPointF(layout.columnX(column), y);
+            g.centre = QPointF(e.wholeBar ? BarMiddle(layout, line, e.start) : layout.columnX(column), y);
         }
         if (g.dot) {
             const int position = positionOn(layout, g);

@@ -116,6 +116,10 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
             e.dots = lead.dots;
         }
         e.voice = lead.voice;
+        // A whole-bar rest, as the file says or as a bar-long rest without a value.
+        const ScoreMeasure &bar = part.measures[std::size_t(std::clamp(lead.measure, first, last))];
+        e.wholeBar = lead.rest() &&
+                     (lead.wholeBarRest || (lead.type <= 0 && lead.start == bar.start && lead.length == bar.length));
         if (lead.tupletActual != lead.tupletNormal)
             e.tuplet = lead.tupletActual;
         if (at % kSixteenthTicks != 0 || lead.length % kSixteenthTicks != 0) {

@@ -282,6 +282,47 @@ class TestScoreEngraving : public QObject
         QCOMPARE(EngravingFaults(laid.layout, line, laid.notation), QStringList());
     }
 
+    // A whole-bar rest is a whole rest in the middle of its bar in any
+    // time signature; a rest the file writes as a dotted half stays one.
+    void wholeBarRestsStandInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("rest");
+        QTest::addColumn<int>("ticks"); // as painted: 16 a whole rest
+        QTest::addColumn<bool>("centred");
+        const QString t34 = QStringLiteral("<time><beats>3</beats><beat-type>4</beat-type></time>");
+        const QString t68 = QStringLiteral("<time><beats>6</beats><beat-type>8</beat-type></time>");
+        QTest::newRow("3/4, measure=\"yes\"") << t34 << "<rest measure=\"yes\"/><duration>24</duration>" << 16 << true;
+        QTest::newRow("6/8, measure=\"yes\"") << t68 << "<rest measure=\"yes\"/><duration>24</duration>" << 16 << true;
+        QTest::newRow("3/4, a bar-long rest without a value") << t34 << "<rest/><duration>24</duration>" << 16 << true;
+        QTest::newRow("3/4, a dotted half rest")
+            << t34 << "<rest/><duration>24</duration><type>half</type><dot/>" << 12 << false;
+    }
+    void wholeBarRestsStandInTheMiddle()
+    {
+        QFETCH(QString, time);
+        QFETCH(QString, rest);
+        QFETCH(int, ticks);
+        QFETCH(bool, centred);
+        const QString full = time.contains(u'8')
+                                 ? N("C", 5, 12, "quarter", "<dot/>") + N("D", 5, 12, "quarter", "<dot/>")
+                                 : N("C", 5, 8, "quarter") + N("D", 5, 8, "quarter") + N("E", 5, 8, "quarter");
+        const Score score = Read(full + Bar(2) + QStringLiteral("<note>%1</note>").arg(rest) + Bar(3) + full,
+                                 QStringLiteral("<divisions>8</divisions>") + time);
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const Laid laid = LayOut(lines[0]);
+        const auto g = std::find_if(laid.notation.glyphs.begin(), laid.notation.glyphs.end(),
+                                    [](const SightGlyph &x) { return x.rest; });
+        QVERIFY(g != laid.notation.glyphs.end());
+        QCOMPARE(g->ticks, ticks);
+        QCOMPARE(g->dot, !centred);
+        const QList<double> bars = laid.layout.barLineXs();
+        QCOMPARE(bars.size(), 2);
+        if (centred)
+            QCOMPARE(g->centre.x(), (bars[0] + bars[1]) / 2);
+        QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+    }
+
     // A grace note in its own small column just before its note (at the
     // line's start too), with its own value's flags and its slash, never
     // asked.
