@@ -5,14 +5,21 @@
 // out the first line's notation, and the resident memory it adds. Then
 // what refusing a file made to keep the reader busy takes, and cutting a
 // 10,000-bar piece of the same kind into lines, as the score row does on
-// opening it and on each change of its bars. Figures, not verdicts.
+// opening it and on each change of its bars. Last, the engraving
+// check over a folder of scores (the project's test pieces, or the folder
+// given): per file, the lines laid out, the faults EngravingFaults finds,
+// and what is met but not drawn yet, so the share of part and hand choices
+// that read as printed is a figure.
+// Figures, not verdicts.
 
+#include "practice/engravingcheck.h"
 #include "practice/sightnotation.h"
 #include "practice/stafflayout.h"
 #include "scores/musicxml.h"
 #include "scores/scorefile.h"
 #include "scores/scorelines.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -192,11 +200,80 @@ void hostileFiles()
         std::printf("  %-34s %7.0f KB file: refused in %6.1f ms, its sentence %lld characters\n", name,
                     double(xml.size()) / 1024.0, median(took), qlonglong(said));
     }
+// What the staff meets but does not draw yet, in one part and hands.
+struct NotDrawn {
+    int tiesOffTheLine = 0; // a tie whose end is on the next line: no arc
+    int crossStaff = 0;     // a note on another staff than its voice's first
+    int moreStaves = 0;     // notes on a third staff and further
+};
+
+NotDrawn NotDrawnIn(const ScorePart &part)
+{
+    NotDrawn n;
+    std::map<int, int> staffOfVoice;
+    for (const ScoreNote &note : part.notes) {
+        if (!note.printed)
+            continue;
+        const int staff = staffOfVoice.emplace(note.voice, note.staff).first->second;
+        n.crossStaff += note.staff != staff && note.pitch ? 1 : 0;
+        n.moreStaves += note.staff > 2 ? 1 : 0;
+    }
+    return n;
+}
+
+int corpus(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.musicxml"), QStringLiteral("*.mxl"), QStringLiteral("*.xml")}, QDir::Files);
+    std::printf("Engraving check over %s (%lld files)\n", qPrintable(folder), qsizetype(files.size()));
+    int choices = 0, clean = 0;
+    for (const QString &file : files) {
+        const ScoreLoad load = LoadScoreFile(dir.filePath(file));
+        if (!load.score) {
+            std::printf("  %-28s not opened: %s\n", qPrintable(file), qPrintable(load.error.left(80)));
+            continue;
+        }
+        int lines = 0, faults = 0, offLine = 0, cross = 0, more = 0;
+        QString first;
+        for (const ScorePart &part : load.score->parts) {
+            const NotDrawn nd = NotDrawnIn(part);
+            for (ScoreHands hands : {ScoreHands::Both, ScoreHands::Right, ScoreHands::Left}) {
+                if (part.staves < 2 && hands != ScoreHands::Both)
+                    continue;
+                ScorePassage passage;
+                passage.hands = hands;
+                int choiceFaults = 0, choiceOff = 0;
+                for (const ScoreLine &l : ScoreLines(part, passage)) {
+                    const LaidOutLine laid = LayOutScoreLine(l);
+                    const QStringList f = EngravingFaults(laid.layout, l.line, laid.notation);
+                    if (first.isEmpty() && !f.isEmpty())
+                        first = QStringLiteral("bar %1: %2").arg(l.line.firstBar, f.front());
+                    choiceFaults += int(f.size());
+                    for (const SightGlyph &g : laid.notation.glyphs)
+                        choiceOff += l.line.events[std::size_t(g.event)].tiedToNext && g.tieTo < 0 ? 1 : 0;
+                    ++lines;
+                }
+                faults += choiceFaults;
+                offLine += choiceOff;
+                ++choices;
+                clean += choiceFaults == 0 && choiceOff == 0 && nd.crossStaff == 0 && nd.moreStaves == 0 ? 1 : 0;
+            }
+            cross += nd.crossStaff;
+            more += nd.moreStaves;
+        }
+        std::printf("  %-28s %4d lines, %3d faults; not drawn yet: %d ties off the line, %d cross-staff notes, "
+                    "%d notes on a third staff%s%s\n",
+                    qPrintable(file), lines, faults, offLine, cross, more,
+                    first.isEmpty() ? "" : "; first: ", qPrintable(first.left(100)));
+    }
+    std::printf("  part and hand choices with nothing above: %d of %d\n", clean, choices);
+    return 0;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     QTemporaryDir dir;
     const QByteArray xml = pianoScore();
@@ -252,5 +329,5 @@ int main()
             std::printf("  %s: %zu lines in %6.1f ms\n", qPrintable(HandsName(hands)), count, median(cut));
         }
     }
-    return 0;
+    return corpus(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QV_SCORE_PIECES));
 }

@@ -303,6 +303,32 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
     return lines;
 }
 
+LaidOutLine LayOutScoreLine(const ScoreLine &l, double width)
+{
+    LaidOutLine out;
+    ExerciseSettings s;
+    s.clef = l.clef;
+    s.reading.staff = l.grandStaff ? StaffChoice::Grand : StaffChoice::MainWindowClef;
+    s.reading.randomKey = false;
+    s.reading.key = l.line.key;
+    int lowest = StaffNote::of('C', 4).step, highest = lowest;
+    for (const SightEvent &e : l.line.events)
+        for (const StaffNote &h : e.heads())
+            lowest = std::min(lowest, h.step), highest = std::max(highest, h.step);
+    s.reading.range = RangePreset::Custom;
+    s.reading.custom = NoteRange{lowest, highest};
+    out.layout.prepare(s);
+    out.layout.setWidth(width);
+    out.layout.setLeadIn(kTimeSignatureRoom);
+    Question context;
+    context.clef = l.clef;
+    context.grandStaff = l.grandStaff;
+    context.key = l.line.key;
+    out.layout.setLine(context, SightColumns(l.line));
+    out.notation = LayOutSightNotation(out.layout, l.line);
+    return out;
+}
+
 int ScoreTempo(const Score &score, const TimeSignature &time, int fallback, int percent)
 {
     const double beats = score.tempo ? *score.tempo * 4.0 / time.beatTicks() : double(fallback);

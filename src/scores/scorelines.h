@@ -12,6 +12,8 @@
 // rests the file does not print (print-object="no") are left out. Grace
 // notes are written small before their note and never asked.
 
+#include "practice/sightnotation.h"
+#include "practice/stafflayout.h"
 #include "scores/score.h"
 
 #include <QString>
@@ -44,6 +46,15 @@ struct ScoreLine {
 constexpr double kScoreLineRoom = 40.0;
 
 std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &passage, double room = kScoreLineRoom);
+
+// A line laid out as 视奏练习 shows it, without a widget: its own staff or
+// the grand staff, its key, room for its notes, `width` wide (the
+// sight-reading staff's 900 px). The corpus check and the tests read it.
+struct LaidOutLine {
+    StaffLayout layout;
+    SightNotation notation;
+};
+LaidOutLine LayOutScoreLine(const ScoreLine &line, double width = 900);
 
 // The tempo to play at, in counted beats per minute of `time` (a dotted
 // quarter in 6/8): the score's first tempo mark, else `fallback` (already in

@@ -46,36 +46,11 @@ QString Bar(int number)
     return QStringLiteral("</measure><measure number=\"%1\">").arg(number);
 }
 
-// A line laid out as 视奏练习 shows it: its own staff and key, room for its notes.
-struct Laid {
-    StaffLayout layout;
-    SightNotation notation;
-};
-
+// A line laid out as 视奏练习 shows it.
+using Laid = LaidOutLine;
 Laid LayOut(const ScoreLine &l)
 {
-    Laid out;
-    ExerciseSettings s;
-    s.clef = l.clef;
-    s.reading.staff = l.grandStaff ? StaffChoice::Grand : StaffChoice::MainWindowClef;
-    s.reading.randomKey = false;
-    s.reading.key = l.line.key;
-    int lowest = StaffNote::of('C', 4).step, highest = lowest;
-    for (const SightEvent &e : l.line.events)
-        for (const StaffNote &h : e.heads())
-            lowest = std::min(lowest, h.step), highest = std::max(highest, h.step);
-    s.reading.range = RangePreset::Custom;
-    s.reading.custom = NoteRange{lowest, highest};
-    out.layout.prepare(s);
-    out.layout.setWidth(900);
-    out.layout.setLeadIn(kTimeSignatureRoom);
-    Question context;
-    context.clef = l.clef;
-    context.grandStaff = l.grandStaff;
-    context.key = l.line.key;
-    out.layout.setLine(context, SightColumns(l.line));
-    out.notation = LayOutSightNotation(out.layout, l.line);
-    return out;
+    return LayOutScoreLine(l);
 }
 
 } // namespace
