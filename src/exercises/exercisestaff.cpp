@@ -272,6 +272,11 @@ void ExerciseStaff::paintLine(QPainter &p) const
             const SightGlyph &next = n.glyphs[std::size_t(g.tieTo)];
             PaintTie(p, g.centre, next.centre, !g.stemUp, space);
         }
+        // Ties over the line's break: out to the final bar, in from the line's start.
+        if (g.tieOut)
+            PaintTie(p, g.centre, QPointF(n.finalBarX - 0.9 * space, g.centre.y()), !g.stemUp, space);
+        if (g.tieIn)
+            PaintTie(p, QPointF(l.lineLeft() - 0.6 * space, g.centre.y()), g.centre, !g.stemUp, space);
     }
     for (const SightBeam &b : n.beams) {
         bool shown = true;

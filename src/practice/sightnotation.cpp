@@ -341,7 +341,12 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         }
         n.glyphs.push_back(g);
     }
-    // A tie ends on the next event of the same staff holding the same note.
+    // A tie ends on the next event of the same staff and voice holding the
+    // same note as its held end; a tie whose end is on the next line hangs
+    // over this line's end, and a held end whose tie starts on the line
+    // before comes in from the line's start. A tie the file starts without
+    // an end has no arc: the next note of that pitch is struck again.
+    std::vector<bool> tiedInto(n.glyphs.size(), false);
     for (int i = 0; i < int(n.glyphs.size()); ++i) {
         SightGlyph &g = n.glyphs[std::size_t(i)];
         if (!g.tieToNext)
@@ -349,13 +354,26 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         const SightEvent &e = line.events[std::size_t(i)];
         for (int j = i + 1; j < int(n.glyphs.size()); ++j) {
             const SightEvent &f = line.events[std::size_t(j)];
-            if (n.glyphs[std::size_t(j)].staff == g.staff && f.note && e.note && f.heads() == e.heads()) {
-                g.tieTo = j;
+            if (n.glyphs[std::size_t(j)].staff == g.staff && f.voice == e.voice && f.note && e.note &&
+                f.heads() == e.heads()) {
+                if (f.continuesTie) {
+                    g.tieTo = j;
+                    tiedInto[std::size_t(j)] = true;
+                }
                 break;
             }
         }
-        if (g.tieTo < 0)
+        if (g.tieTo < 0) {
             g.tieToNext = false;
+            // Nothing of that pitch later in the line: its end is on the next one.
+            g.tieOut = std::none_of(line.events.begin() + i + 1, line.events.end(), [&](const SightEvent &f) {
+                return f.voice == e.voice && f.note && f.heads() == e.heads();
+            });
+        }
+    }
+    for (int j = 0; j < int(n.glyphs.size()); ++j) {
+        const SightEvent &f = line.events[std::size_t(j)];
+        n.glyphs[std::size_t(j)].tieIn = f.note && f.continuesTie && !tiedInto[std::size_t(j)];
     }
 
     // Stems: down from the middle line up, up below it (for a chord, the head

@@ -64,8 +64,10 @@ struct SightGlyph {
     QPointF dotCentre; // the first dot; a second stands kDotStep spaces right
 
     bool tieToNext = false;
-    int tieTo = -1;     // the glyph the tie ends on
-    bool small = false; // a grace note, drawn at kGraceScale
+    int tieTo = -1;      // the glyph the tie ends on
+    bool tieOut = false; // a tie hanging over the line's end: it ends on the next line
+    bool tieIn = false;  // a held end whose tie comes in from the line's start
+    bool small = false;  // a grace note, drawn at kGraceScale
 };
 
 struct SightBeam {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace
 {
@@ -70,6 +72,17 @@ std::vector<std::vector<std::size_t>> NotesByBar(const ScorePart &part)
     return byBar;
 }
 
+// The held ends of ties in a part: voice, pitch and start of each.
+using HeldEnds = std::set<std::tuple<int, int, int, std::int64_t>>;
+HeldEnds HeldEndsOf(const ScorePart &part)
+{
+    HeldEnds ends;
+    for (const ScoreNote &n : part.notes)
+        if (n.pitch && n.tieStop)
+            ends.insert({n.voice, n.pitch->step, n.pitch->accidental, n.start});
+    return ends;
+}
+
 struct Key {
     std::int64_t start;
     int staff;
@@ -86,7 +99,7 @@ struct Key {
 // are two events (one column, two stems), and each voice's rests are its
 // own. What the file does not print is neither written nor asked.
 std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::vector<std::size_t>> &byBar,
-                                 ScoreHands hands, int first, int last, bool grand)
+                                 const HeldEnds &held, ScoreHands hands, int first, int last, bool grand)
 {
     const std::int64_t from = part.measures[std::size_t(first)].start;
     std::map<Key, std::vector<const ScoreNote *>> groups;
@@ -139,7 +152,11 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
                 else
                     continue;
                 e.signs.push_back(SignOf(n->accidental));
-                e.tiedToNext = e.tiedToNext || n->tieStart;
+                // Only a tie with its held end is one: without, the next
+                // note is struck again and no arc drawn.
+                e.tiedToNext = e.tiedToNext ||
+                               (n->tieStart &&
+                                held.count({n->voice, n->pitch->step, n->pitch->accidental, n->start + n->length}) > 0);
             }
             e.continuesTie = key.held;
         }
@@ -241,12 +258,13 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
     const bool grand = part.staves >= 2 && passage.hands == ScoreHands::Both;
     const int staff = part.staves >= 2 && passage.hands == ScoreHands::Left ? 2 : 1;
     const std::vector<std::vector<std::size_t>> byBar = NotesByBar(part);
+    const HeldEnds held = HeldEndsOf(part);
     // Each bar's room, measured once: a bar that does not fit one line heads the next.
     std::vector<double> rooms(std::size_t(count), -1.0);
     const auto roomOf = [&](int bar) {
         double &r = rooms[std::size_t(bar)];
         if (r < 0)
-            r = RoomOfBar(EventsOf(part, byBar, passage.hands, bar, bar, grand));
+            r = RoomOfBar(EventsOf(part, byBar, held, passage.hands, bar, bar, grand));
         return r;
     };
 
@@ -287,7 +305,7 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
         l.line.key = head.key;
         l.line.bars = end - bar + 1;
         l.line.firstBar = head.number;
-        l.line.events = EventsOf(part, byBar, passage.hands, bar, end, grand);
+        l.line.events = EventsOf(part, byBar, held, passage.hands, bar, end, grand);
         if (!grand)
             MarkClefs(l.line.events, part, staff, head.start);
         std::int64_t length = 0;

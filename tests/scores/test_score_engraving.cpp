@@ -201,6 +201,41 @@ class TestScoreEngraving : public QObject
         QCOMPARE(EngravingFaults(laid.layout, line, laid.notation), QStringList());
     }
 
+    // A tie over the line's break hangs over the first line's end and comes
+    // into the second line's first note, struck once; a tie the file starts
+    // without an end draws no arc and the next note is struck again.
+    void tiesOverALineBreak_data()
+    {
+        QTest::addColumn<QString>("stop"); // what the fifth bar's first note says
+        QTest::addColumn<bool>("arcs");
+        QTest::addColumn<int>("struck");
+        QTest::newRow("ended on the next line") << "<tie type=\"stop\"/>" << true << 19;
+        QTest::newRow("never ended") << "" << false << 20;
+    }
+    void tiesOverALineBreak()
+    {
+        QFETCH(QString, stop);
+        QFETCH(bool, arcs);
+        QFETCH(int, struck);
+        const QString quarters = N("C", 5, 8, "quarter") + N("D", 5, 8, "quarter") + N("E", 5, 8, "quarter");
+        QString music;
+        for (int bar = 1; bar <= 4; ++bar)
+            music += (bar > 1 ? Bar(bar) : QString()) + quarters +
+                     N("F", 5, 8, "quarter", bar == 4 ? "<tie type=\"start\"/>" : "");
+        music += Bar(5) + N("F", 5, 8, "quarter", stop.toLatin1().constData()) + quarters;
+        const Score score = Read(music);
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        QCOMPARE(lines.size(), std::size_t(2));
+        QCOMPARE(lines[0].lastBar, 3);
+        const Laid first = LayOut(lines[0]), second = LayOut(lines[1]);
+        QCOMPARE(first.notation.glyphs.back().tieOut, arcs);
+        QCOMPARE(second.notation.glyphs.front().tieIn, arcs);
+        int count = 0;
+        for (const ScoreLine &l : lines)
+            count += int(SightSession(l.line, SightMode::Follow, 60).notes().size());
+        QCOMPARE(count, struck);
+    }
+
     // Notes and rests the file does not print take their time but are
     // neither written nor asked.
     void whatTheFileHidesIsNotWrittenNorAsked()
