@@ -12,6 +12,8 @@
 #include "scores/scorelines.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTextStream>
 #include <QtTest>
 
 namespace
@@ -51,6 +53,38 @@ using Laid = LaidOutLine;
 Laid LayOut(const ScoreLine &l)
 {
     return LayOutScoreLine(l);
+}
+
+// What we read and lay out of a piece, one line of text per event: the
+// line's first bar, then per event its time, value and dots, heads, voice,
+// staff, ties and what the layout gives it (flags or beams, stem). A change
+// that alters how a piece is read or engraved shows in review.
+QString Dump(const Score &score)
+{
+    QString out;
+    QTextStream s(&out);
+    for (std::size_t p = 0; p < score.parts.size(); ++p) {
+        const ScorePart &part = score.parts[p];
+        for (const ScoreLine &l : ScoreLines(part, {})) {
+            const LaidOutLine laid = LayOutScoreLine(l);
+            s << "part " << p << " line at bar " << l.line.firstBar << " (" << l.line.time.text() << ", " << l.line.bars
+              << " bars)\n";
+            for (const SightGlyph &g : laid.notation.glyphs) {
+                const SightEvent &e = l.line.events[std::size_t(g.event)];
+                QStringList heads;
+                for (const StaffNote &h : e.heads())
+                    heads << h.name();
+                s << "  " << QString::number(e.soundStart(), 'f', 2) << " 1/" << g.value << QString(g.dots, u'.') << " "
+                  << (g.rest ? QStringLiteral("rest") : heads.join(u'+')) << " v" << e.voice
+                  << (g.staff == Clef::Bass ? " bass" : " treble") << (g.small ? " grace" : "")
+                  << (g.slash ? " slash" : "") << (e.tiedToNext ? " tie>" : "") << (e.continuesTie ? " >held" : "")
+                  << (g.beam >= 0 ? QStringLiteral(" beam%1").arg(g.beam) : QString())
+                  << (g.flags ? QStringLiteral(" flags%1").arg(g.flags) : QString())
+                  << (g.stem ? (g.stemUp ? " up" : " down") : "") << "\n";
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -378,6 +412,35 @@ class TestScoreEngraving : public QObject
         QCOMPARE(small.slash, slash);
         QCOMPARE(SightSession(line, SightMode::Follow, 60).notes().size(), std::size_t(1)); // G4 alone is asked
         QCOMPARE(EngravingFaults(laid.layout, line, laid.notation), QStringList());
+    }
+
+    // Each piece exported by MuseScore 3 beside a dump of what we read and
+    // lay out (QV_WRITE_DUMPS=1 writes them anew).
+    void thePiecesMatchTheirDumps_data()
+    {
+        QTest::addColumn<QString>("piece");
+        for (const char *piece : {"etude", "duet", "song", "viola"})
+            QTest::newRow(piece) << QString::fromLatin1(piece);
+    }
+    void thePiecesMatchTheirDumps()
+    {
+        QFETCH(QString, piece);
+        const QString base = QStringLiteral(QV_SCORE_PIECES "/") + piece;
+        const ScoreLoad load = LoadScoreFile(base + QStringLiteral(".musicxml"));
+        QVERIFY2(load.score, qPrintable(load.error));
+        const QString dump = Dump(*load.score);
+        QFile f(base + QStringLiteral(".dump.txt"));
+        if (qEnvironmentVariableIsSet("QV_WRITE_DUMPS")) {
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(dump.toUtf8());
+            return;
+        }
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        const QStringList want = QString::fromUtf8(f.readAll()).split(u'\n');
+        const QStringList got = dump.split(u'\n');
+        for (int i = 0; i < std::min(want.size(), got.size()); ++i)
+            QCOMPARE(got[i], want[i]); // the first line that differs
+        QCOMPARE(got.size(), want.size());
     }
 
     // Every line of every test piece, every part and hand, keeps the rules.
