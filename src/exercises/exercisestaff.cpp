@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 ExerciseStaff::ExerciseStaff(QWidget *parent, int width) : QWidget(parent)
 {
@@ -225,10 +226,18 @@ void ExerciseStaff::paintLine(QPainter &p) const
     for (const StaffLayout::LedgerLine &line : l.ledgerLines())
         if (!hiddenColumn((line.left + line.right) / 2))
             p.drawLine(QPointF(line.left, line.y), QPointF(line.right, line.y));
+    // A grace note's signs are small, nearer its small head.
+    std::set<int> graceColumns;
+    for (const SightGlyph &g : n.glyphs)
+        if (g.small)
+            graceColumns.insert(g.column);
     for (const StaffLayout::DrawnNote &d : l.drawnNotes())
         if (d.sign != Sign::None && !hiddenColumn(l.columnX(d.column))) {
             p.setBrush(Qt::black);
-            PaintSign(p, d.sign, d.signCentre, space);
+            if (graceColumns.count(d.column))
+                PaintSign(p, d.sign, d.head + (d.signCentre - d.head) * kGraceScale, space * kGraceScale);
+            else
+                PaintSign(p, d.sign, d.signCentre, space);
         }
 
     const QColor wrong(200, 30, 30);

@@ -531,6 +531,10 @@ bool Reader::readNote(ScorePart &part, PartState &s, const QString &measure)
         if (!cue) // a cue note shows another part: nothing to play
             n.pitch = note;
     }
+    // A cue note shows another part: it takes its time, but is neither
+    // written (it would read as a rest) nor asked.
+    if (cue)
+        n.printed = false;
     if (n.grace)
         duration = 0;
     if (!s.voices.contains(voice))

@@ -270,22 +270,30 @@ class TestScoreEngraving : public QObject
         QCOMPARE(count, struck);
     }
 
-    // Notes and rests the file does not print take their time but are
-    // neither written nor asked.
+    // Notes and rests the file does not print, and cue notes (another
+    // part's), take their time but are neither written nor asked.
+    void whatTheFileHidesIsNotWrittenNorAsked_data()
+    {
+        QTest::addColumn<QString>("hidden");
+        QTest::newRow("a note, print-object=\"no\"")
+            << "<note print-object=\"no\"><pitch><step>D</step><octave>5</octave></pitch><duration>8</duration>"
+               "<type>quarter</type></note>";
+        QTest::newRow("a rest, print-object=\"no\"")
+            << "<note print-object=\"no\"><rest/><duration>8</duration></note>";
+        QTest::newRow("a cue note") << "<note><cue/><pitch><step>D</step><octave>5</octave></pitch>"
+                                       "<duration>8</duration><type>quarter</type></note>";
+    }
     void whatTheFileHidesIsNotWrittenNorAsked()
     {
-        const Score score = Read(N("C", 5, 8, "quarter") +
-                                 QStringLiteral("<note print-object=\"no\"><pitch><step>D</step>"
-                                                "<octave>5</octave></pitch><duration>8</duration>"
-                                                "<type>quarter</type></note>") +
-                                 QStringLiteral("<note print-object=\"no\"><rest/><duration>8</duration></note>") +
-                                 N("E", 5, 8, "quarter"));
-        QCOMPARE(score.parts[0].struckNotes(), 2);
+        QFETCH(QString, hidden);
+        const Score score = Read(N("C", 5, 8, "quarter") + hidden + N("E", 5, 8, "quarter") + N("F", 5, 8, "quarter"));
+        QCOMPARE(score.parts[0].struckNotes(), 3);
         const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
         const SightLine &line = lines[0].line;
-        QCOMPARE(line.events.size(), std::size_t(2));
+        QCOMPARE(line.events.size(), std::size_t(3));
         QCOMPARE(line.events[1].note, std::optional<StaffNote>(StaffNote::of('E', 5)));
-        QCOMPARE(line.events[1].start, 12); // in its own time, after what is hidden
+        QCOMPARE(line.events[1].start, 8); // in its own time, after what is hidden
+        QCOMPARE(SightSession(line, SightMode::Follow, 60).notes().size(), std::size_t(3));
     }
 
     // Two voices on one staff: notes starting together keep their own
