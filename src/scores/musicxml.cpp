@@ -14,9 +14,10 @@ namespace
 
 // What the reader accepts; beyond these a number is taken as a broken file.
 constexpr int kMostDivisions = 1'000'000; // per quarter
-constexpr std::int64_t kLongestBar = 64;  // whole notes: no bar or value longer
-constexpr int kMostMeasures = 10'000;     // per part
-constexpr int kMostStaves = 4;            // per part
+constexpr int kMostTupletNotes = 9999;
+constexpr std::int64_t kLongestBar = 64; // whole notes: no bar or value longer
+constexpr int kMostMeasures = 10'000;    // per part
+constexpr int kMostStaves = 4;           // per part
 constexpr int kMostBeats = 64;
 constexpr double kSlowestTempoMark = 10.0; // quarters per minute; other marks are ignored
 constexpr double kFastestTempoMark = 400.0;
@@ -236,7 +237,7 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
         if (name == u"attributes") {
             if (!readAttributes(part, s, m.number))
                 return false;
-            if (!attributesSeen && s.pos == 0) { // what a bar starts with is in force in it
+            if (s.pos == 0) { // what a bar starts with is in force in it, every <attributes> of it
                 m.time = s.time;
                 m.key = s.key;
             }
@@ -256,6 +257,11 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
                 }
             }
             s.pos += back ? -d : d;
+            // Notation programs round tuplets' durations: a backup a few
+            // divisions past the bar's start (after an 11-tuplet) is the
+            // bar's start. Less than a 64th is rounding; more is a fault.
+            if (s.pos < 0 && -s.pos * 16 < std::int64_t(std::max(s.divisions, 1)))
+                s.pos = 0;
             if (s.pos < 0)
                 return fail(OutOfRange(m.number, QStringLiteral("backup")));
             if (s.pos > std::int64_t(s.divisions) * 4 * kLongestBar)
@@ -309,6 +315,9 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
     m.start = s.measureStart;
     const std::int64_t played = s.divisions > 0 ? ticks(s, s.longest) - s.measureStart : 0;
     m.length = played > 0 ? played : m.fullLength();
+    // A forward that overshoots the bar by less than a 64th is rounding.
+    if (m.length > m.fullLength() && (m.length - m.fullLength()) * 16 < kTicksPerQuarter)
+        m.length = m.fullLength();
     if (part.measures.empty() && (implicit || m.length < m.fullLength()) && m.length < m.fullLength())
         m.pickup = true;
     s.measureStart += m.length;
@@ -495,7 +504,9 @@ bool Reader::readNote(ScorePart &part, PartState &s, const QString &measure)
                 int v = 0;
                 if (r_.name() == u"actual-notes" || r_.name() == u"normal-notes") {
                     const bool actual = r_.name() == u"actual-notes";
-                    if (!intOf(text(), 1, 64, v))
+                    // Nested triplets make 6561:256; the time comes from
+                    // <duration> anyway, so four digits are taken.
+                    if (!intOf(text(), 1, kMostTupletNotes, v))
                         return fail(OutOfRange(measure, QStringLiteral("time-modification")));
                     (actual ? n.tupletActual : n.tupletNormal) = v;
                 } else {

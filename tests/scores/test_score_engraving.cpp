@@ -451,6 +451,57 @@ class TestScoreEngraving : public QObject
         QCOMPARE(got.size(), want.size());
     }
 
+    // Small inconsistencies notation programs write and open: a backup or
+    // forward past the bar by less than a 64th (480 divisions to the
+    // quarter: 30), tuplet ratios of four digits, two <attributes> at a
+    // bar's start. A row on either side of each limit.
+    void smallInconsistenciesAreTolerated_data()
+    {
+        QTest::addColumn<QString>("bar"); // after <attributes><divisions>480</divisions>
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<int>("beats");               // of the first bar's time signature
+        QTest::addColumn<int>("lengthInQuarters100"); // the first bar's length, in hundredths of a quarter
+        const QString whole = QStringLiteral("<note><pitch><step>C</step><octave>5</octave></pitch>"
+                                             "<duration>1920</duration><type>whole</type></note>");
+        const QString backup = QStringLiteral("<backup><duration>%1</duration></backup>") + whole;
+        QTest::newRow("backup 29 past the start") << whole + backup.arg(1949) << true << 4 << 400;
+        QTest::newRow("backup 30 past the start") << whole + backup.arg(1950) << false << 0 << 0;
+        const QString forward = QStringLiteral("<forward><duration>%1</duration></forward>");
+        QTest::newRow("forward 29 past the end") << whole + forward.arg(29) << true << 4 << 400;
+        QTest::newRow("forward 30 past the end") << whole + forward.arg(30) << true << 4 << 406;
+        const QString tuplet = QStringLiteral("<note><pitch><step>C</step><octave>5</octave></pitch><duration>1920"
+                                              "</duration><type>whole</type><time-modification><actual-notes>%1"
+                                              "</actual-notes><normal-notes>256</normal-notes></time-modification>"
+                                              "</note>");
+        QTest::newRow("tuplet 9999:256") << tuplet.arg(9999) << true << 4 << 400;
+        QTest::newRow("tuplet 10000:256") << tuplet.arg(10000) << false << 0 << 0;
+        QTest::newRow("a second <attributes> at the start")
+            << QStringLiteral("<attributes><time><beats>3</beats><beat-type>4</beat-type></time></attributes>"
+                              "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1440</duration>"
+                              "<type>half</type><dot/></note>")
+            << true << 3 << 300;
+    }
+    void smallInconsistenciesAreTolerated()
+    {
+        QFETCH(QString, bar);
+        QFETCH(bool, opened);
+        QFETCH(int, beats);
+        QFETCH(int, lengthInQuarters100);
+        const QByteArray xml =
+            QStringLiteral("<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
+                           "<measure number=\"1\"><attributes><divisions>480</divisions></attributes>%1</measure>"
+                           "</part></score-partwise>")
+                .arg(bar)
+                .toUtf8();
+        const ScoreLoad load = ReadMusicXml(xml, QStringLiteral("t"));
+        QCOMPARE(load.score.has_value(), opened);
+        if (!opened)
+            return;
+        const ScoreMeasure &m = load.score->parts[0].measures[0];
+        QCOMPARE(m.time.beats, beats);
+        QCOMPARE(int(m.length * 100 / kTicksPerQuarter), lengthInQuarters100);
+    }
+
     // Every line of every test piece, every part and hand, keeps the rules.
     void everyLineOfThePiecesKeepsTheRules()
     {
