@@ -203,7 +203,8 @@ void hostileFiles()
 // What the staff meets but does not draw yet, in one part and hands.
 struct NotDrawn {
     int tiesOffTheLine = 0; // a tie whose end is on the next line: no arc
-    int crossStaff = 0;     // a note on another staff than its voice's first
+    int crossStaff = 0;     // a note on another staff than its voice's first: asked with its
+                            // voice's hand, but no beam across the staves yet
     int moreStaves = 0;     // notes on a third staff and further
 };
 

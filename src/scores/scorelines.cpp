@@ -72,6 +72,29 @@ std::vector<std::vector<std::size_t>> NotesByBar(const ScorePart &part)
     return byBar;
 }
 
+// Each voice's own staff: the staff of its first printed note. A voice's
+// notes belong to that staff's hand wherever they are written (a piano
+// voice crossing to the other staff is still played by its own hand).
+using HomeStaves = std::map<int, int>; // voice: staff
+HomeStaves HomeStavesOf(const ScorePart &part)
+{
+    HomeStaves home;
+    for (const ScoreNote &n : part.notes)
+        if (n.printed && n.pitch && !n.grace)
+            home.emplace(n.voice, n.staff);
+    return home;
+}
+
+// Whether `n` is read in `hands`: on the grand staff every staff's notes;
+// for one hand, the notes of the voices whose own staff is that hand's.
+bool Read(const ScorePart &part, const HomeStaves &home, ScoreHands hands, const ScoreNote &n)
+{
+    if (part.staves < 2 || hands == ScoreHands::Both)
+        return Staffed(part, hands, n.staff);
+    const auto it = home.find(n.voice);
+    return Staffed(part, hands, it != home.end() ? it->second : n.staff);
+}
+
 // The held ends of ties in a part: voice, pitch and start of each.
 using HeldEnds = std::set<std::tuple<int, int, int, std::int64_t>>;
 HeldEnds HeldEndsOf(const ScorePart &part)
@@ -99,7 +122,8 @@ struct Key {
 // are two events (one column, two stems), and each voice's rests are its
 // own. What the file does not print is neither written nor asked.
 std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::vector<std::size_t>> &byBar,
-                                 const HeldEnds &held, ScoreHands hands, int first, int last, bool grand)
+                                 const HeldEnds &held, const HomeStaves &home, ScoreHands hands, int first, int last,
+                                 bool grand)
 {
     const std::int64_t from = part.measures[std::size_t(first)].start;
     std::map<Key, std::vector<const ScoreNote *>> groups;
@@ -107,7 +131,7 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
     for (int bar = first; bar <= last; ++bar) {
         for (std::size_t index : byBar[std::size_t(bar)]) {
             const ScoreNote &n = part.notes[index];
-            if (!n.printed || !Staffed(part, hands, n.staff))
+            if (!n.printed || !Read(part, home, hands, n))
                 continue;
             if (n.grace) {
                 if (n.pitch)
@@ -259,12 +283,13 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
     const int staff = part.staves >= 2 && passage.hands == ScoreHands::Left ? 2 : 1;
     const std::vector<std::vector<std::size_t>> byBar = NotesByBar(part);
     const HeldEnds held = HeldEndsOf(part);
+    const HomeStaves home = HomeStavesOf(part);
     // Each bar's room, measured once: a bar that does not fit one line heads the next.
     std::vector<double> rooms(std::size_t(count), -1.0);
     const auto roomOf = [&](int bar) {
         double &r = rooms[std::size_t(bar)];
         if (r < 0)
-            r = RoomOfBar(EventsOf(part, byBar, held, passage.hands, bar, bar, grand));
+            r = RoomOfBar(EventsOf(part, byBar, held, home, passage.hands, bar, bar, grand));
         return r;
     };
 
@@ -305,7 +330,7 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
         l.line.key = head.key;
         l.line.bars = end - bar + 1;
         l.line.firstBar = head.number;
-        l.line.events = EventsOf(part, byBar, held, passage.hands, bar, end, grand);
+        l.line.events = EventsOf(part, byBar, held, home, passage.hands, bar, end, grand);
         if (!grand)
             MarkClefs(l.line.events, part, staff, head.start);
         std::int64_t length = 0;

@@ -5,7 +5,9 @@
 // of clef is written where it comes, with a small clef; on the grand staff it
 // starts a new line. Each line keeps the score's own number of its first bar.
 //
-// Each voice keeps its own events: notes of one voice starting together
+// For one hand of a keyboard part, a voice is read with the hand of its
+// own staff (where its first note is written), also where it crosses to
+// the other staff. Each voice keeps its own events: notes of one voice starting together
 // are one chord on one stem, notes of two voices starting together stand
 // in one column with their own stems and values (and are answered
 // together); every rest the file prints is written in its voice. Notes and

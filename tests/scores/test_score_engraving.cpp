@@ -451,6 +451,51 @@ class TestScoreEngraving : public QObject
         QCOMPARE(got.size(), want.size());
     }
 
+    // In the duet the left hand's eighths cross twice to the upper staff
+    // (E4, bars 1 and 3): those notes are the left hand's to play, drawn on
+    // the upper staff on the grand staff. The right hand's own E4s (its
+    // second voice, bar 3 and 4) stay the right hand's.
+    void aVoiceCrossingStavesIsPlayedByItsOwnHand_data()
+    {
+        QTest::addColumn<int>("hands");
+        QTest::addColumn<int>("leftE4"); // E4s of the left hand's voice read
+        QTest::addColumn<int>("rightE4");
+        QTest::newRow("右手") << int(ScoreHands::Right) << 0 << 2;
+        QTest::newRow("左手") << int(ScoreHands::Left) << 2 << 0;
+        QTest::newRow("两手") << int(ScoreHands::Both) << 2 << 2;
+    }
+    void aVoiceCrossingStavesIsPlayedByItsOwnHand()
+    {
+        QFETCH(int, hands);
+        QFETCH(int, leftE4);
+        QFETCH(int, rightE4);
+        const ScoreLoad load = LoadScoreFile(QStringLiteral(QV_SCORE_PIECES "/duet.musicxml"));
+        QVERIFY(load.score);
+        const ScorePart &part = load.score->parts[0];
+        int bassVoice = 0;
+        for (const ScoreNote &n : part.notes)
+            if (n.staff == 2 && !bassVoice)
+                bassVoice = n.voice;
+        ScorePassage passage;
+        passage.hands = ScoreHands(hands);
+        int left = 0, right = 0;
+        for (const ScoreLine &l : ScoreLines(part, passage)) {
+            const Laid laid = LayOut(l);
+            for (const SightGlyph &g : laid.notation.glyphs) {
+                const SightEvent &e = l.line.events[std::size_t(g.event)];
+                if (e.note != StaffNote::of('E', 4) || e.continuesTie)
+                    continue;
+                (e.voice == bassVoice ? left : right) += 1;
+                // On the grand staff it is drawn where the file writes it: the upper staff.
+                if (l.grandStaff)
+                    QCOMPARE(g.staff, Clef::Treble);
+            }
+            QCOMPARE(EngravingFaults(laid.layout, l.line, laid.notation), QStringList());
+        }
+        QCOMPARE(left, leftE4);
+        QCOMPARE(right, rightE4);
+    }
+
     // Small inconsistencies notation programs write and open: a backup or
     // forward past the bar by less than a 64th (480 divisions to the
     // quarter: 30), tuplet ratios of four digits, two <attributes> at a
