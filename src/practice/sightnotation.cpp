@@ -105,6 +105,16 @@ double BarMiddle(const StaffLayout &layout, const SightLine &line, int at)
     return (left + right) / 2;
 }
 
+// Whether two events have heads a second or a unison apart.
+bool SecondApart(const SightEvent &a, const SightEvent &b)
+{
+    for (const StaffNote &x : a.heads())
+        for (const StaffNote &y : b.heads())
+            if (std::abs(x.step - y.step) <= 1)
+                return true;
+    return false;
+}
+
 // Where an event stands in time for the bar lines: a grace note where the
 // note it leads into does.
 double PlaceOf(const SightEvent &e)
@@ -174,6 +184,7 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
     int shortest = 0;
     bool clefHere = false; // a change of clef stands before the column
     int flagged = 0;       // the most flags a note of the column may carry
+    bool shifted = false;  // a voice's heads stand a head's width right
     int dots = 0;
     bool afterBar = false; // a bar line stands before the column
     for (std::size_t i = 0; i < line.events.size(); ++i) {
@@ -184,6 +195,7 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             clefHere = false;
             flagged = 0;
             dots = 0;
+            shifted = false;
             columns.back().lead = (afterBar ? kBarLead : 0.0) + (e.grace ? kGraceHeadRoom : kHeadRoom) / 2;
             columns.back().trail = (e.grace ? kGraceHeadRoom : kHeadRoom) / 2;
             afterBar = false;
@@ -218,6 +230,11 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
         const int signCount =
             int(std::count_if(c.signs.begin(), c.signs.end(), [](Sign s) { return s != Sign::None; }));
         c.lead = std::max(c.lead, SignLead(std::min(signCount, 3)));
+        // A voice a second from another voice of the column stands a head's
+        // width right (LayOutSightNotation): room for it.
+        for (std::size_t k = i; k-- > 0 && of[k] == of[i] && !shifted;)
+            shifted = !e.grace && !line.events[k].grace && line.events[k].voice != e.voice &&
+                      line.events[k].staff == e.staff && SecondApart(line.events[k], e);
         const WrittenValue wv = WrittenValueOf(e);
         if (!e.isRest() && !e.grace)
             flagged = std::max(flagged, FlagsOfValue(wv.value));
@@ -238,7 +255,8 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             // Dots, and before a bar line a flag, keep their room whatever
             // the line's width; the bar line keeps its distance from what
             // follows.
-            c.trail += kDotTrail * dots + (c.barAfter && flagged > 0 ? kFlagTrail : 0.0);
+            c.trail += kDotTrail * dots + (c.barAfter && flagged > 0 ? kFlagTrail : 0.0) +
+                       (shifted ? 2 * kHeadHalfWidth : 0.0);
             if (c.barAfter)
                 afterBar = true;
         }
@@ -340,6 +358,25 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
             g.dotCentre = QPointF(g.centre.x() + (kHeadHalfWidth + 0.55) * sp, g.centre.y() - lift);
         }
         n.glyphs.push_back(g);
+    }
+    // Two voices a second (or a unison) apart in one column: the lower
+    // voice's heads stand a head's width right, so the two stems meet in
+    // one line (Gould, Behind Bars, "Two parts on a stave").
+    for (SightGlyph &b : n.glyphs) {
+        const SightEvent &e = line.events[std::size_t(b.event)];
+        if (b.rest || b.small || !inVoices(e) || upper(e))
+            continue;
+        const bool clash = std::any_of(n.glyphs.begin(), n.glyphs.end(), [&](const SightGlyph &a) {
+            const SightEvent &f = line.events[std::size_t(a.event)];
+            return a.column == b.column && a.staff == b.staff && !a.rest && !a.small && upper(f) && SecondApart(f, e);
+        });
+        if (!clash)
+            continue;
+        const QPointF by(2 * kHeadHalfWidth * sp, 0);
+        b.centre += by;
+        for (QPointF &h : b.moreHeads)
+            h += by;
+        b.dotCentre += by;
     }
     // A tie ends on the next event of the same staff and voice holding the
     // same note as its held end; a tie whose end is on the next line hangs

@@ -451,6 +451,39 @@ class TestScoreEngraving : public QObject
         QCOMPARE(got.size(), want.size());
     }
 
+    // Two voices a second apart in one column: the lower voice's head
+    // stands a head's width right and the two stems meet in one line; a
+    // third apart they share the column's place.
+    void voicesASecondApartStandSideBySide_data()
+    {
+        QTest::addColumn<QString>("lower"); // the second voice's step under C5
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("C5 over B4: a second") << "B" << true;
+        QTest::newRow("C5 over C5: a unison") << "C" << true;
+        QTest::newRow("C5 over A4: a third") << "A" << false;
+    }
+    void voicesASecondApartStandSideBySide()
+    {
+        QFETCH(QString, lower);
+        QFETCH(bool, beside);
+        const QByteArray step = lower.toLatin1();
+        const QString upperVoice =
+            N("C", 5, 8, "quarter", "<voice>1</voice>") + N("D", 5, 24, "half", "<voice>1</voice><dot/>");
+        const QString lowerVoice = N(step.constData(), lower == u"C" ? 5 : 4, 8, "quarter", "<voice>2</voice>") +
+                                   N("G", 4, 24, "half", "<voice>2</voice><dot/>");
+        const Score score = Read(upperVoice + QStringLiteral("<backup><duration>32</duration></backup>") + lowerVoice);
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const Laid laid = LayOut(lines[0]);
+        const SightGlyph &a = laid.notation.glyphs[0], &b = laid.notation.glyphs[1];
+        QCOMPARE(a.column, b.column);
+        QVERIFY(a.stemUp && !b.stemUp);
+        const double sp = laid.layout.space();
+        QCOMPARE(std::abs(b.centre.x() - a.centre.x() - 1.24 * sp) < 0.01, beside);
+        if (beside)
+            QVERIFY(std::abs(a.stemLine.x1() - b.stemLine.x1()) < 0.01);
+        QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+    }
+
     // In the duet the left hand's eighths cross twice to the upper staff
     // (E4, bars 1 and 3): those notes are the left hand's to play, drawn on
     // the upper staff on the grand staff. The right hand's own E4s (its
