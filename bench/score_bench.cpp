@@ -200,6 +200,8 @@ void hostileFiles()
         std::printf("  %-34s %7.0f KB file: refused in %6.1f ms, its sentence %lld characters\n", name,
                     double(xml.size()) / 1024.0, median(took), qlonglong(said));
     }
+}
+
 // What the staff meets but does not draw yet, in one part and hands.
 struct NotDrawn {
     int tiesOffTheLine = 0; // a tie whose end is on the next line: no arc
