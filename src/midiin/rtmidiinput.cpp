@@ -94,6 +94,13 @@ ShortMessage toShortMessage(const std::vector<unsigned char> &bytes)
 // restarted would never be listed again. When this one is told the server
 // shut down, every JACK connection is known to be dead; the next listing
 // connects anew once a server answers.
+//
+// A JACK client maps the server's shared memory into the program (106 MB
+// with jackd2's defaults, of which a desktop monitor counts most as
+// resident), and the graph of every other JACK program shows it. So the
+// client lasts only while a JACK keyboard is open, when its watch is needed;
+// otherwise each listing opens one, asks, and lets it go (under 2 ms on a
+// local server).
 class JackWatch
 {
   public:
@@ -121,14 +128,16 @@ class JackWatch
         return client_;
     }
 
-  private:
-    static void onShutdown(void *self) { static_cast<JackWatch *>(self)->gone_ = true; }
+    // Leaves the server while nothing needs watching.
     void drop()
     {
         if (client_)
             jack_client_close(client_);
         client_ = nullptr;
     }
+
+  private:
+    static void onShutdown(void *self) { static_cast<JackWatch *>(self)->gone_ = true; }
 
     QString clientName_;
     jack_client_t *client_ = nullptr;
@@ -259,6 +268,19 @@ struct RtMidiInput::Private {
             Qt::QueuedConnection);
     }
 
+    bool anyJackConnection() const
+    {
+        return std::any_of(connections.begin(), connections.end(),
+                           [](const auto &c) { return c->port.backEnd == QLatin1String("JACK"); });
+    }
+
+    // The watch's client stays only while a JACK keyboard plays into us.
+    void releaseJackUnlessNeeded()
+    {
+        if (jack && !anyJackConnection())
+            jack->drop();
+    }
+
     BackEnd *backEnd(const QString &name)
     {
         for (auto &b : backEnds) {
@@ -268,6 +290,43 @@ struct RtMidiInput::Private {
         return nullptr;
     }
 };
+
+namespace
+{
+
+// Opens a connection of its own to `port` on `backEnd`; kept in `d` when it plays.
+bool openConnection(RtMidiInput::Private &d, RtMidiInput::Private::BackEnd &backEnd, const MidiInPort &port)
+{
+    auto connection = std::make_unique<RtMidiInput::Private::Connection>();
+    connection->owner = &d;
+    connection->port = port;
+    connection->in = makeIn(backEnd.api, d.clientName, connection->sink);
+    if (!connection->in)
+        return false;
+
+    // Port numbers are only good for the object that counted them, and change
+    // as ports come and go: look the name up again on the new connection.
+    const std::string wanted = port.name.toStdString();
+    const unsigned count = connection->in->getPortCount();
+    unsigned index = count;
+    for (unsigned i = 0; i < count; ++i) {
+        if (connection->in->getPortName(i) == wanted) {
+            index = i;
+            break;
+        }
+    }
+    if (index == count || connection->sink.failed)
+        return false;
+
+    connection->in->setCallback(&RtMidiInput::Private::played, connection.get());
+    connection->in->openPort(index, "in");
+    if (connection->sink.failed || !connection->in->isPortOpen())
+        return false;
+    d.connections.push_back(std::move(connection));
+    return true;
+}
+
+} // namespace
 
 RtMidiInput::RtMidiInput(const QString &clientName, const QStringList &wanted) : d_(std::make_unique<Private>())
 {
@@ -361,6 +420,7 @@ void RtMidiInput::listJack(std::vector<MidiInPort> &ports)
     if (!client)
         return;
     const char **names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+    d_->releaseJackUnlessNeeded();
     if (!names)
         return;
     for (int i = 0; names[i]; ++i)
@@ -372,6 +432,8 @@ bool RtMidiInput::stillConnected(const MidiInPort &port)
 {
     // The watch first: a restarted JACK server took its connections with it.
     const bool jack = port.backEnd == QLatin1String("JACK");
+    if (jack && !d_->anyJackConnection())
+        return false; // and no client is opened to say so
     jack_client_t *client = jack ? jackClient() : nullptr;
     const auto &connections = d_->connections;
     if (std::none_of(connections.begin(), connections.end(), [&](const auto &c) { return c->port == port; }))
@@ -386,33 +448,15 @@ bool RtMidiInput::openPort(const MidiInPort &port)
     Private::BackEnd *backEnd = d_->backEnd(port.backEnd);
     if (!backEnd)
         return false;
-    auto connection = std::make_unique<Private::Connection>();
-    connection->owner = d_.get();
-    connection->port = port;
-    connection->in = makeIn(backEnd->api, d_->clientName, connection->sink);
-    if (!connection->in)
+    // A JACK connection is opened under the watch, which then stays: only it
+    // learns that the server went away and took the connection with it.
+    const bool jack = backEnd->api == RtMidi::UNIX_JACK;
+    if (jack && !jackClient())
         return false;
-
-    // Port numbers are only good for the object that counted them, and change
-    // as ports come and go: look the name up again on the new connection.
-    const std::string wanted = port.name.toStdString();
-    const unsigned count = connection->in->getPortCount();
-    unsigned index = count;
-    for (unsigned i = 0; i < count; ++i) {
-        if (connection->in->getPortName(i) == wanted) {
-            index = i;
-            break;
-        }
-    }
-    if (index == count || connection->sink.failed)
-        return false;
-
-    connection->in->setCallback(&Private::played, connection.get());
-    connection->in->openPort(index, "in");
-    if (connection->sink.failed || !connection->in->isPortOpen())
-        return false;
-    d_->connections.push_back(std::move(connection));
-    return true;
+    const bool opened = openConnection(*d_, *backEnd, port);
+    if (jack && !opened)
+        d_->releaseJackUnlessNeeded();
+    return opened;
 }
 
 void RtMidiInput::closePort(const MidiInPort &port)
@@ -421,6 +465,7 @@ void RtMidiInput::closePort(const MidiInPort &port)
     connections.erase(std::remove_if(connections.begin(), connections.end(),
                                      [&](const auto &connection) { return connection->port == port; }),
                       connections.end());
+    d_->releaseJackUnlessNeeded();
 }
 
 void RtMidiInput::setEventHandler(EventHandler handler)

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace jacktesting;
@@ -153,7 +154,63 @@ class MidiInJackTest : public QObject
         QVERIFY(handshake(*keyboard, [&] { return !synth.isEmpty(); }));
     }
 
+    // The program is a JACK client only while a JACK keyboard plays into it:
+    // a client maps the server's whole shared segment into the program. A
+    // listing finds a keyboard plugged in later without staying, and the
+    // watch that notices a server's end lives as long as the keyboard's port.
+    void jackClientOnlyWhileAKeyboardIsOpen()
+    {
+        JackProbe probe;
+        QVERIFY(probe.client);
+        RtMidiInput input(kOwnMidiClientName, {QStringLiteral("JACK")});
+        MidiInHub hub(input);
+        hub.poll();
+        QCOMPARE(probe.clientsNamed(kOwnMidiClientName), 0);
+
+        auto keyboard = std::make_unique<JackKeyboard>();
+        const MidiInPort port{QStringLiteral("JACK"), kInstrumentClient + QStringLiteral(":out")};
+        const std::vector<MidiInPort> listed = input.listPorts();
+        QVERIFY(std::find(listed.begin(), listed.end(), port) != listed.end());
+        QCOMPARE(probe.clientsNamed(kOwnMidiClientName), 0);
+
+        hub.poll();
+        QCOMPARE(hub.openPorts(), std::vector<MidiInPort>{port});
+        QCOMPARE(probe.clientsNamed(kOwnMidiClientName), 2); // the watch and the keyboard's connection
+        hub.poll();
+        QCOMPARE(probe.clientsNamed(kOwnMidiClientName), 2);
+
+        keyboard.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!input.stillConnected(port), kPollWaitMs);
+        hub.poll();
+        QVERIFY(hub.openPorts().empty());
+        QCOMPARE(probe.clientsNamed(kOwnMidiClientName), 0);
+    }
+
   private:
+    // A client of the test's own that asks the server who is there.
+    struct JackProbe {
+        jack_client_t *client = jack_client_open("qv-test-probe", JackNoStartServer, nullptr);
+        ~JackProbe()
+        {
+            if (client)
+                jack_client_close(client);
+        }
+        // Clients called `name`, or by the names JACK gives further clients
+        // of that name ("QuorVane-01").
+        int clientsNamed(const QString &name) const
+        {
+            int found = 0;
+            for (int n = 0; n < 10; ++n) {
+                const QString each = n == 0 ? name : name + QStringLiteral("-%1").arg(n, 2, 10, QLatin1Char('0'));
+                if (char *uuid = jack_get_uuid_for_client_name(client, each.toUtf8().constData())) {
+                    ++found;
+                    jack_free(uuid);
+                }
+            }
+            return found;
+        }
+    };
+
     PrivateJackServer server_;
 };
 
