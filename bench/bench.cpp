@@ -7,9 +7,12 @@
 //   program change: the slowest first use of each General MIDI program
 //   through a sound server (its own private PulseAudio with a null sink when
 //   none runs): idle CPU of the program and the server, click to onset on
-//   the sink's monitor after silence and over a sounding note, dropouts in a
-//   sustained note quiet and under load, and how often the machine itself
-//   stalled during each
+//   the sink's monitor after silence and over a sounding note, gaps in a
+//   held note over 20 runs quiet and 20 under load, and how often the
+//   machine itself stalled during each
+// `quorvane_bench --sound [RUNS]` takes only the figures through the sound
+// server, with RUNS held notes each way (20 unless given); `--x` only those
+// of the program on a private X server.
 
 #include "app/displaycheck.h"
 #include "buildconfig.h"
@@ -29,6 +32,7 @@
 
 #include "pulseprobe.h"
 
+#include <jack/jack.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -54,6 +58,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -307,140 +312,391 @@ double clickToOnsetMs(BevelPanel *key, const MonitorRecorder &ear)
     return played == Clock::time_point{} ? -1 : ms(played - before);
 }
 
-// Holds the church organ on A4 for ten seconds and counts the 10 ms windows
-// of exact zeros inside it: blocks the output did not deliver in time. The
-// key stays down throughout: a clicked key's note ends 1.5 s after its press.
-int dropoutsInSustainedNote(TForm1 &form, const MonitorRecorder &ear)
+// A gap is a run of silence a listener hears as a click in a held note: the
+// sink mixes exact zeros for a stream that did not deliver in time, and a
+// millisecond of them (48 frames at 48 kHz) is already audible. Anything at
+// or below -120 dBFS counts as silence; an organ's A4 crosses zero every
+// 55 frames and never stays there.
+constexpr int kGapFrames = MonitorRecorder::kRate / 1000;
+constexpr float kSilence = 1e-6f;
+
+struct HeldNote {
+    bool heard = false;
+    std::vector<int> gapFrames; // the length of each run of silence of kGapFrames or more
+    int underruns = 0;          // the output's underruns during this note
+    int grantedFrames = 0;      // the buffer granted when the note ended
+};
+
+// Runs of silence of `kGapFrames` or more in `samples`, as their lengths.
+std::vector<int> silentRuns(const std::vector<float> &samples)
+{
+    std::vector<int> runs;
+    int run = 0;
+    for (float x : samples) {
+        if (std::fabs(x) <= kSilence) {
+            ++run;
+            continue;
+        }
+        if (run >= kGapFrames)
+            runs.push_back(run);
+        run = 0;
+    }
+    if (run >= kGapFrames)
+        runs.push_back(run);
+    return runs;
+}
+
+// Holds the church organ on A4 for ten seconds from a stream asleep, as a
+// learner's first note after a pause, and finds every gap inside it. The key
+// stays down throughout: a clicked key's note ends 1.5 s after its press.
+HeldNote heldNote(TForm1 &form, FluidSynthPort &synth, const MonitorRecorder &ear)
 {
     form.midiOut().ResetSynth();
-    runFor(300);
+    runFor(2000); // the reverb's tail has played and the stream sleeps
     form.midiOut().SendShort(ProgramChangeMessage(19));
+    const int underrunsBefore = synth.outputFigures().underruns;
     const long long from = ear.frames();
     BevelPanel *a4 = keyNamed(form, "A4");
     pressKey(a4);
     const long long onset = onsetAfter(ear, from, 0, 1000);
     runFor(10200);
     releaseKey(a4);
+    HeldNote note;
+    const OutputFigures after = synth.outputFigures();
+    note.underruns = after.underruns - underrunsBefore;
+    note.grantedFrames = after.grantedFrames;
     form.midiOut().ResetSynth();
     if (onset < 0)
-        return -1;
-    const int window = MonitorRecorder::kRate / 100;
-    const std::vector<float> note = ear.samples(onset + window, onset + 10 * MonitorRecorder::kRate);
-    int dropouts = 0;
-    for (size_t at = 0; at + window <= note.size(); at += window)
-        if (std::all_of(note.begin() + long(at), note.begin() + long(at + window), [](float x) { return x == 0.0f; }))
-            ++dropouts;
-    return dropouts;
+        return note;
+    note.heard = true;
+    // The attack's first 10 ms rise from zero; the gaps are looked for after it.
+    const int attack = MonitorRecorder::kRate / 100;
+    note.gapFrames = silentRuns(ear.samples(onset + attack, onset + 10 * MonitorRecorder::kRate));
+    return note;
 }
 
-// Starts the installed-to-be program five times on a private X server and
-// times each from its start to its main window being mapped: what a person
-// waits for on a real display, fonts and the window system included. The
-// program is ended as soon as its window shows, long before its new-version
-// check would look anything up.
-void startsOnAnXServer()
+// `runs` held notes in turn, summed up in one line: gaps and the runs that
+// had any, the longest, the underruns and the buffer granted.
+QString heldNotes(TForm1 &form, FluidSynthPort &synth, const MonitorRecorder &ear, int runs)
 {
-    const char *xvfb = "/usr/bin/Xvfb";
-    if (::access(xvfb, X_OK) != 0) {
-        std::printf("start-up on an X server:        skipped (no Xvfb)\n");
-        return;
+    int heard = 0, gaps = 0, runsWithGaps = 0, underruns = 0, longest = 0;
+    std::vector<int> granted;
+    for (int run = 0; run < runs; ++run) {
+        const HeldNote note = heldNote(form, synth, ear);
+        if (!note.heard)
+            continue;
+        ++heard;
+        gaps += int(note.gapFrames.size());
+        runsWithGaps += note.gapFrames.empty() ? 0 : 1;
+        underruns += note.underruns;
+        for (int g : note.gapFrames)
+            longest = std::max(longest, g);
+        granted.push_back(note.grantedFrames);
     }
-    int display = 90;
-    while (display < 200 && ::access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) == 0)
-        ++display;
-    const std::string name = ":" + std::to_string(display);
-    const pid_t server = fork();
-    if (server == 0) {
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        execl(xvfb, "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-        _exit(127);
-    }
-    xcb_connection_t *x = nullptr;
-    for (int waited = 0; waited < 5000; waited += 20) {
-        x = xcb_connect(name.c_str(), nullptr);
-        if (!xcb_connection_has_error(x))
-            break;
-        xcb_disconnect(x);
-        x = nullptr;
-        usleep(20000);
-    }
-    if (!x) {
-        std::printf("start-up on an X server:        skipped (Xvfb %s did not answer)\n", name.c_str());
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        return;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(x);
+    std::sort(granted.begin(), granted.end());
+    if (granted.empty())
+        return QStringLiteral("no note heard in %1 runs").arg(runs);
+    return QStringLiteral("%1 gaps in %2 of %3 runs (longest %4 ms), %5 underruns; buffer granted %6-%7 ms")
+        .arg(gaps)
+        .arg(runsWithGaps)
+        .arg(heard)
+        .arg(FramesToMs(longest), 0, 'f', 2)
+        .arg(underruns)
+        .arg(FramesToMs(granted.front()), 0, 'f', 1)
+        .arg(FramesToMs(granted.back()), 0, 'f', 1);
+}
 
-    const std::string home = "/tmp/quorvane-bench-home-" + std::to_string(getpid());
-    std::vector<double> starts;
-    for (int run = 0; run < 5; ++run) {
-        const auto before = Clock::now();
-        const pid_t program = fork();
-        if (program == 0) {
+// Resident memory of another process now, from /proc; -1 once it is gone.
+double residentMiBOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return -1;
+}
+
+// A private X server (Xvfb) and a connection to it that sees every top-level
+// window mapped.
+class PrivateXServer
+{
+  public:
+    PrivateXServer()
+    {
+        int display = 90;
+        while (display < 200 && ::access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) == 0)
+            ++display;
+        name_ = ":" + std::to_string(display);
+        server_ = fork();
+        if (server_ == 0) {
             const int devnull = ::open("/dev/null", O_WRONLY);
             dup2(devnull, 1);
             dup2(devnull, 2);
-            mkdir(home.c_str(), 0700);
-            setenv("DISPLAY", name.c_str(), 1);
-            setenv("HOME", home.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-            setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("QT_QPA_PLATFORM");
-            execl(QUORVANE_EXECUTABLE, "quorvane", nullptr);
+            execl(kXvfb, "Xvfb", name_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
             _exit(127);
         }
-        double shown = -1;
-        const auto end = before + std::chrono::seconds(10);
-        while (shown < 0 && Clock::now() < end) {
-            xcb_generic_event_t *e = xcb_poll_for_event(x);
+        for (int waited = 0; waited < 5000; waited += 20) {
+            x_ = xcb_connect(name_.c_str(), nullptr);
+            if (!xcb_connection_has_error(x_))
+                break;
+            xcb_disconnect(x_);
+            x_ = nullptr;
+            usleep(20000);
+        }
+        if (!x_)
+            return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x_, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(x_);
+    }
+    ~PrivateXServer()
+    {
+        if (x_)
+            xcb_disconnect(x_);
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+    PrivateXServer(const PrivateXServer &) = delete;
+    PrivateXServer &operator=(const PrivateXServer &) = delete;
+
+    static constexpr const char *kXvfb = "/usr/bin/Xvfb";
+    bool answers() const { return x_ != nullptr; }
+    const std::string &name() const { return name_; }
+
+    // The first top-level window mapped before `end`; 0 when none was.
+    xcb_window_t waitForMapped(Clock::time_point end)
+    {
+        while (Clock::now() < end) {
+            xcb_generic_event_t *e = xcb_poll_for_event(x_);
             if (!e) {
                 usleep(200);
                 continue;
             }
+            xcb_window_t shown = 0;
             if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
                 const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(e);
                 if (!map->override_redirect)
-                    shown = ms(Clock::now() - before);
+                    shown = map->window;
             }
             std::free(e);
+            if (shown)
+                return shown;
         }
-        kill(program, SIGKILL);
-        waitpid(program, nullptr, 0);
-        if (shown >= 0)
-            starts.push_back(shown);
-        // Whatever the killed program left mapped is gone before the next start.
-        while (xcb_generic_event_t *e = xcb_poll_for_event(x))
-            std::free(e);
-        usleep(300000);
-        while (xcb_generic_event_t *e = xcb_poll_for_event(x))
+        return 0;
+    }
+
+    // Whether `window` shows the program's content yet: a window not drawn
+    // shows one or two colours (the root's pattern behind it), a drawn one
+    // its keys, bevels and antialiased text.
+    bool painted(xcb_window_t window)
+    {
+        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(x_, xcb_get_geometry(x_, window), nullptr);
+        if (!geometry)
+            return false;
+        const int w = geometry->width, h = geometry->height;
+        std::free(geometry);
+        xcb_get_image_reply_t *image = xcb_get_image_reply(
+            x_, xcb_get_image(x_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(w), uint16_t(h), ~0u), nullptr);
+        if (!image)
+            return false;
+        const auto *pixels = reinterpret_cast<const uint32_t *>(xcb_get_image_data(image));
+        const int count = xcb_get_image_data_length(image) / 4;
+        std::vector<uint32_t> colours;
+        for (int y = 0; y < h; y += std::max(1, h / 64))
+            for (int x = 0; x < w; x += std::max(1, w / 64))
+                if (const int at = y * w + x; at < count)
+                    colours.push_back(pixels[at] & 0xffffff);
+        std::free(image);
+        std::sort(colours.begin(), colours.end());
+        return std::unique(colours.begin(), colours.end()) - colours.begin() >= 6;
+    }
+
+    void forgetEvents()
+    {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(x_))
             std::free(e);
     }
-    xcb_disconnect(x);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    QDir(QString::fromStdString(home)).removeRecursively();
-    std::sort(starts.begin(), starts.end());
-    if (starts.empty()) {
-        std::printf("start-up on an X server:        the window never showed\n");
-        return;
+
+  private:
+    std::string name_;
+    pid_t server_ = -1;
+    xcb_connection_t *x_ = nullptr;
+};
+
+// Starts the installed-to-be program on `display` with a home of its own,
+// as a learner's first start; `extra` are further NAME=value settings.
+pid_t startProgram(const std::string &display, const std::string &home, const std::vector<std::string> &extra)
+{
+    const pid_t program = fork();
+    if (program == 0) {
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        mkdir(home.c_str(), 0700);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QT_QPA_PLATFORM");
+        for (const std::string &e : extra)
+            putenv(strdup(e.c_str()));
+        execl(QUORVANE_EXECUTABLE, "quorvane", nullptr);
+        _exit(127);
     }
-    QStringList each;
-    for (double v : starts)
-        each << QString::number(v, 'f', 0);
-    std::printf("start-up on an X server (Xvfb): median %.0f ms of %zu starts (%s), from the program's start to its "
-                "window mapped   (target <= 200)\n",
-                starts[starts.size() / 2], starts.size(), qPrintable(each.join(QStringLiteral(", "))));
+    return program;
 }
 
-void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener &opener, InputIgnoring &input)
+void endProgram(pid_t program)
+{
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+}
+
+QString spreadOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    QStringList each;
+    for (double x : v)
+        each << QString::number(x, 'f', 0);
+    return QStringLiteral("median %1 ms of %2 (%3)")
+        .arg(v[v.size() / 2], 0, 'f', 0)
+        .arg(v.size())
+        .arg(each.join(QStringLiteral(", ")));
+}
+
+// A JACK server of the benchmark's own under a private name (dummy driver,
+// no sound card), as a desktop's JACK server would be running.
+class PrivateJackServer
+{
+  public:
+    PrivateJackServer() : name_("quorvane-bench-" + std::to_string(getpid()))
+    {
+        server_ = fork();
+        if (server_ == 0) {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("jackd", "jackd", "--name", name_.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p",
+                   "256", nullptr);
+            _exit(127);
+        }
+        jack_set_error_function([](const char *) {});
+        jack_set_info_function([](const char *) {});
+        for (int waited = 0; waited < 5000 && !answers(); waited += 50)
+            usleep(50000);
+    }
+    ~PrivateJackServer()
+    {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+    PrivateJackServer(const PrivateJackServer &) = delete;
+    PrivateJackServer &operator=(const PrivateJackServer &) = delete;
+    const std::string &name() const { return name_; }
+    // Whether a client can join it (and leave again at once).
+    bool answers() const
+    {
+        jack_status_t status;
+        jack_client_t *probe = jack_client_open(
+            "quorvane-bench-probe", jack_options_t(JackNoStartServer | JackServerName), &status, name_.c_str());
+        if (!probe)
+            return false;
+        jack_client_close(probe);
+        return true;
+    }
+
+  private:
+    std::string name_;
+    pid_t server_ = -1;
+};
+
+// Starts the installed-to-be program on a private X server, as a learner
+// meets it: five times from its start to its main window mapped and to the
+// first frame of its content; then left alone for 5 s, the resident memory a
+// desktop monitor shows, alone with a sound server and again beside a JACK
+// server. The program is ended before its new-version check would look
+// anything up, except in the 5-s runs (run the benchmark under `unshare -n`).
+void startsOnAnXServer()
+{
+    if (::access(PrivateXServer::kXvfb, X_OK) != 0) {
+        std::printf("start-up on an X server:        skipped (no Xvfb)\n");
+        return;
+    }
+    PrivateXServer xserver;
+    if (!xserver.answers()) {
+        std::printf("start-up on an X server:        skipped (Xvfb %s did not answer)\n", xserver.name().c_str());
+        return;
+    }
+    const std::string home = "/tmp/quorvane-bench-home-" + std::to_string(getpid());
+    std::vector<double> mapped, painted;
+    for (int run = 0; run < 5; ++run) {
+        const auto before = Clock::now();
+        const pid_t program = startProgram(xserver.name(), home, {});
+        const auto end = before + std::chrono::seconds(10);
+        if (const xcb_window_t window = xserver.waitForMapped(end)) {
+            mapped.push_back(ms(Clock::now() - before));
+            while (Clock::now() < end && !xserver.painted(window))
+                usleep(500);
+            if (Clock::now() < end)
+                painted.push_back(ms(Clock::now() - before));
+        }
+        endProgram(program);
+        // Whatever the killed program left mapped is gone before the next start.
+        xserver.forgetEvents();
+        usleep(300000);
+        xserver.forgetEvents();
+    }
+    if (mapped.empty()) {
+        std::printf("start-up on an X server:        the window never showed\n");
+    } else {
+        std::printf("start-up on an X server (Xvfb): window mapped %s   (target <= 200)\n",
+                    qPrintable(spreadOf(mapped)));
+        if (!painted.empty())
+            std::printf("                                window painted %s   (target <= 100)\n",
+                        qPrintable(spreadOf(painted)));
+    }
+
+    // Resident 5 s after start: with the sound server's stream open, and with
+    // a JACK server beside it.
+    PrivatePulseServer pulse;
+    QString error;
+    std::vector<std::string> withPulse;
+    if (pulse.start(&error))
+        withPulse.push_back("PULSE_SERVER=" + pulse.address().toStdString());
+    const auto residentAfterStart = [&](const std::vector<std::string> &env) {
+        const pid_t program = startProgram(xserver.name(), home, env);
+        xserver.waitForMapped(Clock::now() + std::chrono::seconds(10));
+        usleep(5000000);
+        const double resident = residentMiBOf(program);
+        endProgram(program);
+        xserver.forgetEvents();
+        return resident;
+    };
+    const double alone = residentAfterStart(withPulse);
+    double besideJack = -1;
+    {
+        PrivateJackServer jack;
+        std::vector<std::string> env = withPulse;
+        env.push_back("JACK_DEFAULT_SERVER=" + jack.name());
+        if (jack.answers())
+            besideJack = residentAfterStart(env);
+    }
+    std::printf("resident 5 s after start (X):   %.1f MiB   (target <= 60)%s\n", alone,
+                withPulse.empty() ? " (no sound server)" : "");
+    if (besideJack < 0)
+        std::printf("  beside a JACK server:         skipped (jackd did not start)\n");
+    else
+        std::printf("  beside a JACK server:         %.1f MiB   (target < 80; its shared segment mapped in counts)\n",
+                    besideJack);
+    QDir(QString::fromStdString(home)).removeRecursively();
+}
+
+void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener &opener, InputIgnoring &input,
+                        int heldRuns)
 {
     std::printf("-- through a sound server --\n");
     PrivatePulseServer own;
@@ -592,16 +848,17 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
     std::printf("machine stalls meanwhile:       %s   (a real-time thread sleeping 1 ms at a time, woken late)\n",
                 qPrintable(stallsSoFar()));
 
-    const int quiet = dropoutsInSustainedNote(*form, ear);
+    const QString quiet = heldNotes(*form, synth, ear, heldRuns);
     const QString quietStalls = stallsSoFar();
-    int busyDropouts = 0;
+    QString busy;
     {
-        BusyLoops busy(2);
-        busyDropouts = dropoutsInSustainedNote(*form, ear);
+        BusyLoops loops(2);
+        busy = heldNotes(*form, synth, ear, heldRuns);
     }
-    std::printf("dropouts in a 10 s organ note:  %d quiet, %d under two busy loops   (10 ms windows of exact zeros; "
-                "target 0)\n",
-                quiet, busyDropouts);
+    std::printf("gaps in a held 10 s organ note (runs of silence of 1 ms or more, from a sleeping stream; target 0):\n"
+                "  quiet:                       %s\n"
+                "  under two busy loops:        %s\n",
+                qPrintable(quiet), qPrintable(busy));
     std::printf("  machine stalls meanwhile:     quiet %s; busy %s\n", qPrintable(quietStalls),
                 qPrintable(stallsSoFar()));
     probe->finish();
@@ -642,6 +899,19 @@ int main(int argc, char *argv[])
     const double rssAfterToolkit = rssMiB();
     const QString soundFont = FindSoundFont(QStringLiteral(QUORVANE_SOUNDFONT));
     std::printf("SoundFont: %s\n", qPrintable(soundFont));
+    if (argc > 1 && std::strcmp(argv[1], "--x") == 0) {
+        startsOnAnXServer();
+        return 0;
+    }
+    const bool soundOnly = argc > 1 && std::strcmp(argv[1], "--sound") == 0;
+    const int heldRuns = soundOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    if (soundOnly) {
+        SilentDialogs dialogs;
+        NoOpener opener;
+        ApplicationInputFilter input;
+        soundServerFigures(soundFont, dialogs, opener, input, heldRuns);
+        return 0;
+    }
 
     // Start-up exactly as the program does it, with the audio device. Where
     // there is none, the open fails after the SoundFont has loaded and the
@@ -772,6 +1042,6 @@ int main(int argc, char *argv[])
                 largestMiB, rssMiB(), fresh.soundFontsHeld());
 
     startsOnAnXServer();
-    soundServerFigures(soundFont, dialogs, opener, input);
+    soundServerFigures(soundFont, dialogs, opener, input, heldRuns);
     return 0;
 }
