@@ -811,10 +811,10 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
                         afterIdle[afterIdle.size() / 2], afterIdle.back(), afterIdle.size());
         std::printf("  (the recording's own latency, %.1f ms on average, is taken off; the output's buffer was %.1f "
                     "ms asked, %.1f ms granted, server latency %.1f ms, %d underruns by then; %d notes took the place "
-                    "of a faded queue)\n",
+                    "of a faded queue, %d rewrote one still heard)\n",
                     ear.meanRecordLatencyMs(), FramesToMs(afterPresses.targetFrames),
                     FramesToMs(afterPresses.grantedFrames), afterPresses.latencyMs, afterPresses.underruns,
-                    afterPresses.replaced);
+                    afterPresses.replaced, afterPresses.rewritten);
     }
 
     // The same click while a soft organ note holds on the second channel: the
@@ -841,8 +841,8 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
         else
             std::printf(
                 "click over a sounding note:     median %.1f ms, slowest %.1f ms over %zu presses   (targets median "
-                "<= 10, slowest <= 15; the buffer was %.1f ms granted)\n",
-                over[over.size() / 2], over.back(), over.size(), FramesToMs(f.grantedFrames));
+                "<= 10, slowest <= 15; the buffer was %.1f ms granted, %d notes rewrote the queue)\n",
+                over[over.size() / 2], over.back(), over.size(), FramesToMs(f.grantedFrames), f.rewritten);
     }
 
     std::printf("machine stalls meanwhile:       %s   (a real-time thread sleeping 1 ms at a time, woken late)\n",

@@ -20,3 +20,14 @@ int TargetFramesAfterQuiet(int currentFrames, long long framesWithoutUnderrun, c
         return currentFrames;
     return std::max(currentFrames - steps.stepFrames, steps.startFrames);
 }
+
+QueueRewrite RewriteFor(long long queuedFrames, int sinkLatencyFrames)
+{
+    const long long keep = std::max(sinkLatencyFrames, 0) + kRewriteMarginFrames;
+    const long long replace = queuedFrames - keep;
+    // Less than a fade's worth past the part kept: the note is heard within
+    // 2 ms of the kept part anyway, and a rewrite would gain nothing audible.
+    if (replace < kRewriteFadeFrames)
+        return {};
+    return {int(keep), int(replace), kRewriteFadeFrames};
+}

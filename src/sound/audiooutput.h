@@ -38,6 +38,7 @@ struct OutputFigures {
     int stepsDown = 0;     // times the buffer came a step down after a quiet stretch
     int corks = 0;         // times it went to sleep
     int replaced = 0;      // times a note took the place of a faded queue
+    int rewritten = 0;     // times a note rewrote an audible queue past its first frames
     bool corked = false;   // asleep now
     bool failed = false;   // the server went away or the device failed
     QString realtime;      // how the render thread runs: "direct", "RealtimeKit" or "normal"
@@ -115,17 +116,37 @@ inline bool MayReplaceQueued(long long framesSinceAudible, int targetFrames)
     return framesSinceAudible >= 2LL * targetFrames;
 }
 
+// A note struck while something audible is queued need not wait behind all
+// of it: the queue is rewritten from a little way past where the server
+// reads, with the new note from there on, crossfaded out of what was queued
+// so the held sound does not jump. The server's read position is an estimate
+// that the sink may lead by up to its own latency (it takes its blocks ahead
+// of time), so that much and a margin stay as queued. What a rewrite
+// replaces, from the frames the server is estimated to hold; nothing when
+// too little is queued past the part kept for it to be worth it.
+struct QueueRewrite {
+    int keepFrames = 0;    // left as queued, ahead of the rewrite
+    int replaceFrames = 0; // rewritten from there on; 0: no rewrite
+    int fadeFrames = 0;    // of those, the first crossfaded from the queued sound
+};
+constexpr int kRewriteMarginFrames = 72; // 1.5 ms: the estimate's error and the write's way to the server
+constexpr int kRewriteFadeFrames = 96;   // 2 ms: short enough to lie under the new note's attack
+QueueRewrite RewriteFor(long long queuedFrames, int sinkLatencyFrames);
+
 // FluidSynth's room at its default size has faded below -100 dBFS about a
 // second after the last voice; a little more is kept for safety.
 constexpr double kReverbTailSeconds = 1.5;
 
-// The output buffer: small to start with, so a click sounds at once; one step
+// The output buffer: large enough from the start to hold a moment the
+// machine stalls (a busy virtual machine wakes a real-time thread up to 13 ms
+// late now and then; at 4 ms every held note had gaps), since a note struck
+// while the stream plays no longer waits behind it (RewriteFor). One step
 // larger after each underrun, up to a ceiling of 25 ms; and one step smaller
 // again after each stretch of two seconds played without one, back down to
-// where it started. A machine that stalls only now and then no longer leaves
-// every later note waiting behind the largest buffer it ever needed.
+// where it started. A machine that stalls only now and then no longer keeps
+// the largest buffer it ever needed.
 struct BufferSteps {
-    int startFrames = 256;    // 5.3 ms
+    int startFrames = 672;    // 14 ms, of which the sink takes a sixth: a note after silence is heard in 3 ms
     int stepFrames = 128;     // 2.7 ms
     int ceilingFrames = 1200; // 25 ms
     int quietFramesPerStepDown = 2 * kOutputRate;

@@ -4,12 +4,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace
 {
 
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 // How often a waiting connect() looks at its time limit and at abort().
 constexpr pa_usec_t kWaitTickUs = 20000;
+// A timing answer older than this is not trusted for a rewrite: it is asked
+// again every tenth of a second while the stream plays.
+constexpr pa_usec_t kTimingTrustedUs = 250000;
 
 pa_buffer_attr bufferFor(int frames)
 {
@@ -17,7 +22,9 @@ pa_buffer_attr bufferFor(int frames)
     attr.maxlength = std::uint32_t(-1);
     attr.tlength = std::uint32_t(frames * kFrameBytes);
     attr.prebuf = 0;
-    attr.minreq = std::uint32_t(frames * kFrameBytes / 4);
+    // The server gives the sink (tlength - 2 minreq) / 2: with a third, a
+    // sixth of the buffer, which is what a note after silence waits for.
+    attr.minreq = std::uint32_t(frames * kFrameBytes / 3);
     attr.fragsize = std::uint32_t(-1);
     return attr;
 }
@@ -185,9 +192,11 @@ void PulseOutput::fill(std::size_t bytes, bool replace)
         if (pa_stream_begin_write(stream_, &data, &n) < 0 || !data || n < kFrameBytes)
             return;
         const int frames = int(n / kFrameBytes);
+        keepTimingFresh(frames);
         if (source_.keepsTime())
-            tellDelay(frames);
+            tellDelay();
         source_.render(static_cast<float *>(data), frames);
+        remember(static_cast<const float *>(data), frames);
         quiet_.afterRender(static_cast<const float *>(data), frames);
         framesSinceAudible_ = quiet_.framesSinceAudible();
         pa_stream_write(stream_, data, std::size_t(frames) * kFrameBytes, nullptr, 0,
@@ -225,22 +234,80 @@ void PulseOutput::fill(std::size_t bytes, bool replace)
     ++figures_.corks;
 }
 
-// The delay before a frame written now is heard: what the server still holds
-// ahead of it and the sink's own latency, interpolated from the last timing
-// answer, which is asked again every tenth of a second while time is kept.
-void PulseOutput::tellDelay(int frames)
+// The timing answer is asked again every tenth of a second while the stream
+// plays: what tellDelay() and a rewrite estimate from.
+void PulseOutput::keepTimingFresh(int frames)
 {
     framesSinceTiming_ += frames;
     if (framesSinceTiming_ >= kOutputRate / 10) {
         framesSinceTiming_ = 0;
         forget(pa_stream_update_timing_info(stream_, &PulseOutput::onTiming, this));
     }
+}
+
+// The delay before a frame written now is heard: what the server still holds
+// ahead of it and the sink's own latency, interpolated from the last timing
+// answer.
+void PulseOutput::tellDelay()
+{
     pa_usec_t latency = 0;
     int negative = 0;
     if (pa_stream_get_latency(stream_, &latency, &negative) == 0)
         source_.heardIn(negative ? 0 : std::int64_t(latency));
     else // no timing answer yet: a full buffer is the best guess
         source_.heardIn(std::int64_t(targetNow_.load()) * 1000000 / kOutputRate);
+}
+
+void PulseOutput::remember(const float *stereo, int frames)
+{
+    for (int i = std::max(0, frames - kHistoryFrames); i < frames; ++i) {
+        const std::size_t at = std::size_t(2 * ((historyEnd_ + i) % kHistoryFrames));
+        history_[at] = stereo[2 * i];
+        history_[at + 1] = stereo[2 * i + 1];
+    }
+    historyEnd_ += frames;
+}
+
+// Under the loop's lock, while the stream plays: rewrites the queue past the
+// part the server may already have taken, the new note from there on. False
+// when the timing answer is not good enough or too little is queued.
+bool PulseOutput::rewriteQueue()
+{
+    const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
+    if (!timing || !timing->playing || timing->write_index_corrupt || timing->read_index_corrupt)
+        return false;
+    const pa_usec_t age = pa_timeval_age(&timing->timestamp);
+    if (age > kTimingTrustedUs)
+        return false;
+    const long long queued = (timing->write_index - timing->read_index) / std::int64_t(kFrameBytes) -
+                             std::int64_t(age) * kOutputRate / 1000000;
+    const QueueRewrite plan = RewriteFor(queued, int(timing->sink_usec * kOutputRate / 1000000));
+    if (plan.replaceFrames == 0 || plan.replaceFrames > kHistoryFrames || plan.replaceFrames > historyEnd_)
+        return false;
+    const std::size_t bytes = std::size_t(plan.replaceFrames) * kFrameBytes;
+    void *data = nullptr;
+    std::size_t n = bytes;
+    if (pa_stream_begin_write(stream_, &data, &n) < 0 || !data || n < bytes) {
+        if (data)
+            pa_stream_cancel_write(stream_);
+        return false;
+    }
+    auto *out = static_cast<float *>(data);
+    source_.render(out, plan.replaceFrames);
+    const long long from = historyEnd_ - plan.replaceFrames;
+    for (int i = 0; i < plan.fadeFrames; ++i) {
+        const float in = float(i + 1) / float(plan.fadeFrames + 1);
+        const float *old = &history_[std::size_t(2 * ((from + i) % kHistoryFrames))];
+        out[2 * i] = old[0] * (1 - in) + out[2 * i] * in;
+        out[2 * i + 1] = old[1] * (1 - in) + out[2 * i + 1] * in;
+    }
+    historyEnd_ = from;
+    remember(out, plan.replaceFrames);
+    quiet_.afterRender(out, plan.replaceFrames);
+    framesSinceAudible_ = quiet_.framesSinceAudible();
+    idle_.restart();
+    pa_stream_write(stream_, data, bytes, nullptr, -std::int64_t(bytes), PA_SEEK_RELATIVE);
+    return true;
 }
 
 void PulseOutput::onWrite(pa_stream *, size_t bytes, void *self)
@@ -303,19 +370,18 @@ void PulseOutput::onTiming(pa_stream *s, int success, void *self)
 
 void PulseOutput::wake()
 {
-    // While the stream plays something audible, a note costs the window's
-    // thread nothing: it is rendered behind what is queued, and the lock the
-    // render thread works under is not taken.
     // Nothing queued is dropped while clicks are placed in time: that would
-    // move every click after it.
-    if (!loop_ || (!corkedNow_ && (source_.keepsTime() || !MayReplaceQueued(framesSinceAudible_, coverNow_))))
+    // move every click after it. The note is rendered behind the queue, and
+    // the lock the render thread works under is not taken.
+    if (!loop_ || (!corkedNow_ && source_.keepsTime()))
         return;
     pa_threaded_mainloop_lock(loop_);
     const bool asleep = corkedNow_;
+    const bool keepsTime = source_.keepsTime();
     // Looked at again under the lock: the render thread may have started the
     // note in the meantime, and then it is queued already.
-    const bool replace = asleep || (!source_.keepsTime() && MayReplaceQueued(quiet_.framesSinceAudible(), coverNow_));
-    if (replace && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+    const bool replace = asleep || (!keepsTime && MayReplaceQueued(quiet_.framesSinceAudible(), coverNow_));
+    if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY && replace) {
         // What is queued has faded out of hearing (or is the tail's end left
         // when the stream slept): the new note takes its place and is the
         // next thing the server plays. The server never holds more than the
@@ -333,6 +399,9 @@ void PulseOutput::wake()
         if (asleep)
             forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
         forget(pa_stream_update_timing_info(stream_, &PulseOutput::onTiming, this));
+    } else if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY && !asleep && !keepsTime && rewriteQueue()) {
+        std::lock_guard lock(figuresMutex_);
+        ++figures_.rewritten;
     }
     pa_threaded_mainloop_unlock(loop_);
 }

@@ -8,9 +8,12 @@
 // it; once nothing has sounded for the reverberation's tail it is corked
 // again, and then neither this program nor the server does any work for it.
 // The buffer asked for starts small and grows one step at each underrun.
-// While it plays, a note is rendered behind what is queued, unless all of that
-// has faded out of hearing: then the note takes its place and sounds at once,
-// as it does on waking the stream.
+// While it plays, a note takes the place of what is queued when all of that
+// has faded out of hearing, and sounds at once, as it does on waking the
+// stream; over a sound still heard it rewrites the queue from just past where
+// the server reads (RewriteFor), so the buffer can hold a stalled moment of
+// the machine without every note waiting behind it. Only while clicks are
+// placed in time is a note rendered behind all that is queued.
 //
 // Connecting never blocks the window: connect() is called from a starter
 // thread and gives up after its time limit, so a server that is stopped or
@@ -21,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 struct pa_threaded_mainloop;
 struct pa_context;
@@ -58,7 +62,10 @@ class PulseOutput final : public AudioOutput
     bool streamSettled() const;
     void fill(std::size_t bytes, bool replace = false);
     void setTarget(int frames);
-    void tellDelay(int frames);
+    void keepTimingFresh(int frames);
+    void tellDelay();
+    bool rewriteQueue();
+    void remember(const float *stereo, int frames);
     void teardown();
 
     AudioSource &source_;
@@ -80,6 +87,11 @@ class PulseOutput final : public AudioOutput
     int framesSinceTiming_ = 1 << 30;     // under the loop's lock
     long long framesWithoutUnderrun_ = 0; // under the loop's lock
     long long framesSinceCoverSet_ = 0;   // under the loop's lock
+    // The last frames written, up to the server's write position: what a
+    // rewrite crossfades out of. Under the loop's lock.
+    static constexpr int kHistoryFrames = 4096;
+    std::vector<float> history_ = std::vector<float>(2 * kHistoryFrames, 0.0f);
+    long long historyEnd_ = 0;
 
     // Read by figures() from any thread.
     mutable std::mutex figuresMutex_;

@@ -110,6 +110,37 @@ class AudioPolicyTest : public QObject
         QCOMPARE(MayReplaceQueued(quietFrames, target), replace);
     }
 
+    // A note over a queue still heard: what stays ahead of it is the sink's
+    // latency and the margin; the rest is rewritten once it is more than a
+    // crossfade long. A queue that ran dry, or a sink that gave no latency,
+    // changes nothing but the part kept.
+    void queueRewrite_data()
+    {
+        QTest::addColumn<long long>("queued");
+        QTest::addColumn<int>("sink");
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<int>("replace");
+        const int m = kRewriteMarginFrames, f = kRewriteFadeFrames;
+        QTest::newRow("a full 14-ms buffer: most of it rewritten") << 560LL << 90 << 90 + m << 560 - 90 - m;
+        QTest::newRow("exactly a crossfade past the part kept") << (90LL + m + f) << 90 << 90 + m << f;
+        QTest::newRow("a frame short of it: behind the queue") << (90LL + m + f - 1) << 90 << 0 << 0;
+        QTest::newRow("no sink latency known: the margin alone") << (0LL + m + f) << -1 << m << f;
+        QTest::newRow("no sink latency known, a frame short") << (0LL + m + f - 1) << -1 << 0 << 0;
+        QTest::newRow("a sink slower than what is queued") << 1100LL << 1100 << 0 << 0;
+        QTest::newRow("the queue ran dry") << -300LL << 90 << 0 << 0;
+    }
+    void queueRewrite()
+    {
+        QFETCH(long long, queued);
+        QFETCH(int, sink);
+        QFETCH(int, keep);
+        QFETCH(int, replace);
+        const QueueRewrite r = RewriteFor(queued, sink);
+        QCOMPARE(r.keepFrames, keep);
+        QCOMPARE(r.replaceFrames, replace);
+        QCOMPARE(r.fadeFrames, replace > 0 ? kRewriteFadeFrames : 0);
+    }
+
     void bufferGrowth_data()
     {
         QTest::addColumn<int>("current");
@@ -179,12 +210,14 @@ class AudioPolicyTest : public QObject
                  qPrintable(QString::number(stretches)));
     }
 
-    // The numbers the program lives by: it starts small enough for a click to
-    // sound within a few milliseconds and never grows past about 25 ms.
+    // The numbers the program lives by: it starts large enough to hold the
+    // machine stalling for a moment (a busy virtual machine wakes a real-time
+    // thread up to 13 ms late now and then) and never grows past about 25 ms.
+    // A click need not wait behind the start: a note rewrites the queue.
     void bufferBounds()
     {
         const BufferSteps s;
-        QVERIFY(FramesToMs(s.startFrames) <= 6.0);
+        QVERIFY(FramesToMs(s.startFrames) >= 13.0);
         QVERIFY(std::abs(FramesToMs(s.ceilingFrames) - 25.0) < 1.0);
         int frames = s.startFrames, underruns = 0;
         while (frames < s.ceilingFrames && underruns < 100) {

@@ -132,8 +132,9 @@ class PulseOutputTest : public QObject
 
     // While the stream still plays, a note struck after the last one has
     // faded out of hearing takes the place of the queued near-silence and is
-    // heard at its pitch; over a note that still sounds, the next one waits
-    // its turn behind the queue instead of cutting it off.
+    // heard at its pitch; over a note that still sounds, the next one
+    // rewrites the queue past its first frames instead of dropping all of it,
+    // and the note held goes on without a moment of silence.
     void aNoteReplacesOnlyAFadedQueue()
     {
         FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, settings(30.0)); // never asleep here
@@ -164,10 +165,18 @@ class PulseOutputTest : public QObject
         const double hz = pitchFrom(ear, onset);
         QVERIFY2(std::fabs(CentsBetween(hz, MidiNoteHz(72))) < 50, qPrintable(QString::number(hz)));
 
+        const long long before76 = ear.frames();
         out.SendShort(noteOn(76));
-        QTest::qWait(100);
+        QTest::qWait(300);
         QCOMPARE(synth.outputFigures().replaced, 1);
+        QCOMPARE(synth.outputFigures().rewritten, 1);
         QVERIFY(!synth.outputFigures().failed);
+        int silent = 0, longest = 0;
+        for (float x : ear.samples(before76, ear.frames())) {
+            silent = std::fabs(x) < 1e-6f ? silent + 1 : 0;
+            longest = std::max(longest, silent);
+        }
+        QVERIFY2(longest < kRate / 1000, qPrintable(QString::number(longest)));
         out.CloseMidiOut();
     }
 
