@@ -26,6 +26,12 @@ class AudioSource
     virtual bool keepsTime() { return false; }
     // Microseconds from now until the block rendered next reaches the listener.
     virtual void heardIn(std::int64_t us) { (void)us; }
+    // The last `frames` rendered will not be heard: a rewrite of the queue
+    // renders in their place. What is placed in time moves as many frames
+    // later, so it keeps its time. Returns how many of them go: all, or fewer
+    // to keep a grid; 0, and nothing moves, when that would be fewer than
+    // `atLeast` or something placed in time lies among them.
+    virtual int giveBack(int frames, int atLeast) { return keepsTime() || frames < atLeast ? 0 : frames; }
 };
 
 // What a running output has done so far, for the benchmark and the tests.

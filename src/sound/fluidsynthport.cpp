@@ -96,6 +96,19 @@ class FluidSynthPort::Source final : public AudioSource
     }
     bool keepsTime() override { return clicking_.load(std::memory_order_acquire); }
     void heardIn(std::int64_t us) override { heardInUs_ = us; }
+    // Under the output's lock, as render(). Whole blocks of the synthesizer
+    // only, so the clicks moved stay on its grid; none when a click was
+    // placed among the frames given back (its voice already sounds).
+    int giveBack(int frames, int atLeast) override
+    {
+        if (!clicks_)
+            return frames < atLeast ? 0 : frames;
+        const int back = frames / clicks_->grid * clicks_->grid;
+        if (back == 0 || back < atLeast || !clicks_->clicksIn(rendered_ - back, back).empty())
+            return 0;
+        clicks_->firstFrame += back;
+        return back;
+    }
 
     // Window's thread: the clicks of `plan` replace any still to come; an
     // empty plan only stops them. Returns the number the first click's time

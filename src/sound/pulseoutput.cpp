@@ -281,17 +281,23 @@ bool PulseOutput::rewriteQueue()
         return false;
     const long long queued = (timing->write_index - timing->read_index) / std::int64_t(kFrameBytes) -
                              std::int64_t(age) * kOutputRate / 1000000;
-    const QueueRewrite plan = RewriteFor(queued, int(timing->sink_usec * kOutputRate / 1000000));
+    QueueRewrite plan = RewriteFor(queued, int(timing->sink_usec * kOutputRate / 1000000));
     if (plan.replaceFrames == 0 || plan.replaceFrames > kHistoryFrames || plan.replaceFrames > historyEnd_)
         return false;
-    const std::size_t bytes = std::size_t(plan.replaceFrames) * kFrameBytes;
     void *data = nullptr;
-    std::size_t n = bytes;
-    if (pa_stream_begin_write(stream_, &data, &n) < 0 || !data || n < bytes) {
+    std::size_t n = std::size_t(plan.replaceFrames) * kFrameBytes;
+    if (pa_stream_begin_write(stream_, &data, &n) < 0 || !data || n < std::size_t(plan.replaceFrames) * kFrameBytes) {
         if (data)
             pa_stream_cancel_write(stream_);
         return false;
     }
+    // The clicks to come move later by what is given back, to keep their time.
+    plan.replaceFrames = source_.giveBack(plan.replaceFrames, plan.fadeFrames);
+    if (plan.replaceFrames == 0) {
+        pa_stream_cancel_write(stream_);
+        return false;
+    }
+    const std::size_t bytes = std::size_t(plan.replaceFrames) * kFrameBytes;
     auto *out = static_cast<float *>(data);
     source_.render(out, plan.replaceFrames);
     const long long from = historyEnd_ - plan.replaceFrames;
@@ -370,10 +376,7 @@ void PulseOutput::onTiming(pa_stream *s, int success, void *self)
 
 void PulseOutput::wake()
 {
-    // Nothing queued is dropped while clicks are placed in time: that would
-    // move every click after it. The note is rendered behind the queue, and
-    // the lock the render thread works under is not taken.
-    if (!loop_ || (!corkedNow_ && source_.keepsTime()))
+    if (!loop_)
         return;
     pa_threaded_mainloop_lock(loop_);
     const bool asleep = corkedNow_;
@@ -399,7 +402,11 @@ void PulseOutput::wake()
         if (asleep)
             forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
         forget(pa_stream_update_timing_info(stream_, &PulseOutput::onTiming, this));
-    } else if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY && !asleep && !keepsTime && rewriteQueue()) {
+    } else if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY && !asleep && rewriteQueue()) {
+        // Over a sound still heard, or while clicks keep time: the queue is
+        // rewritten past what the server may have taken, the clicks to come
+        // moved to keep their time (a faded queue is not dropped whole then,
+        // as that would move them by an amount not known).
         std::lock_guard lock(figuresMutex_);
         ++figures_.rewritten;
     }

@@ -12,8 +12,8 @@
 // has faded out of hearing, and sounds at once, as it does on waking the
 // stream; over a sound still heard it rewrites the queue from just past where
 // the server reads (RewriteFor), so the buffer can hold a stalled moment of
-// the machine without every note waiting behind it. Only while clicks are
-// placed in time is a note rendered behind all that is queued.
+// the machine without every note waiting behind it; while clicks are placed
+// in time they move later by what was rewritten, and keep their time.
 //
 // Connecting never blocks the window: connect() is called from a starter
 // thread and gives up after its time limit, so a server that is stopped or

@@ -1,6 +1,7 @@
 // The metronome: clicks placed at exact frames of the output stream, rendered
 // offline and played through a private PulseAudio server.
 
+#include "notes/midimessage.h"
 #include "practice/timesource.h"
 #include "pulseprobe.h"
 #include "sound/fluidsynthport.h"
@@ -213,6 +214,48 @@ class MetronomeTest : public QObject
         }
         // The stream slept again once the clicks were over.
         QTRY_VERIFY_WITH_TIMEOUT(synth.outputFigures().corked, 5000);
+        synth.close();
+        ear.stop();
+        server.stop();
+    }
+
+    // Keys struck while the clicks run rewrite the queue to sound at once;
+    // the clicks after each rewrite move by what it gave back and keep the
+    // beat to the frame grid. The keys play on a channel turned all the way
+    // down, so only the clicks are heard.
+    void keysStruckBetweenClicksKeepTheBeat()
+    {
+        PrivatePulseServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        AudioSettings audio;
+        audio.pulseServer = server.address();
+        audio.alsaDevice = kNoAlsaDevice;
+        FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, audio);
+        QCOMPARE(synth.open(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(synth.outputSettled(), 5000);
+        MonitorRecorder ear;
+        QVERIFY2(ear.start(server.address(), QStringLiteral("qvnull.monitor"), &error), qPrintable(error));
+        QTest::qWait(200);
+        synth.send(UnpackShortMessage(PackShortMessage(0xB0, 7, 0)));
+        synth.send(UnpackShortMessage(PackShortMessage(0xB0, 91, 0)));
+
+        const long long from = ear.frames();
+        QVERIFY(synth.start({500.0, 12, 4, 250}));
+        QTRY_VERIFY_WITH_TIMEOUT(ear.frames() > from + kRate * 3 / 2, 10000);
+        for (int key = 0; key < 8; ++key) {
+            synth.send(UnpackShortMessage(NoteOnMessageForNote(60 + key)));
+            QTest::qWait(330);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(ear.frames() > from + 7 * kRate, 10000);
+        QVERIFY(synth.outputFigures().rewritten >= 4);
+        const std::vector<long long> clicks = onsets(ear.samples(from, ear.frames()), kRate / 10);
+        QCOMPARE(int(clicks.size()), 12);
+        for (std::size_t i = 3; i < clicks.size(); ++i) {
+            const long long beat = clicks[i] - clicks[i - 1];
+            QVERIFY2(std::llabs(beat - 24000) <= 48,
+                     qPrintable(QStringLiteral("beat %1 lasted %2 frames").arg(i).arg(beat)));
+        }
         synth.close();
         ear.stop();
         server.stop();
