@@ -847,22 +847,28 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
                 over[over.size() / 2], over.back(), over.size(), FramesToMs(f.grantedFrames), f.rewritten);
     }
 
-    // A key struck between two clicks while the metronome keeps time, as in
-    // 跟拍模式 and 视奏练习: nothing queued may be dropped then. Each press
-    // falls half a beat after a click, when the click has died away; the CPU
-    // of the program and of the server over the same stretch.
+    // The metronome alone for 10 s, as a 跟拍模式 line runs between two
+    // keys: the CPU of the program and of the server. Then a key struck half
+    // a beat after a click, when the click has died away, 20 times: nothing
+    // queued may be dropped while the clicks keep time.
     {
         form->midiOut().ResetSynth();
         runFor(300);
+        const int rewrittenBefore = synth.outputFigures().rewritten;
+        synth.start(ClickPlan{.beatMs = 500.0, .beats = 100000, .accentEvery = 4, .leadMs = 250});
+        runFor(1000);
         const double selfBefore = cpuMs(), serverBefore = processCpuMs(serverPid);
         const auto clicksStart = Clock::now();
-        synth.start(ClickPlan{.beatMs = 500.0, .beats = 100000, .accentEvery = 4, .leadMs = 250});
-        std::optional<std::int64_t> first;
-        for (int waited = 0; !(first = synth.firstClickHeardUs()) && waited < 2000; waited += 10)
-            runFor(10);
+        runFor(10000);
+        const double wall = ms(Clock::now() - clicksStart);
+        const double selfCpu = 100.0 * (cpuMs() - selfBefore) / wall;
+        const double serverCpu = serverPid > 0 ? 100.0 * (processCpuMs(serverPid) - serverBefore) / wall : -1;
+        const std::optional<std::int64_t> first = synth.firstClickHeardUs();
         std::vector<double> between;
         for (int press = 0; first && press < 20; ++press) {
-            const std::int64_t midBeat = *first + std::int64_t(2 + 2 * press) * 500000 + 250000;
+            const std::int64_t now = SteadyNowUs();
+            const std::int64_t beats = (now - *first) / 500000 + 1;
+            const std::int64_t midBeat = *first + beats * 500000 + 250000;
             while (SteadyNowUs() < midBeat)
                 runFor(1);
             const double onset = clickToOnsetMs(a4, ear);
@@ -870,21 +876,19 @@ void soundServerFigures(const QString &soundFont, Dialogs &dialogs, ShellOpener 
                 between.push_back(onset);
             form->midiOut().SendShort(PackShortMessage(0xB0, 123, 0)); // the key's note lets go
         }
-        const double wall = ms(Clock::now() - clicksStart);
-        const double selfCpu = 100.0 * (cpuMs() - selfBefore) / wall;
-        const double serverCpu = serverPid > 0 ? 100.0 * (processCpuMs(serverPid) - serverBefore) / wall : -1;
+        const int rewrites = synth.outputFigures().rewritten - rewrittenBefore;
         synth.stop();
         form->midiOut().ResetSynth();
+        std::printf("CPU while the metronome runs:   program %.2f %% of a core, server %.2f %% over %.0f s   (target, "
+                    "both together: <= 1.5)\n",
+                    selfCpu, serverCpu, wall / 1000.0);
         std::sort(between.begin(), between.end());
         if (between.empty())
             std::printf("click while the metronome runs: no onset heard\n");
         else
-            std::printf("click while the metronome runs: median %.1f ms, slowest %.1f ms over %zu presses   (target "
-                        "median <= 10)\n",
-                        between[between.size() / 2], between.back(), between.size());
-        std::printf("  CPU meanwhile (%.0f s):         program %.2f %% of a core, server %.2f %%   (target, both "
-                    "together: <= 1.5)\n",
-                    wall / 1000.0, selfCpu, serverCpu);
+            std::printf("click while the metronome runs: median %.1f ms, slowest %.1f ms over %zu presses, %d of them "
+                        "rewrote the queue   (target median <= 10)\n",
+                        between[between.size() / 2], between.back(), between.size(), rewrites);
     }
 
     std::printf("machine stalls meanwhile:       %s   (a real-time thread sleeping 1 ms at a time, woken late)\n",

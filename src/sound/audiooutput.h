@@ -144,17 +144,17 @@ QueueRewrite RewriteFor(long long queuedFrames, int sinkLatencyFrames);
 constexpr double kReverbTailSeconds = 1.5;
 
 // The output buffer: large enough from the start to hold a moment the
-// machine stalls (a busy virtual machine wakes a real-time thread up to 13 ms
-// late now and then; at 4 ms every held note had gaps), since a note struck
-// while the stream plays no longer waits behind it (RewriteFor). One step
-// larger after each underrun, up to a ceiling of 25 ms; and one step smaller
-// again after each stretch of two seconds played without one, back down to
-// where it started. A machine that stalls only now and then no longer keeps
-// the largest buffer it ever needed.
+// machine stalls (a busy virtual machine wakes a real-time thread 6-14 ms
+// late now and then; at 4 ms every held note had gaps, at 14 ms one in ten),
+// since a note struck while the stream plays no longer waits behind it
+// (RewriteFor). What a stall may take is the buffer less one request, half
+// of it here. One step larger after each underrun, up to a ceiling of 40 ms;
+// and one step smaller again after each stretch of two seconds played
+// without one, back down to where it started.
 struct BufferSteps {
-    int startFrames = 672;    // 14 ms, of which the sink takes a sixth: a note after silence is heard in 3 ms
+    int startFrames = 1056;   // 22 ms, of which the sink takes a tenth: a note after silence is heard in 4 ms
     int stepFrames = 128;     // 2.7 ms
-    int ceilingFrames = 1200; // 25 ms
+    int ceilingFrames = 1920; // 40 ms
     int quietFramesPerStepDown = 2 * kOutputRate;
 };
 

@@ -22,9 +22,10 @@ pa_buffer_attr bufferFor(int frames)
     attr.maxlength = std::uint32_t(-1);
     attr.tlength = std::uint32_t(frames * kFrameBytes);
     attr.prebuf = 0;
-    // The server gives the sink (tlength - 2 minreq) / 2: with a third, a
-    // sixth of the buffer, which is what a note after silence waits for.
-    attr.minreq = std::uint32_t(frames * kFrameBytes / 3);
+    // The server gives the sink (tlength - 2 minreq) / 2: with two fifths, a
+    // tenth of the buffer, which is what a note after silence waits for; the
+    // server asks for a request's worth at a time, so it wakes us seldom.
+    attr.minreq = std::uint32_t(frames * kFrameBytes * 2 / 5);
     attr.fragsize = std::uint32_t(-1);
     return attr;
 }

@@ -210,15 +210,16 @@ class AudioPolicyTest : public QObject
                  qPrintable(QString::number(stretches)));
     }
 
-    // The numbers the program lives by: it starts large enough to hold the
-    // machine stalling for a moment (a busy virtual machine wakes a real-time
-    // thread up to 13 ms late now and then) and never grows past about 25 ms.
-    // A click need not wait behind the start: a note rewrites the queue.
+    // The numbers the program lives by: it starts large enough that a
+    // request's worth less (two fifths) still holds the machine stalling for
+    // a moment (a busy virtual machine wakes a real-time thread up to 14 ms
+    // late now and then) and never grows past about 40 ms. A click need not
+    // wait behind the start: a note rewrites the queue.
     void bufferBounds()
     {
         const BufferSteps s;
-        QVERIFY(FramesToMs(s.startFrames) >= 13.0);
-        QVERIFY(std::abs(FramesToMs(s.ceilingFrames) - 25.0) < 1.0);
+        QVERIFY(FramesToMs(s.startFrames) * 3 / 5 >= 13.0);
+        QVERIFY(std::abs(FramesToMs(s.ceilingFrames) - 40.0) < 1.0);
         int frames = s.startFrames, underruns = 0;
         while (frames < s.ceilingFrames && underruns < 100) {
             frames = TargetFramesAfterUnderrun(frames, s);
