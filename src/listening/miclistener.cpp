@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -24,7 +26,8 @@ struct MicListener::State {
     bool settingsChanged = false;
     bool calibrate = false;
     std::atomic<bool> stop{false};
-    QObject *target = nullptr; // the listener, while it listens
+    std::condition_variable stopped; // wakes the thread resting between tries
+    QObject *target = nullptr;       // the listener, while it listens
     std::vector<std::function<void()>> reports;
 
     // Runs `report` on the window's thread, if the listener is still there.
@@ -45,50 +48,77 @@ namespace
 // Samples until the next level report: 50 ms.
 constexpr int kLevelEvery = MicListener::kRate / 20;
 
-void Listen(std::shared_ptr<MicListener::State> state, std::unique_ptr<AudioCapture> capture, QString source,
-            MicListener *listener)
+// One stream heard until it is gone (its failure returned) or listening
+// stops (empty). `said`: the interruption said last, cleared once heard.
+QString Hear(MicListener::State &state, AudioCapture &capture, MicListener *listener, QString &said)
 {
-    QString error;
-    if (!PitchAnalyser::Available()) {
-        const QString why = QStringLiteral("缺少音高分析库 aubio（libaubio5）");
-        state->post([listener, why] { emit listener->failed(why); });
-        return;
-    }
-    if (!capture || !capture->open(source, MicListener::kRate, error)) {
-        state->post([listener, error] { emit listener->failed(error); });
-        return;
-    }
-    PitchAnalyser analyser(MicListener::kRate);
-    NoteDecider decider;
-    {
-        const std::lock_guard<std::mutex> held(state->lock);
-        decider.setSettings(state->settings);
-    }
+    const auto settingsNow = [&state] {
+        const std::lock_guard<std::mutex> held(state.lock);
+        state.settingsChanged = false;
+        return state.settings;
+    };
+    auto analyser = std::make_unique<PitchAnalyser>(MicListener::kRate);
+    NoteDecider decider(settingsNow());
+    QString device = capture.deviceName();
+    const auto resume = [&] {
+        if (said.isEmpty())
+            return;
+        said.clear();
+        state.post([listener, d = capture.deviceDescription()] { emit listener->resumed(d); });
+    };
+    // What was down comes up and the meter falls: nothing stale stays shown
+    // while nothing is heard.
+    PitchFrame last;
+    const auto letGo = [&] {
+        for (const HeardNote &n : decider.stop(analyser->elapsedMs()))
+            state.post([listener, n] { emit listener->noteUp(n.midi); });
+        decider = NoteDecider(decider.settings());
+        analyser = std::make_unique<PitchAnalyser>(MicListener::kRate);
+        last = PitchFrame{};
+        state.post([listener] { emit listener->level(-120.0, -1, 0.0); });
+    };
     std::vector<float> block(MicListener::kBlock);
     bool saidClipped = false;
     int sinceLevel = 0;
     double calibrationSum = 0.0;
     int calibrationBlocks = -1; // counting while >= 0
-    PitchFrame last;
-    while (!state->stop) {
-        if (!capture->read(block.data(), block.size(), error)) {
-            if (!state->stop)
-                state->post([listener, error] { emit listener->failed(error); });
-            return;
+    resume();
+    while (!state.stop) {
+        QString error;
+        const CaptureRead got = capture.read(block.data(), block.size(), error);
+        if (state.stop)
+            break;
+        if (got == CaptureRead::Gone) {
+            letGo();
+            return error;
+        }
+        if (got == CaptureRead::Late) {
+            if (said.isEmpty()) {
+                letGo();
+                said = QString::fromUtf8(MicListener::kServerSilent);
+                state.post([listener, why = said] { emit listener->interrupted(why); });
+            }
+            continue;
+        }
+        resume();
+        if (capture.deviceName() != device) {
+            device = capture.deviceName();
+            state.post(
+                [listener, device, d = capture.deviceDescription()] { emit listener->deviceChanged(device, d); });
         }
         {
-            const std::lock_guard<std::mutex> held(state->lock);
-            if (state->settingsChanged) {
-                decider.setSettings(state->settings);
-                state->settingsChanged = false;
+            const std::lock_guard<std::mutex> held(state.lock);
+            if (state.settingsChanged) {
+                decider.setSettings(state.settings);
+                state.settingsChanged = false;
             }
-            if (std::exchange(state->calibrate, false))
+            if (std::exchange(state.calibrate, false))
                 calibrationBlocks = 0, calibrationSum = 0.0;
         }
         if (!saidClipped &&
             std::any_of(block.begin(), block.end(), [](float s) { return std::abs(s) >= MicListener::kClip; })) {
             saidClipped = true;
-            state->post([listener] { emit listener->clipped(); });
+            state.post([listener] { emit listener->clipped(); });
         }
         if (calibrationBlocks >= 0) {
             const double db = LevelDb(block.data(), block.size());
@@ -97,19 +127,19 @@ void Listen(std::shared_ptr<MicListener::State> state, std::unique_ptr<AudioCapt
                 const double room = 10.0 * std::log10(std::max(calibrationSum / calibrationBlocks, 1e-12));
                 const double gate = std::clamp(room + MicListener::kGateOverRoomDb, -80.0, -10.0);
                 calibrationBlocks = -1;
-                state->post([listener, gate] { emit listener->calibrated(gate); });
+                state.post([listener, gate] { emit listener->calibrated(gate); });
             }
         }
-        for (const PitchFrame &f : analyser.push(block.data(), block.size())) {
+        for (const PitchFrame &f : analyser->push(block.data(), block.size())) {
             last = f;
             for (const HeardNote &n : decider.feed(f)) {
                 if (n.kind == HeardNote::Kind::Down) {
                     // From the note's start to now: what the decision took,
                     // and half the window the pitch was found in.
                     const double delay = n.atMs - n.startMs + PitchAnalyser::kQuickWindow * 500.0 / MicListener::kRate;
-                    state->post([listener, n, delay] { emit listener->noteDown(n.midi, n.cents, delay, n.attacked); });
+                    state.post([listener, n, delay] { emit listener->noteDown(n.midi, n.cents, delay, n.attacked); });
                 } else {
-                    state->post([listener, n] { emit listener->noteUp(n.midi); });
+                    state.post([listener, n] { emit listener->noteUp(n.midi); });
                 }
             }
         }
@@ -123,12 +153,56 @@ void Listen(std::shared_ptr<MicListener::State> state, std::unique_ptr<AudioCapt
                     : std::nullopt;
             const int shown = heard ? *heard + decider.settings().writtenOffset : -1;
             const double db = last.levelDb;
-            state->post([listener, db, shown, cents] { emit listener->level(db, shown, cents); });
+            state.post([listener, db, shown, cents] { emit listener->level(db, shown, cents); });
         }
     }
     // Stopped: a note still down comes up.
-    for (const HeardNote &n : decider.stop(analyser.elapsedMs()))
-        state->post([listener, n] { emit listener->noteUp(n.midi); });
+    for (const HeardNote &n : decider.stop(analyser->elapsedMs()))
+        state.post([listener, n] { emit listener->noteUp(n.midi); });
+    return {};
+}
+
+// Opens the device, hears it while it lasts, and when it cannot be opened
+// or is lost says so (once for the same reason) and tries again with a new
+// stream after a rest, until listening stops.
+void Listen(std::shared_ptr<MicListener::State> state, std::unique_ptr<AudioCapture> capture,
+            AudioCaptureFactory makeCapture, QString source, MicListener *listener)
+{
+    if (!PitchAnalyser::Available()) {
+        const QString why = QStringLiteral("缺少音高分析库 aubio（libaubio5）");
+        state->post([listener, why] { emit listener->failed(why); });
+        return;
+    }
+    QString said;
+    const auto interrupt = [&](const QString &why) {
+        if (why == said || state->stop)
+            return;
+        said = why;
+        state->post([listener, why] { emit listener->interrupted(why); });
+    };
+    for (bool first = true; !state->stop; first = false) {
+        if (!first) {
+            std::unique_lock<std::mutex> held(state->lock);
+            if (state->stopped.wait_for(held, std::chrono::milliseconds(MicListener::kRetryMs),
+                                        [&] { return state->stop.load(); }))
+                return;
+            held.unlock();
+            capture = makeCapture ? makeCapture() : nullptr;
+        }
+        QString error;
+        if (!capture) {
+            interrupt(QStringLiteral("没有录音设备"));
+            continue;
+        }
+        if (!capture->open(source, MicListener::kRate, error)) {
+            interrupt(error);
+            continue;
+        }
+        const QString lost = Hear(*state, *capture, listener, said);
+        capture.reset();
+        if (!lost.isEmpty())
+            interrupt(lost);
+    }
 }
 
 } // namespace
@@ -157,7 +231,7 @@ void MicListener::start(const QString &source, const DeciderSettings &settings)
     source_ = source;
     // Detached: a device or server that does not answer holds only this
     // thread, which lets go of everything it shares once it returns.
-    std::thread(Listen, state_, capture_ ? capture_() : nullptr, source, this).detach();
+    std::thread(Listen, state_, capture_ ? capture_() : nullptr, capture_, source, this).detach();
 }
 
 void MicListener::takeReports()
@@ -181,8 +255,9 @@ void MicListener::stop()
     {
         const std::lock_guard<std::mutex> held(state_->lock);
         state_->target = nullptr;
+        state_->stop = true;
     }
-    state_->stop = true;
+    state_->stopped.notify_all();
     state_.reset();
 }
 

@@ -4,7 +4,10 @@
 // there, and the notes, the level and any failure handed to the window's
 // thread as signals. Nothing is recorded, and no thread runs, while it is
 // off. The window never waits for the device: opening it, and a sound
-// server that stops answering, only delay what the thread reports.
+// server that stops answering, only delay what the thread reports. A device
+// or server lost is said, the notes it held come up and the meter falls;
+// listening goes on trying once a second and says when it hears again, as
+// the sound output comes back with its server.
 
 #include "listening/audiocapture.h"
 #include "listening/notedecider.h"
@@ -25,6 +28,11 @@ class MicListener : public QObject
     static constexpr int kCalibrationMs = 1000;
     // The gate stands this far above the room's level measured by 校准.
     static constexpr double kGateOverRoomDb = 10.0;
+    // How long the thread rests after a device that could not be opened or
+    // went away, before it tries again.
+    static constexpr int kRetryMs = 1000;
+    // What a stream that brings no samples for a second is said to be.
+    static constexpr const char *kServerSilent = "声音服务器没有回应";
 
     explicit MicListener(AudioCaptureFactory capture, QObject *parent = nullptr);
     ~MicListener() override;
@@ -50,8 +58,18 @@ class MicListener : public QObject
     void level(double db, int midi, double cents);
     void clipped();
     void calibrated(double gateDb);
-    // The device could not be opened, or went away; listening has stopped.
+    // Listening cannot go on at all (the analysis library is missing);
+    // listening has stopped.
     void failed(const QString &why);
+    // The device could not be opened, went away or stopped delivering
+    // (`why` in the learner's words): the notes it held came up, the level
+    // fell to nothing, and listening tries again until it hears.
+    void interrupted(const QString &why);
+    // Hearing again after interrupted(), from the device described.
+    void resumed(const QString &description);
+    // The server moved the recording to another device (the one recorded
+    // unplugged, or back to it when it returned).
+    void deviceChanged(const QString &name, const QString &description);
 
   public:
     // What the listening thread shares with it.

@@ -44,6 +44,14 @@ void TForm1::connectMicrophone()
     connect(mic_.get(), &MicListener::noteUp, this, &TForm1::unheard);
     connect(mic_.get(), &MicListener::failed, this,
             [this](const QString &why) { showStatus(QStringLiteral("麦克风停了：%1。其他输入照常。").arg(why)); });
+    connect(mic_.get(), &MicListener::interrupted, this, [this](const QString &why) {
+        showStatus(QStringLiteral("麦克风断了：%1。恢复后会自动接着听，其他输入照常。").arg(why));
+    });
+    connect(mic_.get(), &MicListener::resumed, this,
+            [this](const QString &) { showStatus(QStringLiteral("麦克风又听得到了。")); });
+    connect(mic_.get(), &MicListener::deviceChanged, this, [this](const QString &name, const QString &description) {
+        showStatus(DeviceChangeText(LoadMicPreferences(env_.readingSettings).source, name, description.left(40)));
+    });
     applyMicrophone();
 }
 

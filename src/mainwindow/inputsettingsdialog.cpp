@@ -17,7 +17,9 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -29,6 +31,15 @@ const QString kInstrumentKey = QStringLiteral("input/instrument");
 const QString kGateKey = QStringLiteral("input/gateDb");
 constexpr int kLowestA4 = 415;
 constexpr int kHighestA4 = 466;
+// A device's description comes from the sound server, which takes it from
+// the device: at most this much of it is shown.
+constexpr int kLongestDeviceName = 40;
+
+QString Quoted(const QString &deviceText)
+{
+    return deviceText.size() > kLongestDeviceName ? deviceText.left(kLongestDeviceName) + QStringLiteral("…")
+                                                  : deviceText;
+}
 
 } // namespace
 
@@ -99,7 +110,7 @@ InputSettingsDialog::InputSettingsDialog(const MicPreferences &prefs, MicListene
     cbDevice_->setObjectName(QStringLiteral("cbMicDevice"));
     cbDevice_->addItem(QStringLiteral("默认录音设备"), QString());
     if (!prefs_.source.isEmpty())
-        cbDevice_->addItem(prefs_.source, prefs_.source);
+        cbDevice_->addItem(Quoted(prefs_.source), prefs_.source);
     cbDevice_->setMinimumWidth(260);
     grid->addWidget(cbDevice_, 1, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("音量"), micBox), 2, 0);
@@ -156,6 +167,19 @@ InputSettingsDialog::InputSettingsDialog(const MicPreferences &prefs, MicListene
         });
         connect(mic, &MicListener::failed, this,
                 [this](const QString &why) { lbMicStatus_->setText(QStringLiteral("麦克风不能用：%1").arg(why)); });
+        connect(mic, &MicListener::interrupted, this, [this](const QString &why) {
+            hearing_ = false;
+            noDevicesSaid_ = false;
+            pbLevel_->setValue(pbLevel_->minimum());
+            lbHeard_->setText(QStringLiteral("—"));
+            lbMicStatus_->setText(QStringLiteral("麦克风不能用：%1。接回或恢复后会自动接着听。").arg(why));
+        });
+        connect(mic, &MicListener::resumed, this, [this](const QString &description) {
+            lbMicStatus_->setText(QStringLiteral("又听得到了：%1。").arg(Quoted(description)));
+        });
+        connect(mic, &MicListener::deviceChanged, this, [this](const QString &name, const QString &description) {
+            lbMicStatus_->setText(DeviceChangeText(prefs_.source, name, Quoted(description)));
+        });
         connect(mic, &MicListener::calibrated, this, [this](double gate) {
             prefs_.gateDb = gate;
             lbMicStatus_->setText(QStringLiteral("已校准：比 %1 dB 轻的声音不算。").arg(gate, 0, 'f', 0));
@@ -190,16 +214,36 @@ void InputSettingsDialog::devicesListed(const std::vector<RecordingDevice> &devi
     cbDevice_->clear();
     cbDevice_->addItem(QStringLiteral("默认录音设备"), QString());
     for (const RecordingDevice &d : devices)
-        cbDevice_->addItem(d.description.isEmpty() ? d.name : d.description, d.name);
+        if (!d.monitor)
+            cbDevice_->addItem(Quoted(d.description.isEmpty() ? d.name : d.description), d.name);
     int at = cbDevice_->findData(chosen);
     if (at < 0 && !chosen.isEmpty()) {
-        cbDevice_->addItem(chosen + QStringLiteral("（未找到）"), chosen);
+        cbDevice_->addItem(Quoted(chosen) + QStringLiteral("（未找到）"), chosen);
         at = cbDevice_->count() - 1;
     }
     cbDevice_->setCurrentIndex(std::max(0, at));
     filling_ = false;
-    if (devices.empty())
+    const bool monitorsOnly = !devices.empty() && std::all_of(devices.begin(), devices.end(),
+                                                              [](const RecordingDevice &d) { return d.monitor; });
+    // Only what is true: a stream that is being heard can record, whatever
+    // the list says.
+    if (hearing_)
+        return;
+    if (devices.empty()) {
+        noDevicesSaid_ = true;
         lbMicStatus_->setText(QStringLiteral("没有找到录音设备；可以接上麦克风后重新打开这里。"));
+    } else if (monitorsOnly) {
+        lbMicStatus_->setText(QStringLiteral("没有找到麦克风：“默认录音设备”录的是电脑自己放出的声音。"));
+    }
+}
+
+QString DeviceChangeText(const QString &chosen, const QString &name, const QString &description)
+{
+    if (chosen.isEmpty())
+        return QStringLiteral("默认录音设备换成了“%1”。").arg(description);
+    if (name == chosen)
+        return QStringLiteral("选的录音设备接回来了：现在听的是“%1”。").arg(description);
+    return QStringLiteral("选的录音设备不在了，现在听的是“%1”；接回后会自动换回来。").arg(description);
 }
 
 void InputSettingsDialog::changed()
@@ -219,6 +263,11 @@ void InputSettingsDialog::changed()
 
 void InputSettingsDialog::showLevel(double db, int midi, double cents)
 {
+    if (db > -120.0) { // a stream delivers sound: something records
+        hearing_ = true;
+        if (std::exchange(noDevicesSaid_, false))
+            lbMicStatus_->clear();
+    }
     pbLevel_->setValue(int(std::lround(std::clamp(db, -60.0, 0.0))));
     if (midi < 0) {
         lbHeard_->setText(QStringLiteral("—"));

@@ -5,7 +5,8 @@
 // (the sound server's sources by their description), a live level meter with
 // the note heard and how far off it is, "校准" (a second of the room's sound
 // sets the gate above it), the tuning reference A4 and the instrument, so
-// that the written note is what answers.
+// that the written note is what answers. What befalls the recording (a
+// device unplugged, a server gone, frozen or back) is said in its words.
 
 #include "listening/audiocapture.h"
 #include "listening/notedecider.h"
@@ -38,6 +39,9 @@ struct MicPreferences {
 MicPreferences LoadMicPreferences(const SettingsStore &store);
 void SaveMicPreferences(SettingsStore &store, const MicPreferences &prefs);
 DeciderSettings DeciderSettingsOf(const MicPreferences &prefs);
+// What the dialog says when the server moved the recording to the device
+// `name`, with the learner's choice `chosen` (empty: the default device).
+QString DeviceChangeText(const QString &chosen, const QString &name, const QString &description);
 
 class InputSettingsDialog final : public QDialog
 {
@@ -69,4 +73,6 @@ class InputSettingsDialog final : public QDialog
     QSpinBox *spA4_ = nullptr;
     QComboBox *cbInstrument_ = nullptr;
     bool filling_ = false;
+    bool hearing_ = false;       // a level came since listening last broke off
+    bool noDevicesSaid_ = false; // "没有找到录音设备" is shown
 };

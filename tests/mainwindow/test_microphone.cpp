@@ -3,7 +3,9 @@
 // there, a note heard answers the drill as the microphone, sounding nothing
 // of the program's own; the question heard back is not taken, the learner's
 // attack while it still rings is; the instrument transposes; a device that
-// fails is said in the status line.
+// fails, and a server that stops answering, are said in the dialog and the
+// status line, the meter falls, and listening comes back by itself; "没有找到
+// 录音设备" only when nothing can record.
 
 #include "clicktargets.h"
 #include "exercises/trainingwindow.h"
@@ -18,8 +20,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 class MicrophoneTest : public QObject
 {
@@ -28,7 +36,11 @@ class MicrophoneTest : public QObject
     RecordingHistory history;
     std::unique_ptr<TForm1> form;
     std::vector<float> nextSignal; // what the next recording stream hears
-    bool deviceMissing = false;
+    std::atomic<bool> deviceMissing = false;
+    bool serverStops = false; // the stream brings nothing after its signal
+    std::vector<RecordingDevice> devices;
+    std::shared_ptr<std::atomic<bool>> listed;
+    QLabel *statusLine() const { return form->findChild<QLabel *>(QStringLiteral("st")); }
 
     InputSettingsDialog *openSettings(QWidget *window)
     {
@@ -50,8 +62,14 @@ class MicrophoneTest : public QObject
             c.signal = nextSignal;
             c.failOpen = deviceMissing;
             c.openError = QStringLiteral("没有录音设备");
+            c.lateAfterSignal = serverStops;
         });
-        fx->env.recordingDevices = [] { return std::vector<RecordingDevice>{{"usbmic", "USB 麦克风"}}; };
+        devices = {{"usbmic", "USB 麦克风"}};
+        listed = std::make_shared<std::atomic<bool>>(false);
+        fx->env.recordingDevices = [d = &devices, l = listed] {
+            *l = true;
+            return *d;
+        };
         form = std::make_unique<TForm1>(fx->env);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -133,19 +151,108 @@ class MicrophoneTest : public QObject
         QVERIFY(!LoadMicPreferences(fx->readingSettings).on);
     }
 
-    void aMissingDeviceIsSaid()
+    // Said in both places; listening goes on and hears once it is plugged in.
+    void aMissingDeviceIsSaidUntilPluggedIn()
     {
         deviceMissing = true;
+        nextSignal = Noise(2, -50, false, 1);
         InputSettingsDialog *dialog = openSettings(form.get());
         QVERIFY(dialog);
         ClickAsAPerson(dialog->findChild<QCheckBox *>(QStringLiteral("cbMic")));
-        QTRY_VERIFY(form->findChild<QLabel *>(QStringLiteral("st"))
-                        ->accessibleDescription()
-                        .contains(QStringLiteral("麦克风停了：没有录音设备")));
-        QTRY_VERIFY(dialog->findChild<QLabel *>(QStringLiteral("lbMicStatus"))
-                        ->text()
-                        .contains(QStringLiteral("没有录音设备")));
-        QVERIFY(!form->microphone()->listening());
+        QTRY_VERIFY(statusLine()->accessibleDescription().contains(QStringLiteral("麦克风断了：没有录音设备")));
+        auto *status = dialog->findChild<QLabel *>(QStringLiteral("lbMicStatus"));
+        QTRY_VERIFY(status->text().contains(QStringLiteral("麦克风不能用：没有录音设备")));
+        QVERIFY(form->microphone()->listening());
+        deviceMissing = false;
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("又听得到了")), 3000);
+        QTRY_VERIFY(statusLine()->accessibleDescription().contains(QStringLiteral("麦克风又听得到了")));
+    }
+
+    // A server frozen while A4 sounds: the meter falls and "听到 A4" goes.
+    void aSilentServerClearsTheMeter()
+    {
+        serverStops = true;
+        nextSignal.clear();
+        AddSilence(nextSignal, 100);
+        AddTone(nextSignal, 69, 1500, false);
+        InputSettingsDialog *dialog = openSettings(form.get());
+        QVERIFY(dialog);
+        auto *heard = dialog->findChild<QLabel *>(QStringLiteral("lbMicHeard"));
+        auto *meter = dialog->findChild<QProgressBar *>(QStringLiteral("pbMicLevel"));
+        QSignalSpy levels(form->microphone(), &MicListener::level);
+        ClickAsAPerson(dialog->findChild<QCheckBox *>(QStringLiteral("cbMic")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLabel *>(QStringLiteral("lbMicStatus"))
+                                     ->text()
+                                     .contains(QStringLiteral("麦克风不能用：声音服务器没有回应")),
+                                 4000);
+        // A4 was on the meter (the samples come faster than it is drawn).
+        QVERIFY(std::any_of(levels.begin(), levels.end(), [](const QList<QVariant> &l) {
+            return l.at(1).toInt() == 69 && l.at(0).toDouble() > -30;
+        }));
+        QCOMPARE(heard->text(), QStringLiteral("—"));
+        QCOMPARE(meter->value(), meter->minimum());
+        QVERIFY(statusLine()->accessibleDescription().contains(QStringLiteral("麦克风断了：声音服务器没有回应")));
+    }
+
+    // "没有找到录音设备" only when nothing at all can record.
+    void noDeviceIsSaidOnlyWhenNothingRecords_data()
+    {
+        QTest::addColumn<std::vector<RecordingDevice>>("offered");
+        QTest::addColumn<bool>("hearing");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("nothing, nothing heard") << std::vector<RecordingDevice>{} << false << "没有找到录音设备";
+        QTest::newRow("nothing listed, yet heard") << std::vector<RecordingDevice>{} << true << "";
+        QTest::newRow("an output's monitor only")
+            << std::vector<RecordingDevice>{{"out.monitor", "Monitor", true}} << false << "录的是电脑自己放出的声音";
+        QTest::newRow("a microphone") << std::vector<RecordingDevice>{{"usbmic", "USB 麦克风"}} << false << "";
+    }
+    void noDeviceIsSaidOnlyWhenNothingRecords()
+    {
+        QFETCH(std::vector<RecordingDevice>, offered);
+        QFETCH(bool, hearing);
+        QFETCH(QString, said);
+        devices = offered;
+        nextSignal = hearing ? Noise(3, -50, false, 2) : std::vector<float>{};
+        MicPreferences on;
+        on.on = hearing;
+        SaveMicPreferences(fx->readingSettings, on);
+        form = std::make_unique<TForm1>(fx->env);
+        InputSettingsDialog *dialog = openSettings(form.get());
+        QVERIFY(dialog);
+        auto *meter = dialog->findChild<QProgressBar *>(QStringLiteral("pbMicLevel"));
+        QTRY_VERIFY(*listed);
+        if (hearing)
+            QTRY_VERIFY(meter->value() > -60);
+        QTest::qWait(100); // the listing's answer reaches the dialog
+        const QString text = dialog->findChild<QLabel *>(QStringLiteral("lbMicStatus"))->text();
+        if (said.isEmpty())
+            QVERIFY2(!text.contains(QStringLiteral("没有找到")), qPrintable(text));
+        else
+            QVERIFY2(text.contains(said), qPrintable(text));
+    }
+
+    // What the server moved the recording to, said from the learner's choice.
+    void deviceChangesAreSaid_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("default moved") << ""
+                                       << "builtin"
+                                       << "默认录音设备换成了“内置”。";
+        QTest::newRow("chosen unplugged") << "usbmic"
+                                          << "builtin"
+                                          << "选的录音设备不在了，现在听的是“内置”；接回后会自动换回来。";
+        QTest::newRow("chosen back") << "usbmic"
+                                     << "usbmic"
+                                     << "选的录音设备接回来了：现在听的是“内置”。";
+    }
+    void deviceChangesAreSaid()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, now);
+        QFETCH(QString, said);
+        QCOMPARE(DeviceChangeText(chosen, now, QStringLiteral("内置")), said);
     }
 
     // An exercise window's indicator opens it over that window.

@@ -2,7 +2,7 @@
 // A recording device made of samples, for the microphone's tests: the signal
 // once, then silence (a millisecond a block, so the listening thread does not
 // race ahead); or failing to open, failing after the signal, or opening only
-// when let.
+// when let; or a server that stops answering after the signal.
 
 #include "listening/audiocapture.h"
 
@@ -18,6 +18,7 @@ struct SamplesCapture final : AudioCapture {
     bool failOpen = false;
     QString openError = QStringLiteral("no such device");
     bool goneAfterSignal = false;
+    bool lateAfterSignal = false;
     std::shared_future<void> openWhen;
 
     bool open(const QString &, int, QString &error) override
@@ -28,18 +29,22 @@ struct SamplesCapture final : AudioCapture {
             error = openError;
         return !failOpen;
     }
-    bool read(float *samples, std::size_t count, QString &error) override
+    CaptureRead read(float *samples, std::size_t count, QString &error) override
     {
         if (at >= signal.size()) {
             if (goneAfterSignal) {
                 error = QStringLiteral("device gone");
-                return false;
+                return CaptureRead::Gone;
+            }
+            if (lateAfterSignal) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return CaptureRead::Late;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         for (std::size_t i = 0; i < count; ++i)
             samples[i] = at < signal.size() ? signal[at++] : 0.0f;
-        return true;
+        return CaptureRead::Samples;
     }
 };
 
