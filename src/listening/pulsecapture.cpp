@@ -234,6 +234,7 @@ bool PulseCapture::open(const QString &source, int rate, QString &error)
         return false;
     }
     pending_.clear();
+    asked_ = false;
     lastSamples_ = Clock::now();
     lastLook_ = Clock::now();
     return true;
@@ -261,9 +262,27 @@ CaptureRead PulseCapture::read(float *samples, std::size_t count, QString &error
             lastSamples_ = Clock::now();
             continue;
         }
-        if (Clock::now() - lastSamples_ >= kLateAfter) {
-            lastSamples_ = Clock::now(); // the next Late a second from now
-            return CaptureRead::Late;
+        // No samples for a while: a device that delivers seldom (an idle
+        // output's monitor sends two seconds at a time) or a server that
+        // stopped. Only a server that does not answer either is Late.
+        const Clock::time_point now = Clock::now();
+        if (now - lastSamples_ >= kAskAfter) {
+            if (!asked_) {
+                asked_ = true;
+                askedAt_ = now;
+                if (pa_operation *op = pa_context_get_server_info(
+                        context_,
+                        [](pa_context *, const pa_server_info *, void *self) {
+                            auto *p = static_cast<PulseCapture *>(self);
+                            p->asked_ = false;
+                            p->lastSamples_ = Clock::now();
+                        },
+                        this))
+                    pa_operation_unref(op);
+            } else if (now - askedAt_ >= kLateAfter - kAskAfter) {
+                askedAt_ = now; // the next Late as long again from now
+                return CaptureRead::Late;
+            }
         }
         lookForChosen();
         if (!iterate(50)) {

@@ -3,7 +3,8 @@
 // stream of mono float samples, the server converting whatever the device
 // delivers to the rate asked for, with fragments of 10 ms. The stream is run
 // by a main loop of its own on the caller's thread, so that a server that
-// stops answering delays a read by a second, not for ever; a stream the
+// stops answering delays a read by a second, not for ever (a device that
+// sends its sound seldom is told apart by asking the server); a stream the
 // server moves to another device (the one chosen unplugged) tells the new
 // device and goes back to the chosen one when it returns.
 
@@ -20,9 +21,11 @@ struct pa_stream;
 class PulseCapture final : public AudioCapture
 {
   public:
-    // How long a read waits for samples before it says Late; how long
+    // How long a read waits for samples before it asks whether the server
+    // is there; how long it waits, all told, before it says Late; how long
     // opening waits for the server; how often a stream moved away from the
     // chosen device looks whether it is back.
+    static constexpr std::chrono::milliseconds kAskAfter{500};
     static constexpr std::chrono::milliseconds kLateAfter{1000};
     static constexpr std::chrono::milliseconds kOpenLimit{3000};
     static constexpr std::chrono::milliseconds kLookBackEvery{1000};
@@ -66,6 +69,8 @@ class PulseCapture final : public AudioCapture
     Clock::time_point lastSamples_{};
     Clock::time_point lastLook_{};
     bool looking_ = false;
+    bool asked_ = false; // whether the server is there, not answered yet
+    Clock::time_point askedAt_{};
 };
 
 // The learner's words for a PulseAudio error code.

@@ -286,7 +286,8 @@ class MicListenerTest : public QObject
 
         const QString address = server.address();
         MicListener listener([address] { return std::unique_ptr<AudioCapture>(new PulseCapture(address)); });
-        QSignalSpy down(&listener, &MicListener::noteDown), failed(&listener, &MicListener::failed);
+        QSignalSpy down(&listener, &MicListener::noteDown), failed(&listener, &MicListener::failed),
+            interrupted(&listener, &MicListener::interrupted);
         listener.start(QStringLiteral("qvmic"), {});
         QTest::qWait(300); // the stream is up before the first note
         const std::vector<int> played{48, 57, 64, 71, 79};
@@ -305,6 +306,9 @@ class MicListenerTest : public QObject
         player.join();
         QCOMPARE(Downs(down), QList<int>(played.begin(), played.end()));
         QVERIFY(failed.isEmpty());
+        // The idle sink's monitor sent its first sound two seconds at a
+        // time: a server that answers is not taken for one that stopped.
+        QVERIFY2(interrupted.isEmpty(), qPrintable(Texts(interrupted).join(QLatin1Char('|'))));
         listener.stop();
 
         // A frozen server: the window's thread is never held.
@@ -337,10 +341,7 @@ class MicListenerTest : public QObject
             resumed(&listener, &MicListener::resumed), moved(&listener, &MicListener::deviceChanged);
         listener.start(QStringLiteral("qvmic"), {});
         QTRY_COMPARE_WITH_TIMEOUT(Downs(down), QList<int>{69}, 5000);
-        // The null sink delivers its first sound only once the tone's low
-        // latency has reached it (up to 2 s): a wait a microphone does not have.
-        interrupted.clear();
-        resumed.clear();
+        QVERIFY2(interrupted.isEmpty(), qPrintable(Texts(interrupted).join(QLatin1Char('|'))));
 
         // Unplugged: the server moves the stream to the default device.
         QCOMPARE(Pactl(server, {QStringLiteral("unload-module"), module}), QString());
