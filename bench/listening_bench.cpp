@@ -7,8 +7,12 @@
 // nothing. Then every third note of each instrument played into a private
 // PulseAudio server and heard by the program's listener from a source over
 // the null sink's monitor, timed from the note's sound to the signal on the
-// window's thread. Figures, not verdicts. QV_LISTEN_DETAIL=1 prints the notes
-// heard for each note played.
+// window's thread. Then a learner's room, offline, with the program's
+// SoundFont and with MuseScore's (a set the chain was never tuned on): each
+// note clean, in pink noise at 20 and 10 dB under the note after a second of
+// that noise for 校准, and at -30 dBFS peak with 输入设置's default gate.
+// Figures, not verdicts. QV_LISTEN_DETAIL=1 prints the notes heard for each
+// note played.
 
 #include "listening/instruments.h"
 #include "listening/miclistener.h"
@@ -21,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -217,6 +222,121 @@ Tally ThroughServer(const QString &address, const QString &source, const std::ve
     return t;
 }
 
+// One note as rendered: what sounds and its samples, 100 ms of nothing first.
+struct Rendered {
+    int midi;
+    std::vector<float> signal;
+};
+
+// Every note of each instrument's range that `font` sounds.
+std::vector<std::vector<Rendered>> RenderAll(const QString &font)
+{
+    std::vector<std::vector<Rendered>> out;
+    fluid_settings_t *settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+    fluid_settings_setnum(settings, "synth.gain", 1.0);
+    fluid_synth_t *synth = new_fluid_synth(settings);
+    if (fluid_synth_sfload(synth, font.toUtf8().constData(), 1) == FLUID_FAILED) {
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        return out;
+    }
+    std::vector<float> left, right;
+    for (const Instrument &in : kInstruments) {
+        fluid_synth_program_change(synth, 0, in.program);
+        out.emplace_back();
+        for (int midi = in.lowest; midi <= in.highest; ++midi) {
+            std::vector<float> signal;
+            auto render = [&](int frames) {
+                left.assign(std::size_t(frames), 0.0f);
+                right.assign(std::size_t(frames), 0.0f);
+                fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
+                for (int i = 0; i < frames; ++i)
+                    signal.push_back(0.5f * (left[std::size_t(i)] + right[std::size_t(i)]));
+            };
+            render(kRate / 10);
+            fluid_synth_noteon(synth, 0, midi, 90);
+            render(kRate / 2);
+            fluid_synth_noteoff(synth, 0, midi);
+            render(kRate * 4 / 10);
+            fluid_synth_all_sounds_off(synth, 0);
+            if (std::none_of(signal.begin() + kRate / 5, signal.begin() + kRate * 6 / 10,
+                             [](float v) { return std::fabs(v) > 1e-3f; }))
+                continue;
+            out.back().push_back({midi, std::move(signal)});
+        }
+    }
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return out;
+}
+
+// The share of notes named right alone, and the notes named wrong or extra,
+// for one condition of the room.
+struct RoomTally {
+    int notes = 0, right = 0, missed = 0, wrong = 0;
+    void add(int midi, const std::vector<HeardNote> &downs)
+    {
+        ++notes;
+        if (downs.empty())
+            ++missed;
+        else if (downs.size() == 1 && downs.front().midi == midi)
+            ++right;
+        else
+            ++wrong;
+    }
+};
+
+void RoomConditions(const char *fontName, const std::vector<std::vector<Rendered>> &all)
+{
+    std::printf("a learner's room, %s (right / wrong or extra / missed):\n", fontName);
+    std::printf("  %-9s %5s %22s %22s %22s %22s\n", "", "notes", "clean", "20 dB SNR, 校准", "10 dB SNR, 校准",
+                "-30 dBFS, gate -55");
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Instrument &in = kInstruments[i];
+        const DeciderSettings base = ForInstrument({}, MicInstrumentByKey(QString::fromLatin1(in.settings)));
+        RoomTally clean, snr20, snr10, quiet;
+        unsigned seed = 100;
+        for (const Rendered &r : all[i]) {
+            clean.add(r.midi, Listen(r.signal, base));
+            // The note's level while it sounds, 100..600 ms.
+            const double noteDb = LevelDb(r.signal.data() + kRate / 10, std::size_t(kRate / 2));
+            for (auto [snr, tally] : {std::pair{20.0, &snr20}, std::pair{10.0, &snr10}}) {
+                std::vector<float> noisy = Noise(1.0 + double(r.signal.size()) / kRate, noteDb - snr, true, ++seed);
+                const double room = LevelDb(noisy.data(), std::size_t(kRate));
+                for (std::size_t k = 0; k < r.signal.size(); ++k)
+                    noisy[std::size_t(kRate) + k] += r.signal[k];
+                DeciderSettings calibrated = base;
+                calibrated.gateDb = MicListener::GateForRoom(room);
+                std::vector<HeardNote> downs;
+                for (const HeardNote &n : Listen(noisy, calibrated))
+                    if (n.atMs >= 1000.0)
+                        downs.push_back(n);
+                tally->add(r.midi, downs);
+            }
+            float peak = 0.0f;
+            for (float v : r.signal)
+                peak = std::max(peak, std::fabs(v));
+            std::vector<float> soft = r.signal;
+            const float scale = peak > 0.0f ? float(std::pow(10.0, -30.0 / 20.0)) / peak : 1.0f;
+            for (float &v : soft)
+                v *= scale;
+            DeciderSettings learner = base;
+            learner.gateDb = -55.0; // 输入设置's default
+            quiet.add(r.midi, Listen(soft, learner));
+        }
+        auto cell = [](const RoomTally &t) {
+            return QStringLiteral("%1% / %2% / %3%")
+                .arg(t.notes ? 100.0 * t.right / t.notes : 0.0, 0, 'f', 1)
+                .arg(t.notes ? 100.0 * t.wrong / t.notes : 0.0, 0, 'f', 1)
+                .arg(t.notes ? 100.0 * t.missed / t.notes : 0.0, 0, 'f', 1);
+        };
+        std::printf("  %-9s %5d %22s %22s %22s %22s\n", in.name, clean.notes, qPrintable(cell(clean)),
+                    qPrintable(cell(snr20)), qPrintable(cell(snr10)), qPrintable(cell(quiet)));
+    }
+    std::printf("  (target: >= 98%% right in every condition)\n");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -300,6 +420,15 @@ int main(int argc, char *argv[])
                 DeciderSettings{}.gateDb, Listen(Noise(60, -65, false, 12)).size());
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);
+
+    RoomConditions("FluidR3 (the program's own)", RenderAll(font));
+    const QString museScore = QStringLiteral("/usr/share/sounds/sf3/MuseScore_General_Lite.sf3");
+    if (QFileInfo::exists(museScore))
+        RoomConditions("MuseScore_General_Lite.sf3 (never tuned on)", RenderAll(museScore));
+    else
+        std::printf("MuseScore's SoundFont not found (Debian: musescore-general-soundfont-lite): not measured\n");
+    if (qEnvironmentVariableIsSet("QV_LISTEN_ROOM_ONLY"))
+        return 0;
 
     PrivatePulseServer server;
     QString error;

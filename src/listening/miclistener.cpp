@@ -125,7 +125,7 @@ QString Hear(MicListener::State &state, AudioCapture &capture, MicListener *list
             calibrationSum += std::pow(10.0, db / 10.0);
             if (++calibrationBlocks * 10 >= MicListener::kCalibrationMs) {
                 const double room = 10.0 * std::log10(std::max(calibrationSum / calibrationBlocks, 1e-12));
-                const double gate = std::clamp(room + MicListener::kGateOverRoomDb, -80.0, -10.0);
+                const double gate = MicListener::GateForRoom(room);
                 calibrationBlocks = -1;
                 state.post([listener, gate] { emit listener->calibrated(gate); });
             }
@@ -148,7 +148,7 @@ QString Hear(MicListener::State &state, AudioCapture &capture, MicListener *list
             sinceLevel = 0;
             double cents = 0.0;
             const std::optional<int> heard =
-                last.confidence >= decider.settings().minConfidence && last.levelDb >= decider.settings().gateDb
+                last.confidence >= decider.settings().minConfidence && last.levelDb >= decider.gateDb()
                     ? NoteDecider::NearestMidi(last.hz, decider.settings().a4Hz, &cents)
                     : std::nullopt;
             const int shown = heard ? *heard + decider.settings().writtenOffset : -1;
@@ -206,6 +206,11 @@ void Listen(std::shared_ptr<MicListener::State> state, std::unique_ptr<AudioCapt
 }
 
 } // namespace
+
+double MicListener::GateForRoom(double roomDb)
+{
+    return std::clamp(roomDb + kGateOverRoomDb, -80.0, -10.0);
+}
 
 MicListener::MicListener(AudioCaptureFactory capture, QObject *parent) : QObject(parent), capture_(std::move(capture))
 {

@@ -27,12 +27,15 @@ class MicListener : public QObject
     static constexpr float kClip = 0.99f;
     static constexpr int kCalibrationMs = 1000;
     // The gate stands this far above the room's level measured by 校准.
-    static constexpr double kGateOverRoomDb = 10.0;
+    static constexpr double kGateOverRoomDb = 3.0;
     // How long the thread rests after a device that could not be opened or
     // went away, before it tries again.
     static constexpr int kRetryMs = 1000;
     // What a stream that brings no samples for a second is said to be.
     static constexpr const char *kServerSilent = "声音服务器没有回应";
+
+    // The gate 校准 sets for a room whose sound, over a second, is `roomDb`.
+    static double GateForRoom(double roomDb);
 
     explicit MicListener(AudioCaptureFactory capture, QObject *parent = nullptr);
     ~MicListener() override;

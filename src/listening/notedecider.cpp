@@ -71,10 +71,18 @@ std::vector<HeardNote> NoteDecider::stop(double atMs)
     return out;
 }
 
+double NoteDecider::gateDb() const
+{
+    const std::optional<double> room = room_.floorDb();
+    return room && settings_.overRoomDb ? std::max(settings_.gateDb, *room + *settings_.overRoomDb) : settings_.gateDb;
+}
+
 std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
 {
     std::vector<HeardNote> out;
-    if (!(f.levelDb >= settings_.gateDb)) {
+    room_.feed(f.atMs, f.levelDb, f.hz > 0.0 && f.confidence >= settings_.minConfidence);
+    const double gate = gateDb();
+    if (!(f.levelDb >= gate)) {
         if (downSounding_) // its echo may follow
             lastSounded_ = Candidate{*downSounding_, f.atMs, 0.0};
         release(f.atMs, out);
@@ -130,7 +138,7 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
             octaveAway_.reset();
         }
     }
-    if (!down_ && f.levelDb < settings_.gateDb + settings_.startOverGateDb) {
+    if (!down_ && f.levelDb < gate + settings_.startOverGateDb) {
         candidate_.reset(); // too faint to begin a note
         return out;
     }

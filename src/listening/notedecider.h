@@ -8,8 +8,11 @@
 // holds long at the note's loudness; a note ends when the level falls under
 // the gate, when another pitch has held, or when an attack starts it again
 // (a repeated note); what comes back without an attack just after a note
-// ended (the room's echo) starts nothing. The instrument's transposition and the
+// ended (the room's echo) starts nothing; the gate follows the room's sound
+// up when it is louder than the gate set. The instrument's transposition and the
 // tuning reference turn what sounds into what is written.
+
+#include "listening/roomfloor.h"
 
 #include <optional>
 #include <vector>
@@ -24,9 +27,13 @@ struct PitchFrame {
 };
 
 struct DeciderSettings {
-    double a4Hz = 440.0;          // the tuning reference, 415..466
-    int writtenOffset = 0;        // semitones from what sounds to what is written
-    double gateDb = -55.0;        // quieter than this is silence (set by 校准)
+    double a4Hz = 440.0;   // the tuning reference, 415..466
+    int writtenOffset = 0; // semitones from what sounds to what is written
+    double gateDb = -55.0; // quieter than this is silence (set by 校准)
+    // The gate rises to this far over the room's sound heard while
+    // listening, when that is higher (a fan started after 校准); none: it
+    // stays where it is set.
+    std::optional<double> overRoomDb = 3.0;
     double toleranceCents = 40.0; // off a semitone's centre by more: no note
     double holdMs = 20.0;         // how long a pitch holds before it counts
     double lowHoldMs = 40.0;      // the same under C3 (sounding), whose attack takes longer to settle
@@ -76,6 +83,8 @@ class NoteDecider
     explicit NoteDecider(const DeciderSettings &settings = {}) : settings_(settings) {}
 
     const DeciderSettings &settings() const { return settings_; }
+    // The gate in force: the one set, or higher over the room heard.
+    double gateDb() const;
     void setSettings(const DeciderSettings &settings);
 
     // Takes one frame; returns the notes it ended and began, in that order.
@@ -103,6 +112,7 @@ class NoteDecider
     void release(double atMs, std::vector<HeardNote> &out);
 
     DeciderSettings settings_;
+    RoomFloor room_;
     std::optional<int> down_; // written
     double downAtMs_ = 0.0;
     double peakDb_ = -120.0;          // the note down's loudest

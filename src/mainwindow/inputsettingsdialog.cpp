@@ -29,6 +29,10 @@ const QString kSourceKey = QStringLiteral("input/microphoneSource");
 const QString kA4Key = QStringLiteral("input/a4");
 const QString kInstrumentKey = QStringLiteral("input/instrument");
 const QString kGateKey = QStringLiteral("input/gateDb");
+const QString kCalibratedKey = QStringLiteral("input/calibrated");
+// A note heard less than this far over the gate is near the level where
+// its start is missed (it must start 6 dB over the gate).
+constexpr double kQuietOverGateDb = 9.0;
 constexpr int kLowestA4 = 415;
 constexpr int kHighestA4 = 466;
 // A device's description comes from the sound server, which takes it from
@@ -56,6 +60,7 @@ MicPreferences LoadMicPreferences(const SettingsStore &store)
     const double gate = store.value(kGateKey).toDouble(&ok);
     if (ok && gate >= -80.0 && gate <= -10.0)
         p.gateDb = gate;
+    p.calibrated = store.value(kCalibratedKey) == QLatin1String("1");
     return p;
 }
 
@@ -66,6 +71,7 @@ void SaveMicPreferences(SettingsStore &store, const MicPreferences &p)
     store.setValue(kA4Key, QString::number(p.a4Hz));
     store.setValue(kInstrumentKey, p.instrument);
     store.setValue(kGateKey, QString::number(p.gateDb, 'f', 1));
+    store.setValue(kCalibratedKey, p.calibrated ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 DeciderSettings DeciderSettingsOf(const MicPreferences &p)
@@ -180,8 +186,10 @@ InputSettingsDialog::InputSettingsDialog(const MicPreferences &prefs, MicListene
         connect(mic, &MicListener::deviceChanged, this, [this](const QString &name, const QString &description) {
             lbMicStatus_->setText(DeviceChangeText(prefs_.source, name, Quoted(description)));
         });
+        mic_ = mic;
         connect(mic, &MicListener::calibrated, this, [this](double gate) {
             prefs_.gateDb = gate;
+            prefs_.calibrated = true;
             lbMicStatus_->setText(QStringLiteral("已校准：比 %1 dB 轻的声音不算。").arg(gate, 0, 'f', 0));
             emit preferencesChanged(prefs_);
         });
@@ -259,6 +267,11 @@ void InputSettingsDialog::changed()
         lbHeard_->setText(QStringLiteral("—"));
     }
     emit preferencesChanged(prefs_);
+    // The first time: the room is measured before anything is played.
+    if (prefs_.on && !prefs_.calibrated && mic_ && mic_->listening() && sender() == cbMic_) {
+        lbMicStatus_->setText(QStringLiteral("第一次用麦克风：请保持安静一秒钟，正在校准……"));
+        mic_->calibrate();
+    }
 }
 
 void InputSettingsDialog::showLevel(double db, int midi, double cents)
@@ -272,6 +285,13 @@ void InputSettingsDialog::showLevel(double db, int midi, double cents)
     if (midi < 0) {
         lbHeard_->setText(QStringLiteral("—"));
         return;
+    }
+    if (const bool quiet = db < prefs_.gateDb + kQuietOverGateDb; quiet != quietSaid_) {
+        quietSaid_ = quiet;
+        if (quiet)
+            lbMicStatus_->setText(QStringLiteral("声音很轻，可能听不准：靠近麦克风一点，或调高录音音量。"));
+        else
+            lbMicStatus_->clear();
     }
     const long off = std::lround(cents);
     lbHeard_->setText(QStringLiteral("听到 %1（%2%3 音分）")

@@ -7,6 +7,8 @@
 // sets the gate above it), the tuning reference A4 and the instrument, so
 // that the written note is what answers. What befalls the recording (a
 // device unplugged, a server gone, frozen or back) is said in its words.
+// The first time the microphone is turned on it asks for a second of quiet
+// and calibrates; notes heard too near the gate to be heard reliably are said.
 
 #include "listening/audiocapture.h"
 #include "listening/notedecider.h"
@@ -32,7 +34,8 @@ struct MicPreferences {
     QString source; // empty: the default recording device
     int a4Hz = 440;
     QString instrument = QStringLiteral("piano");
-    double gateDb = -45.0;
+    double gateDb = -55.0;
+    bool calibrated = false; // 校准 has run once: the first turning on asks for it
     bool operator==(const MicPreferences &) const = default;
 };
 // Missing or unreadable values keep their defaults.
@@ -75,4 +78,6 @@ class InputSettingsDialog final : public QDialog
     bool filling_ = false;
     bool hearing_ = false;       // a level came since listening last broke off
     bool noDevicesSaid_ = false; // "没有找到录音设备" is shown
+    bool quietSaid_ = false;     // "声音很轻" is shown
+    MicListener *mic_ = nullptr;
 };

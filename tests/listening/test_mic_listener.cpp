@@ -161,7 +161,7 @@ class MicListenerTest : public QObject
         QVERIFY(!listener.listening());
     }
 
-    // A second of room noise at −50 dBFS: the gate 10 dB over it.
+    // A second of room noise at −50 dBFS: the gate 3 dB over it.
     void calibration()
     {
         MicListener listener(SamplesCaptures([](SamplesCapture &c) { c.signal = Noise(3, -50, false, 3); }));
@@ -169,7 +169,7 @@ class MicListenerTest : public QObject
         listener.start(QString(), {});
         listener.calibrate();
         QTRY_COMPARE(calibrated.size(), 1);
-        QVERIFY2(std::abs(calibrated.front().at(0).toDouble() + 40.0) < 1.0,
+        QVERIFY2(std::abs(calibrated.front().at(0).toDouble() + 47.0) < 1.0,
                  qPrintable(calibrated.front().at(0).toString()));
         QVERIFY(down.isEmpty());
     }

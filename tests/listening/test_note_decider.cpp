@@ -1,7 +1,8 @@
 // The note decider on pitch tracks made by hand: a note once its pitch has
 // held, not for a short blip or a pitch between two notes, not for a frame
 // an octave away, again for a repeated note's onset, released by the level,
-// and turned into the written note by the tuning and the instrument.
+// and turned into the written note by the tuning and the instrument; the
+// gate following the room's sound up, not a note's.
 
 #include "listening/instruments.h"
 #include "listening/notedecider.h"
@@ -313,6 +314,80 @@ class NoteDeciderTest : public QObject
         for (PitchFrame &f : track)
             f.hz = HzOf(sounding, a4);
         QCOMPARE(Keys(Decide(track, s)), QStringList{QStringLiteral("+%1").arg(written)});
+    }
+
+    // The room heard while listening: `ms` of frames at `roomDb`, a share
+    // of them pitched (a note's), then `quietMs` at −70 dB.
+    void theGateFollowsTheRoom_data()
+    {
+        QTest::addColumn<double>("roomDb");
+        QTest::addColumn<double>("ms");
+        QTest::addColumn<double>("pitchedShare");
+        QTest::addColumn<double>("quietMs");
+        QTest::addColumn<bool>("follows");
+        QTest::addColumn<double>("gate");
+        QTest::newRow("a quiet room: the gate set") << -70.0 << 2000.0 << 0.0 << 0.0 << true << -55.0;
+        QTest::newRow("a fan at -40: 3 dB over it") << -40.0 << 2000.0 << 0.0 << 0.0 << true << -37.0;
+        QTest::newRow("a fan at -59: its 3 dB are under the gate set")
+            << -59.0 << 2000.0 << 0.0 << 0.0 << true << -55.0;
+        QTest::newRow("a fan at -57: 1 dB over the gate set") << -57.0 << 2000.0 << 0.0 << 0.0 << true << -54.0;
+        QTest::newRow("heard 0.9 s: not yet told") << -40.0 << 900.0 << 0.0 << 0.0 << true << -55.0;
+        QTest::newRow("heard 1.1 s: told") << -40.0 << 1100.0 << 0.0 << 0.0 << true << -37.0;
+        QTest::newRow("5% of frames pitched: still the room") << -40.0 << 2000.0 << 0.05 << 0.0 << true << -37.0;
+        QTest::newRow("15% pitched: a note's, not the room") << -40.0 << 2000.0 << 0.15 << 0.0 << true << -55.0;
+        QTest::newRow("the fan stops: the gate falls with the first quiet slice")
+            << -40.0 << 2000.0 << 0.0 << 250.0 << true << -55.0;
+        QTest::newRow("following turned off") << -40.0 << 2000.0 << 0.0 << 0.0 << false << -55.0;
+    }
+    void theGateFollowsTheRoom()
+    {
+        QFETCH(double, roomDb);
+        QFETCH(double, ms);
+        QFETCH(double, pitchedShare);
+        QFETCH(double, quietMs);
+        QFETCH(bool, follows);
+        QFETCH(double, gate);
+        DeciderSettings settings;
+        if (!follows)
+            settings.overRoomDb.reset();
+        NoteDecider d(settings);
+        int frame = 0;
+        double t = 0;
+        for (; t < ms; t += kFrameMs, ++frame) {
+            // Pitched frames spread evenly, as a scrape or a breath's would be.
+            const bool pitched = std::floor((frame + 1) * pitchedShare) > std::floor(frame * pitchedShare);
+            d.feed({t, pitched ? 50.0 : 0.0, pitched ? 0.95 : 0.1, roomDb, false});
+        }
+        for (const PitchFrame &f : Silence(t, quietMs)) {
+            PitchFrame quiet = f;
+            quiet.levelDb = -70.0;
+            d.feed(quiet);
+        }
+        QVERIFY2(std::abs(d.gateDb() - gate) < 0.5, qPrintable(QString::number(d.gateDb())));
+    }
+
+    // A fan at −40 dB that started after 校准 in silence: the fan alone
+    // names nothing and does not hold the gate open; a note 20 dB over it is
+    // heard, one 4 dB over it is not.
+    void aFanStartedLaterIsTheRoom()
+    {
+        std::vector<PitchFrame> track;
+        for (double t = 0; t < 2000; t += kFrameMs)
+            track.push_back({t, 0.0, 0.1, -40.0, false});
+        const auto over = [&track](double fromMs, double db) {
+            for (PitchFrame f : AtLevel(Held(fromMs, 300, 69), db))
+                track.push_back(f);
+            for (double t = fromMs + 300; t < fromMs + 800; t += kFrameMs)
+                track.push_back({t, 0.0, 0.1, -40.0, false});
+        };
+        over(2000, -20.0);
+        over(2800, -36.0);
+        const std::vector<HeardNote> out = Decide(track);
+        QCOMPARE(int(out.size()), 2);
+        QCOMPARE(out[0].midi, 69);
+        QVERIFY(out[0].atMs >= 2000 && out[0].atMs < 2100);
+        QCOMPARE(out[1].kind, HeardNote::Kind::Up); // the fan does not hold it down
+        QVERIFY(out[1].atMs < 2400);
     }
 
     void stopEndsTheNote()

@@ -37,7 +37,7 @@ class MicrophoneTest : public QObject
     std::unique_ptr<TForm1> form;
     std::vector<float> nextSignal; // what the next recording stream hears
     std::atomic<bool> deviceMissing = false;
-    bool serverStops = false; // the stream brings nothing after its signal
+    std::atomic<bool> serverStops = false; // the stream brings nothing after its signal
     std::vector<RecordingDevice> devices;
     std::shared_ptr<std::atomic<bool>> listed;
     QLabel *statusLine() const { return form->findChild<QLabel *>(QStringLiteral("st")); }
@@ -58,6 +58,7 @@ class MicrophoneTest : public QObject
         history = RecordingHistory();
         fx->env.history = &history;
         deviceMissing = false;
+        serverStops = false;
         fx->env.microphone = SamplesCaptures([this](SamplesCapture &c) {
             c.signal = nextSignal;
             c.failOpen = deviceMissing;
@@ -154,6 +155,9 @@ class MicrophoneTest : public QObject
     // Said in both places; listening goes on and hears once it is plugged in.
     void aMissingDeviceIsSaidUntilPluggedIn()
     {
+        MicPreferences calibrated;
+        calibrated.calibrated = true;
+        SaveMicPreferences(fx->readingSettings, calibrated);
         deviceMissing = true;
         nextSignal = Noise(2, -50, false, 1);
         InputSettingsDialog *dialog = openSettings(form.get());
@@ -229,6 +233,70 @@ class MicrophoneTest : public QObject
             QVERIFY2(!text.contains(QStringLiteral("没有找到")), qPrintable(text));
         else
             QVERIFY2(text.contains(said), qPrintable(text));
+    }
+
+    // The first turning on asks for quiet and calibrates; later ones keep
+    // the gate found.
+    void theFirstTurningOnCalibrates_data()
+    {
+        QTest::addColumn<bool>("calibratedBefore");
+        QTest::addColumn<double>("gate");
+        QTest::newRow("the first time: 3 dB over the room at -50") << false << -47.0;
+        QTest::newRow("calibrated before: the gate kept") << true << -60.0;
+    }
+    void theFirstTurningOnCalibrates()
+    {
+        QFETCH(bool, calibratedBefore);
+        QFETCH(double, gate);
+        MicPreferences prefs;
+        prefs.calibrated = calibratedBefore;
+        prefs.gateDb = -60.0;
+        SaveMicPreferences(fx->readingSettings, prefs);
+        nextSignal = Noise(3, -50, false, 4);
+        InputSettingsDialog *dialog = openSettings(form.get());
+        QVERIFY(dialog);
+        auto *status = dialog->findChild<QLabel *>(QStringLiteral("lbMicStatus"));
+        ClickAsAPerson(dialog->findChild<QCheckBox *>(QStringLiteral("cbMic")));
+        if (!calibratedBefore) {
+            QVERIFY(status->text().contains(QStringLiteral("请保持安静一秒钟")));
+            QTRY_VERIFY2(status->text().startsWith(QStringLiteral("已校准")), qPrintable(status->text()));
+            QVERIFY(LoadMicPreferences(fx->readingSettings).calibrated);
+        } else {
+            QTest::qWait(1500); // longer than a calibration would take
+            QVERIFY(!status->text().contains(QStringLiteral("校准")));
+        }
+        QVERIFY2(std::abs(LoadMicPreferences(fx->readingSettings).gateDb - gate) < 1.0,
+                 qPrintable(QString::number(LoadMicPreferences(fx->readingSettings).gateDb)));
+    }
+
+    // A note heard just over the gate is said to be too quiet to be sure of;
+    // one well over it is not.
+    void aQuietNoteIsSaid_data()
+    {
+        QTest::addColumn<double>("peak");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("at -47 dBFS: 8 dB over the gate") << 0.010 << true;
+        QTest::newRow("at -45 dBFS: 10 dB over it") << 0.0125 << false;
+    }
+    void aQuietNoteIsSaid()
+    {
+        QFETCH(double, peak);
+        QFETCH(bool, said);
+        MicPreferences prefs;
+        prefs.calibrated = true;
+        SaveMicPreferences(fx->readingSettings, prefs);
+        nextSignal.clear();
+        AddSilence(nextSignal, 100);
+        AddTone(nextSignal, 69, 1500, false, peak);
+        InputSettingsDialog *dialog = openSettings(form.get());
+        QVERIFY(dialog);
+        QSignalSpy levels(form->microphone(), &MicListener::level);
+        ClickAsAPerson(dialog->findChild<QCheckBox *>(QStringLiteral("cbMic")));
+        QTRY_VERIFY(
+            std::any_of(levels.begin(), levels.end(), [](const QList<QVariant> &l) { return l.at(1).toInt() == 69; }));
+        QTest::qWait(50);
+        const QString text = dialog->findChild<QLabel *>(QStringLiteral("lbMicStatus"))->text();
+        QVERIFY2(text.contains(QStringLiteral("声音很轻")) == said, qPrintable(text));
     }
 
     // What the server moved the recording to, said from the learner's choice.
