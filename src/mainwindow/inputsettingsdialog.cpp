@@ -148,6 +148,10 @@ InputSettingsDialog::InputSettingsDialog(const MicPreferences &prefs, MicListene
     lbMicStatus_ = new QLabel(micBox);
     lbMicStatus_->setObjectName(QStringLiteral("lbMicStatus"));
     lbMicStatus_->setWordWrap(true);
+    // Room for the longest sentence it says (a device unplugged, named with
+    // the one heard instead), so that none is cut off at the dialog's foot.
+    lbMicStatus_->setMinimumHeight(lbMicStatus_->fontMetrics().lineSpacing() * 3);
+    lbMicStatus_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(lbMicStatus_, 6, 0, 1, 3);
     layout->addWidget(micBox);
 
