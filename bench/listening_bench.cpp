@@ -421,6 +421,25 @@ int main(int argc, char *argv[])
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);
 
+    // A slide of an octave, C4 to C5, the pitch moving all the way (a
+    // violin's or a trombone's glissando): one note for its start, none for
+    // the keys it passes.
+    for (double seconds : {0.5, 1.0, 2.0}) {
+        std::vector<float> slide(std::size_t(kRate / 10), 0.0f);
+        double phase[9] = {};
+        const int n = int(seconds * kRate);
+        for (int i = 0; i < n; ++i) {
+            const double hz = 440.0 * std::pow(2.0, (60.0 + 12.0 * i / n - 69.0) / 12.0);
+            double v = 0;
+            for (int k = 1; k <= 8; ++k)
+                v += std::sin(phase[k] += 2 * M_PI * k * hz / kRate) / k;
+            slide.push_back(float(0.15 * v * std::min(1.0, i / 240.0)));
+        }
+        slide.resize(slide.size() + kRate / 5, 0.0f);
+        std::printf("notes named for a slide C4 to C5 in %.1f s: %zu   (target at most 1)\n", seconds,
+                    Listen(slide).size());
+    }
+
     RoomConditions("FluidR3 (the program's own)", RenderAll(font));
     const QString museScore = QStringLiteral("/usr/share/sounds/sf3/MuseScore_General_Lite.sf3");
     if (QFileInfo::exists(museScore))

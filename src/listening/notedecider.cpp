@@ -161,10 +161,20 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
     // hold again where it has moved on to.
     candidate_->lowestCents = std::min(candidate_->lowestCents, cents);
     candidate_->highestCents = std::max(candidate_->highestCents, cents);
-    if (settings_.steadyCents > 0.0 && candidate_->highestCents - candidate_->lowestCents > settings_.steadyCents)
+    // Gliding: the note down goes over into another without an attack (a
+    // harmonic of it has its own, longer rule above).
+    const bool gliding = down_ && downSounding_ && !(attackMs_ && *attackMs_ > downAtMs_) &&
+                         !HarmonicApart(std::abs(n - *downSounding_));
+    const double steady =
+        gliding ? (settings_.steadyCents > 0.0 ? std::min(settings_.steadyCents, settings_.glideSteadyCents)
+                                               : settings_.glideSteadyCents)
+                : settings_.steadyCents;
+    if (steady > 0.0 && candidate_->highestCents - candidate_->lowestCents > steady)
         candidate_ = Candidate{n, f.atMs, cents, 0, cents, cents, candidate_->heardFrom};
     ++candidate_->frames;
-    const double hold = n < settings_.lowUnder ? settings_.lowHoldMs : settings_.holdMs;
+    double hold = n < settings_.lowUnder ? settings_.lowHoldMs : settings_.holdMs;
+    if (gliding)
+        hold = std::max(hold, settings_.glideHoldMs);
     if (f.atMs - candidate_->since < hold)
         return out;
     const bool swelling = f.levelDb >= lowest + settings_.swellDb;

@@ -57,6 +57,12 @@ struct DeciderSettings {
     // While a pitch is decided it may move over at most this many cents;
     // 0: any (within the tolerance).
     double steadyCents = 0.0;
+    // A pitch that replaces the note down without an attack (a slide, or a
+    // legato step) holds this long, moving over at most this many cents:
+    // a slide's keys passed on the way move on before, a step's plateau
+    // does not.
+    double glideHoldMs = 50.0;
+    double glideSteadyCents = 25.0;
     // For so long after a note ended, its pitch (or a harmonic of it) coming
     // back without an attack is its echo, not a note.
     double tailMs = 300.0;

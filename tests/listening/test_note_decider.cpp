@@ -70,6 +70,24 @@ std::vector<PitchFrame> operator+(std::vector<PitchFrame> a, const std::vector<P
     return a;
 }
 
+// A pitch moving evenly from `from` to `to` over `ms`, with no onset.
+std::vector<PitchFrame> Slide(double fromMs, double ms, double from, double to)
+{
+    std::vector<PitchFrame> frames;
+    for (double t = 0; t < ms; t += kFrameMs)
+        frames.push_back({fromMs + t, HzOf(from + (to - from) * t / ms), 0.95, -20.0, false});
+    return frames;
+}
+
+// Legato steps up from `from`, each held `ms`, with no onset.
+std::vector<PitchFrame> Steps(double fromMs, double ms, int from, int count)
+{
+    std::vector<PitchFrame> frames;
+    for (int i = 0; i < count; ++i)
+        frames = frames + Held(fromMs + i * ms, ms, from + i, 0.0, false);
+    return frames;
+}
+
 // The notes as "+69" (down) and "-69" (up), for short comparisons.
 QStringList Keys(const std::vector<HeardNote> &notes)
 {
@@ -207,6 +225,33 @@ class NoteDeciderTest : public QObject
             << Held(0, 10, 60) + Held(10, 5, 72, 0, false) + Held(15, 15, 60, 0, false) << QStringList{};
     }
     void tracks()
+    {
+        QFETCH(std::vector<PitchFrame>, track);
+        QFETCH(QStringList, heard);
+        QCOMPARE(Keys(Decide(track)), heard);
+    }
+
+    // A slide presses the key it starts on, not those it passes; legato
+    // steps each press theirs once they hold 50 ms.
+    void slidesAndLegatoSteps_data()
+    {
+        QTest::addColumn<std::vector<PitchFrame>>("track");
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("C4 to C5 in 1 s") << Held(0, 50, 60) + Slide(50, 1000, 60, 72) << QStringList{"+60"};
+        QTest::newRow("C4 to C5 in 0.3 s") << Held(0, 50, 60) + Slide(50, 300, 60, 72) << QStringList{"+60"};
+        QTest::newRow("C4 to G4 in 1 s, then held")
+            << Held(0, 50, 60) + Slide(50, 1000, 60, 67) + Held(1050, 100, 67, 0, false)
+            << QStringList{"+60", "-60", "+67"};
+        QTest::newRow("steps of 60 ms: each a note")
+            << Held(0, 60, 60) + Steps(60, 60, 61, 3) << QStringList{"+60", "-60", "+61", "-61", "+62", "-62", "+63"};
+        QTest::newRow("steps of 40 ms: passed over, the last held")
+            << Held(0, 60, 60) + Steps(60, 40, 61, 2) + Held(140, 100, 63, 0, false)
+            << QStringList{"+60", "-60", "+63"};
+        QTest::newRow("struck steps of 100 ms: each a note")
+            << Held(0, 100, 60) + Held(100, 100, 62) + Held(200, 100, 64)
+            << QStringList{"+60", "-60", "+62", "-62", "+64"};
+    }
+    void slidesAndLegatoSteps()
     {
         QFETCH(std::vector<PitchFrame>, track);
         QFETCH(QStringList, heard);
