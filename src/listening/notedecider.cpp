@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -88,6 +89,7 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
         release(f.atMs, out);
         candidate_.reset();
         recentLevels_.clear();
+        lastClear_.reset();
         silent_ = true;
         return out;
     }
@@ -122,6 +124,7 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
         return out;
     }
     const int n = *midi;
+    const std::optional<int> cameFrom = std::exchange(lastClear_, n);
     if (downSounding_) {
         const int apart = std::abs(n - *downSounding_);
         if (apart == 0) {
@@ -155,22 +158,21 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
         ++unclearFrames_ <= kUnclearFramesPassed)
         return out;
     unclearFrames_ = 0;
-    if (!candidate_ || candidate_->midi != n)
+    if (!candidate_ || candidate_->midi != n) {
         candidate_ = Candidate{n, f.atMs, cents, 0, cents, cents, f.atMs};
+        candidate_->glide = down_ && !(attackMs_ && *attackMs_ > downAtMs_) && cameFrom && std::abs(n - *cameFrom) == 1;
+    }
     // A pitch still sliding (a singer's scoop into the note) starts its
     // hold again where it has moved on to.
     candidate_->lowestCents = std::min(candidate_->lowestCents, cents);
     candidate_->highestCents = std::max(candidate_->highestCents, cents);
-    // Gliding: the note down goes over into another without an attack (a
-    // harmonic of it has its own, longer rule above).
-    const bool gliding = down_ && downSounding_ && !(attackMs_ && *attackMs_ > downAtMs_) &&
-                         !HarmonicApart(std::abs(n - *downSounding_));
+    const bool gliding = candidate_->glide;
     const double steady =
         gliding ? (settings_.steadyCents > 0.0 ? std::min(settings_.steadyCents, settings_.glideSteadyCents)
                                                : settings_.glideSteadyCents)
                 : settings_.steadyCents;
     if (steady > 0.0 && candidate_->highestCents - candidate_->lowestCents > steady)
-        candidate_ = Candidate{n, f.atMs, cents, 0, cents, cents, candidate_->heardFrom};
+        candidate_ = Candidate{n, f.atMs, cents, 0, cents, cents, candidate_->heardFrom, gliding};
     ++candidate_->frames;
     double hold = n < settings_.lowUnder ? settings_.lowHoldMs : settings_.holdMs;
     if (gliding)

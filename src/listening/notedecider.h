@@ -57,10 +57,11 @@ struct DeciderSettings {
     // While a pitch is decided it may move over at most this many cents;
     // 0: any (within the tolerance).
     double steadyCents = 0.0;
-    // A pitch that replaces the note down without an attack (a slide, or a
-    // legato step) holds this long, moving over at most this many cents:
-    // a slide's keys passed on the way move on before, a step's plateau
-    // does not.
+    // A pitch that slid into the next semitone from the one before it,
+    // with a note down and no attack since (a slide, or a legato semitone
+    // step), holds this long, moving over at most this many cents: a
+    // slide's keys passed on the way move on before, a step's plateau
+    // does not. A new note over the last one's tail comes from further.
     double glideHoldMs = 50.0;
     double glideSteadyCents = 25.0;
     // For so long after a note ended, its pitch (or a harmonic of it) coming
@@ -113,6 +114,7 @@ class NoteDecider
         int frames = 0; // heard in so far
         double lowestCents = 0.0, highestCents = 0.0;
         double heardFrom = 0.0; // the first frame of this pitch, a settling slide included
+        bool glide = false;     // the pitch slid into it from the next semitone, no attack between
     };
 
     void release(double atMs, std::vector<HeardNote> &out);
@@ -129,5 +131,6 @@ class NoteDecider
     bool silent_ = true;                   // the last frame was under the gate
     std::optional<Candidate> octaveAway_;  // a pitch an octave from the note down, while it lasts
     std::optional<Candidate> lastSounded_; // the note that ended last, as it sounded, until an attack
+    std::optional<int> lastClear_;         // the semitone of the last clear frame, as it sounds
     std::vector<std::pair<double, double>> recentLevels_; // (ms, dB) of the last 30 ms
 };
