@@ -258,6 +258,26 @@ class NoteDeciderTest : public QObject
         QCOMPARE(Keys(Decide(track)), heard);
     }
 
+    // A new note begun softly over the last one's tail, a third away, is
+    // not a slide: it is decided at the usual hold; one slid into from the
+    // next semitone waits the slide's.
+    void aSoftNewNoteIsNoSlide_data()
+    {
+        QTest::addColumn<int>("to");
+        QTest::addColumn<double>("decidedBy");
+        QTest::newRow("a third up: 20 ms") << 64 << 125.0;
+        QTest::newRow("a semitone up: 50 ms") << 61 << 155.0;
+    }
+    void aSoftNewNoteIsNoSlide()
+    {
+        QFETCH(int, to);
+        QFETCH(double, decidedBy);
+        const std::vector<HeardNote> out = Decide(Held(0, 100, 60) + Held(100, 100, to, 0, false));
+        QCOMPARE(Keys(out), (QStringList{"+60", "-60", QStringLiteral("+%1").arg(to)}));
+        QVERIFY2(out.back().atMs <= decidedBy && out.back().atMs > decidedBy - 10.0,
+                 qPrintable(QString::number(out.back().atMs)));
+    }
+
     // When a note's sound began, and whether with an attack: from its onset
     // (an attack's first frames unclear), out of silence, or, with neither
     // within 100 ms before its pitch was first heard, from that pitch.
