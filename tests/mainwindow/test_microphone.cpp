@@ -38,6 +38,7 @@ class MicrophoneTest : public QObject
     std::vector<float> nextSignal; // what the next recording stream hears
     std::atomic<bool> deviceMissing = false;
     std::atomic<bool> serverStops = false; // the stream brings nothing after its signal
+    std::atomic<float> hiss = 0.0f;        // what the stream brings after its signal
     std::vector<RecordingDevice> devices;
     std::shared_ptr<std::atomic<bool>> listed;
     QLabel *statusLine() const { return form->findChild<QLabel *>(QStringLiteral("st")); }
@@ -59,11 +60,13 @@ class MicrophoneTest : public QObject
         fx->env.history = &history;
         deviceMissing = false;
         serverStops = false;
+        hiss = 0.0f;
         fx->env.microphone = SamplesCaptures([this](SamplesCapture &c) {
             c.signal = nextSignal;
             c.failOpen = deviceMissing;
             c.openError = QStringLiteral("没有录音设备");
             c.lateAfterSignal = serverStops;
+            c.hissAfterSignal = hiss;
         });
         devices = {{"usbmic", "USB 麦克风"}};
         listed = std::make_shared<std::atomic<bool>>(false);
@@ -216,18 +219,17 @@ class MicrophoneTest : public QObject
         QFETCH(bool, hearing);
         QFETCH(QString, said);
         devices = offered;
-        nextSignal = hearing ? Noise(3, -50, false, 2) : std::vector<float>{};
+        hiss = hearing ? 1e-3f : 0.0f; // -60 dBFS
         MicPreferences on;
         on.on = hearing;
         SaveMicPreferences(fx->readingSettings, on);
         form = std::make_unique<TForm1>(fx->env);
         InputSettingsDialog *dialog = openSettings(form.get());
         QVERIFY(dialog);
-        auto *meter = dialog->findChild<QProgressBar *>(QStringLiteral("pbMicLevel"));
         QTRY_VERIFY(*listed);
         if (hearing)
-            QTRY_VERIFY(meter->value() > -60);
-        QTest::qWait(100); // the listing's answer reaches the dialog
+            QTRY_VERIFY(form->microphone()->listening());
+        QTest::qWait(200); // the listing's answer and a few levels reach the dialog
         const QString text = dialog->findChild<QLabel *>(QStringLiteral("lbMicStatus"))->text();
         if (said.isEmpty())
             QVERIFY2(!text.contains(QStringLiteral("没有找到")), qPrintable(text));

@@ -2,7 +2,8 @@
 // A recording device made of samples, for the microphone's tests: the signal
 // once, then silence (a millisecond a block, so the listening thread does not
 // race ahead); or failing to open, failing after the signal, or opening only
-// when let; or a server that stops answering after the signal.
+// when let; or a server that stops answering after the signal; or a hiss
+// after it, as a real microphone never delivers silence.
 
 #include "listening/audiocapture.h"
 
@@ -19,6 +20,8 @@ struct SamplesCapture final : AudioCapture {
     QString openError = QStringLiteral("no such device");
     bool goneAfterSignal = false;
     bool lateAfterSignal = false;
+    // After the signal: a microphone's own hiss at this peak (0: silence).
+    float hissAfterSignal = 0.0f;
     std::shared_future<void> openWhen;
 
     bool open(const QString &, int, QString &error) override
@@ -43,7 +46,7 @@ struct SamplesCapture final : AudioCapture {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         for (std::size_t i = 0; i < count; ++i)
-            samples[i] = at < signal.size() ? signal[at++] : 0.0f;
+            samples[i] = at < signal.size() ? signal[at++] : (i % 2 ? hissAfterSignal : -hissAfterSignal);
         return CaptureRead::Samples;
     }
 };
