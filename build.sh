@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # QuorVane's one entry point for developers on Debian 12.
 #   ./build.sh run     install what is missing, build the program alone, start it
 #   ./build.sh test    install what is missing, build with warnings as errors, run every test, then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how fast QuorVane starts and answers a key, and what it costs.
 // Figures, not verdicts: compare them with the targets by eye.
 //   start-up: process start to the window shown with the synthesizer open

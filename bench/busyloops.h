@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Busy processes beside the benchmark: the machine as a learner's may be,
 // compiling or browsing while they practise. They end with the object.

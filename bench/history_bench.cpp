@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how long the learning history takes at the size of five years of an
 // hour's practice a day (about two million answers): filling and upgrading a
 // scratch file, the queries the history window runs when it opens and when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how well the microphone's chain names notes: each instrument's
 // notes rendered by the synthesizer (FluidSynth with the program's
 // SoundFont) at 48 kHz and analysed as a recording device would deliver

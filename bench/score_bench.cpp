@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how long opening a large score takes and what it costs in memory: a
 // 500-bar piano piece for both hands, written the way notation programs
 // export MusicXML (positions, stems, beams and all), plain and packed. For

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures of "视奏练习": the metronome's clicks recorded from a private
 // PulseAudio null sink over 60 s of a run at 120 BPM, line after line as the
 // run takes them (quiet and under two busy loops), a key struck to the cursor's move on screen, a JACK player

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compresses one file the way Debian wants documentation compressed: gzip -9
 # without the file's name or time inside, so the same input gives the same
 # bytes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Which folder of src/ may include which: one row per folder, the folder
 # before the colon and the folders its files may include after it (its own
 # files always). Each folder is one static library, qv_<folder>, that links

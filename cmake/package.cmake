@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack from the same install rules that
 # `cmake --install` follows (./build.sh package; cpack -G DEB in the build
 # folder). The libraries the program links come from dpkg-shlibdeps; what it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the running program presents itself to the desktop: name, version, the
 // menu entry it belongs to and its icon, the same artwork that is installed

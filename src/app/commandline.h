@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's command line. QuorVane has nothing to configure from outside:
 // it answers --help and --version, exports the learning history with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the program can show its window at all, judged before the toolkit
 // starts: without a desktop to draw on, the toolkit would abort with advice to

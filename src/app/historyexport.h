@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `quorvane --export-history FILE.csv`: the learning history written as CSV
 // without opening the window, for a teacher.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // QuorVane: a trainer for reading notes on the treble staff.
 // Only this file creates the real outside world; the window receives it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt's own texts in Chinese: the save dialog's "Look in" and "Save", the
 // standard buttons' "OK", "Yes" and "No", a text field's context menu. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A shared library opened when first needed instead of linked, so that it,
 // and the libraries it brings, load only in the runs that use it (aubio for

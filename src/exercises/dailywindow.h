@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "今日练习": today's plan from the learning history (the due reviews, the
 // notes being learnt, a few new ones), the daily goal with its progress and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The exercises' staff as a widget: it paints what its StaffLayout says goes
 // where (practice/stafflayout.h), the glyphs from widgets/notationglyphs.h,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window shared by intensive training and the comprehensive test: the
 // exercise staff, live figures, a finish button and a 61-key keyboard made

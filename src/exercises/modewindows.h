@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windows of the modes that run in a window of their own, by the
 // modes' table's ModeWindow: one row each.

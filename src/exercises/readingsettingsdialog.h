@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "练习设置": the learner's choices for the exercise windows, made before a
 // run starts. Rows "音域" (a preset, or two keys clicked on the small

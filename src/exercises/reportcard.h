@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The comprehensive test's report card (成绩单): the overall evaluation with
 // the figures and the grade, accuracy by region, the most-missed notes, the

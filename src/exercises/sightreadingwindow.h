@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "视奏练习": lines of music to read in order, left to right, on a wide
 // staff above the shared keyboard. A line stays until it is played through;

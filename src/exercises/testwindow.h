@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "4. 综合测试": a test of the whole range under the chosen settings with a
 // visible countdown (or none for "不限"), ending in the report card, which

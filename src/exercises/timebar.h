@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bar that runs down while a training question is open, or while a
 // test's time runs: green while there is time, then orange, red at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "2. 强化训练": questions against a time limit that follows the learner's
 // answers, the live figures, and a short summary when it ends.

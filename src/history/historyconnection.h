@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The history file as SQLite sees it: opening it (WAL journal, FULL sync),
 // bringing its tables up to date, telling why a statement failed, and moving

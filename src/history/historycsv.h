@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CSV as spreadsheets read it: fields separated by commas, lines ended by
 // CR LF, and a field that holds a comma, a double quote or a line break put in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the "学习记录" window reads from the learning history, and the two
 // things it does with it besides (export, clear). The program hands in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The read side of the learning history: the figures the "学习记录" window
 // draws, the answers the training's starting weights are replayed from, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the learning history keeps, as plain data: the modes it records, one
 // session's settings and the answers given in it (built by

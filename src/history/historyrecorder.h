@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the practice code tells the learning history: a session begins, an
 // answer is given, the session ends; and what it asks of it: the training's

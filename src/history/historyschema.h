@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The history file's tables, version by version, and the steps that bring an
 // older file up to date. Version 1 kept the sessions and one row per answer;

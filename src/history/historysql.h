@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small helpers the history's SQL shares: running a statement and keeping its
 // error, binding values in order, day numbers and the grade codes stored in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The write side of the learning history: every answer is written to the
 // file as it is given, each in its own transaction, with the sessions and

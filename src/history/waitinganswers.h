@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Answers that could not reach the history file (another copy held it at
 // the end, or an older file was being brought up to date): the sessions they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the learning history reads the date and the time of day: when an
 // answer was given, which day it counts for and what "the last seven days"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tabs of the "学习记录" window, each a small page that says whether the
 // chosen period applies to it and refreshes itself from the history's

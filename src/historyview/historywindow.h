@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "学习记录" window: the learner's progress drawn from the history's
 // figures, one tab each (historytabs.h): accuracy and notes per minute per

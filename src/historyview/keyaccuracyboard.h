@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The learning history's keyboard: the 61 keys from C2 to C7, each coloured
 // by how often the notes asked on it were known, from red through yellow to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The mastery map of one staff: the 61 keys from C2 to C7, each coloured by
 // how well the notes written on that staff and sounding on it are known

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every way of striking a key ends here: a click on the on-screen keyboard,
 // an instrument's key (MIDI), a computer key, and whatever source comes next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A recording stream, the way the microphone reaches the program: mono float
 // samples at a rate asked for, and the device they come from, which the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The instruments a learner may answer with through the microphone, and
 // how far what they sound lies from what is written for them, so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Listening to the microphone while 麦克风 is on: a recording stream read on
 // a thread of its own, its pitch and onsets analysed and decided into notes

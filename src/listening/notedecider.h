@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a microphone's pitch track means as played notes, without any sound
 // device: frames of pitch, level and onsets in, the written notes that went

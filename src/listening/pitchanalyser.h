@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pitch, level and onsets of a mono signal, frame by frame, with aubio
 // (fast YIN for the pitch, the default onset method): the samples a recording

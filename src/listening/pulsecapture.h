@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recording through PulseAudio (or PipeWire's PulseAudio service): a record
 // stream of mono float samples, the server converting whatever the device

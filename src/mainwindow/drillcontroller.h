@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The note-reading drill as it runs on the main window: the asked note, the
 // answer mark, the feedback timer `tmr1` and the reveal of the right key after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TForm1, the main window. It owns every widget, the practice state, the note
 // table and the MIDI connection for the whole run; its handlers carry the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intensive training and the comprehensive test, each in a window of its own
 // that opens modal over this one. The options group's settings are read when
 // the exercise starts. Every answer goes into the learning history, whose

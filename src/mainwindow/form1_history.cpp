@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The learning history on the main window: the "学习记录" window, opened from
 // the link in the information area and from the exercises' result pages, and
 // the history's one-time sentences in the status line.

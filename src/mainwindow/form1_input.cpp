@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clicks, instruments and the computer keys strike the keys through one key
 // router, built here: in the main window, and in an open training or test
 // window (which puts itself over the main window as the router's target

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help file, the download link and the new-version check.
 
 #include "mainwindow/form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone on the main window: while "麦克风" is on, notes heard go
 // through the key router like an instrument that sounds itself (the program
 // adds no sound), in whichever window has the keys; the program's own sound

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The information area in the window's top-left corner: the QuorVane logo
 // (coloured letters over grey shadows, and a rose), version, tagline, contact

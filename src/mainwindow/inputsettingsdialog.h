@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "输入设置": the ways of answering in one place, opened by a click on the
 // MIDI indicator of any window. The MIDI instruments found and the computer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five mode buttons Panel67..Panel71 beside the staff. The button pressed
 // last stays lowered and its mode is the current one; the help button only

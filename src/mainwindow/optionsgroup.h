@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options group "功能表": clef, single notes or chords, half tones,
 // listening practice, auto-play, key names, the test's duration, showing the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The staff panel's pictures and its two character labels, painted at the
 // screen's pixel density so they stay sharp on HiDPI screens.

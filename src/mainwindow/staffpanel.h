@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The staff panel: a treble staff with one movable note head, seven ledger-line
 // bars and the answer mark. Every element is a child widget that is moved,

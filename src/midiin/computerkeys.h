@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Playing the keyboard from the computer's keys, as common music programs do:
 // the lower letter row Z S X D C V G B H N J M , is C..C' with the black keys

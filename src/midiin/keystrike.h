@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One strike of a key of the on-screen keyboard, whatever struck it, and what
 // the program sounds for it. A click and a computer key sound like the key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's side of MIDI input while it runs. At start and every two
 // seconds after it opens every instrument port not yet open, so a keyboard

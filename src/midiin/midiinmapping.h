@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a message played on a MIDI instrument means to the program, decided
 // without any device: a note of the on-screen keyboard (C2..C7) is a press or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which of the listed MIDI input ports are instruments worth opening, what the
 // program calls them, and which ports one poll opens and closes. Kept apart

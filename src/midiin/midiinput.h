@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program needs from the system's MIDI input: the ports instruments
 // offer now, opening and closing one, and the messages played on the open

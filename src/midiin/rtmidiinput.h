@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // MIDI input through RtMidi from the ALSA sequencer and from JACK, both read
 // when present, so instruments on plain ALSA, PipeWire and JACK desktops all

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keyboard's notes: the key range C2..C7, pitch classes, which white keys
 // have a black key above them, and the mapping between key names ("E4", "#F4")

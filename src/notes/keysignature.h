@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The major keys from seven flats to seven sharps and how music is spelt in
 // them: which letters the signature alters, in what order its signs stand,

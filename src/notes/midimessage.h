@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // MIDI 1.0 short messages packed the way the system MIDI output takes them:
 // status in the lowest byte, then data 1, then data 2. Everything the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the exercises name a note on the keys and in their feedback: by letter
 // ("F♯4"), by fixed-do syllable ("fa♯", the same syllable in every key), by

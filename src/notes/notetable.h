@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The natural notes the keyboard can play, from B6 down to C2 with C7 last,
 // each with the top of the note-head label on the staff and its MIDI number.

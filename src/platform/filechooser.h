@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the report card asks for a file name. The program shows the
 // desktop's save dialog; tests hand in a chooser that answers at once.

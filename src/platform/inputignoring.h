@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ignoring the user's input for a while. The drill shows the right key pressed
 // for two seconds after a wrong answer, and clicks or key strokes made

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The outside world as the window sees it. main() hands in the real ones;
 // tests hand in recorders, so that no test waits on a modal box, opens a

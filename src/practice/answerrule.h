@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How struck keys answer a question. A rule sees each key as it is struck and
 // says whether the question is still open, answered right or answered wrong;

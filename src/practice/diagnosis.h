@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why an answer was wrong: the mistake a wrong key most likely shows, a
 // one-line tip for it, and the sentence training shows after the answer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The decisions of the note-reading drill, free of widgets: which notes a
 // question may ask, how an answer is judged, what the feedback timer does when

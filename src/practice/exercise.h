@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The building blocks of intensive training and the comprehensive test: the
 // settings they run under, how a question is drawn, how the training adapts

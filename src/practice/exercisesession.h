@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One run of intensive training or of the comprehensive test, without
 // widgets: the window feeds it key presses and the passing of time and shows

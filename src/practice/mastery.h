@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How well each written note is known, and what today's practice asks: the
 // mastery rule, the reviews spaced by days, the session built from them, the

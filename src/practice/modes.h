@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The practice modes, one row each in one table: the mode button that starts
 // it (a button's tag is the number of its PracticeMode), its caption (also

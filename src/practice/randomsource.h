@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the exercises get their randomness. The program uses a generator
 // seeded from the clock; tests hand in a fixed seed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the learner sets in "练习设置" for the two exercise windows: the range
 // of notes, the key signature, the staff (the main window's clef, the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The comprehensive test's report card (成绩单) as data: the figures, the
 // grade, accuracy by region and by key, the most-missed notes and the

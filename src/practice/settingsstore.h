@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the exercises keep what the learner chose between runs: a small
 // key-value seam. The program keeps the values with QSettings in the user's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A line of music to sight-read: two or four bars in a time signature, notes
 // and rests of several values, ties, in a key; and the generator that writes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a sight-reading line is written on the staff, without painting: one
 // column per note or rest, its room by its value; each note's head, its stem

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Playing a sight-reading line, without a window: which note is next, what a
 // key does, and how each note is judged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where everything on an exercise staff goes, without painting: the staves
 // (treble, bass, or the grand staff with its brace), the clefs, the key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "practice/staffnote.h"
 
 StaffNote StaffNote::of(char letter, int octave, int accidental)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A written note as the exercises ask it: a line or space on the staff plus an
 // optional sharp or flat. Positions count half line-spaces from the bottom

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the exercises read the time. The program uses a monotonic clock; tests
 // hand in a clock they move by hand, so a five-second limit or a one-minute

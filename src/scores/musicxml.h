@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // MusicXML (score-partwise, versions 2.0 to 4.0) read with Qt's stream
 // reader into a Score. What a learner reads is kept: parts, notes, rests,

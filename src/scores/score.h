@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A piece of music as read from a score file: its title, its parts, and for
 // each part its bars and every note and rest in time. Times count ticks of

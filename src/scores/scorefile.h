@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening a score file: a MusicXML file as it is (.musicxml, .xml) or packed
 // (.mxl, a zip whose META-INF/container.xml names the score inside). Which of

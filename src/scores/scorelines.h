@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A passage of a score cut into lines to sight-read: the bars chosen, of the
 // part and hands chosen, two to four bars to a line by what fits, a new line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Audio output straight to an ALSA device, for machines where no sound server
 // answers. A thread of its own renders one period at a time and writes it

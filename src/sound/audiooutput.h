@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own audio output for the embedded synthesizer: a stream that
 // pulls rendered samples from an AudioSource, sleeps while nothing sounds and

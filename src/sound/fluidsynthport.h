@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The default MIDI output on Linux: FluidSynth embedded in the process,
 // sounding through our own audio output (audiooutput.h): a PulseAudio stream,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The instrument list: the 128 General MIDI programs under Chinese family
 // headings, as the list box shows them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The metronome of "跟拍模式" inside the sound output: its clicks are part of
 // the sound the synthesizer renders, placed at exact sample positions by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's one MIDI connection, held from start-up to close. After a
 // failed open every later call is a no-op: the program carries on silently.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four operations the program needs from a MIDI output: open, send a
 // short message, reset (silence everything on every channel) and close. The

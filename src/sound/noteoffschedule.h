@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When each sounding note gets its Note Off. A key the learner plays sounds
 // until it is let go, but never less than 1.5 s, so a quick click still rings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plays notes through the window's MIDI connection and lets them go again:
 // the Note On goes out at once, the Note Off when NoteOffSchedule says so,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Audio output through a PulseAudio server (PipeWire's PulseAudio service
 // included), with libpulse's asynchronous API. The server asks for samples

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Real-time priority for an audio thread, so that other busy programs do not
 // make it late. The scheduler is asked directly first (allowed where the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sound/winmmport.h"
 
 // windows.h first: mmsystem.h uses its types without including it.

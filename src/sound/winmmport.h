@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Windows system MIDI output (the MIDI mapper). Result codes are the
 // system's MMRESULT values.

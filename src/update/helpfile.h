@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which copy of the usage notes the help button opens. The program's own copy
 // comes first: the installed one (<bin>/../share/quorvane), then one beside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A flat panel with a one-pixel bevel, a caption (centred unless told otherwise), a numeric tag and a
 // hint text that is never shown as a tooltip. The keys and the mode buttons

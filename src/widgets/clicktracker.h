@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A click as the program's buttons and links count one: a left press, then a
 // left release over the same widget. The second press of a double click

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plays the on-screen keyboard from the computer's keys while one window has
 // the keyboard focus: the window itself or any widget in it, except those

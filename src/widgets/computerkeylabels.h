@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The computer keys written on the on-screen keys ("显示电脑键位"): a small
 // label near the bottom of each key the computer keyboard plays in its

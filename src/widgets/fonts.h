@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's fonts by the names it was designed with, falling back to what a
 // Linux desktop has: DejaVu Sans for Tahoma, URW Z003 for Monotype Corsiva,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five-octave keyboard: 36 white keys C2..C7 and the 25 black keys
 // between them. Each key is a KeyPanel that knows the MIDI note it plays and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The look of the window's drop-down lists (the instrument list and the test
 // duration): a fixed choice with no typing, a flat one-pixel frame, and an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The music glyphs the exercise staves paint, drawn with paths at any line
 // spacing `space`: clefs, sharps, flats and naturals, the grand staff's

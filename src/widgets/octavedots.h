@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbered notation (简谱) marks the octave with round dots over or under the
 // digit, one for each octave. The names carry them as combining marks (U+0307

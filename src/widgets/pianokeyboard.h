@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five-octave keyboard every window plays on: 61 KeyPanels (keyboard.h)
 // on a parent widget, and how they look. A left press on a key and its

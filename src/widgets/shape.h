@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A filled rectangle or rounded rectangle, optionally outlined: the staff
 // frame, the connector lines and the separator.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix as `cmake --install` does for a
 # user, then checks that every file is in its place, that the menu entry and
 # the AppStream description validate and point at what was installed, and that

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every file an installation holds, relative to its prefix: what
 # `cmake --install` must put there and what the Debian package must carry.
 # Uses BINDIR, DATADIR, APP_ID and ICON_SIZES.

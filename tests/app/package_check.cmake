@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package with CPack into a scratch folder, as
 # `./build.sh package` does, then checks it as a user's apt and a Debian
 # reviewer would: its name, its fields and dependencies, every file with its

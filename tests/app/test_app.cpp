@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry point: what the command line answers, that the toolkit never sees
 // an option, and the icon the running program shows.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `quorvane --export-history FILE.csv`: the history of the user's data folder
 // written without a window; a clear message and exit code 1 when the file
 // cannot be written.

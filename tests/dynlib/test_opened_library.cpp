@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A library opened on first use: its functions are found and work; a
 // library or a function that is not there gives nothing, and says so.
 

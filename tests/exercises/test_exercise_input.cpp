@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The training and test windows played from an instrument (a fake MIDI input
 // behind the main window) and from the computer keys: chords from keys held
 // together, the instrument's own sound, the indicator beside the finish button.

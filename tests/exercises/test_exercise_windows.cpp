@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intensive-training and comprehensive-test windows as a learner meets
 // them: opened from the main window's buttons with its settings, answered on
 // their own keyboard, timed by a clock the test moves, ended with a summary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading real music in the exercise windows: the "练习设置" dialog and what
 // it changes, the key signature painted where it belongs, signs against the
 // key, the grand staff, the clefs in turn, names on the keys, and why a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 跟拍模式 against an instrument on a JACK server of the test's own: a player
 // strikes every note of a line on the beat as the learner hears it, or 60 ms
 // late; each note is judged from when its key arrived, whatever the window

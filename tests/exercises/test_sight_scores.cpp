@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The learner's own scores in "视奏练习": opened from the dialog, the recent
 // list, a drop or the command line; a part and hands, bars from–to, a loop and
 // a share of the tempo chosen; the notes played through the keys and kept in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "视奏练习" as a learner meets it: the link on the main window opens it, a
 // line stands on the staff, the cursor waits for the right key and a wrong
 // one turns the note red, a line played through gives its figures and the

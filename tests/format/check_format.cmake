@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 cmake_minimum_required(VERSION 3.25)
 # Fails when a C++ file of the project differs from what clang-format makes of
 # it with the project's .clang-format. Skips, saying so, without clang-format.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the history tests: answers written as spelling and keys, and a
 // store on a fresh file in a temporary folder with a clock set by hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures behind the history window's charts, on a small history whose
 // numbers are worked out by hand; the CSV export; the weights a training
 // starts from; clearing everything.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each written note's mastery as the history keeps it: built answer by
 // answer over the learner's local days (across a change to summer time),
 // on the staff each note was written on, the same when an older file is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history file on disk: an answer survives the program being killed (as
 // it is given, while an older file is brought up to date, and while the side
 // file is being written), a file held by another copy, damaged or unwritable

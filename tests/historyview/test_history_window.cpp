@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "学习记录" window opened offscreen on an empty and on a filled history:
 // the friendly sentence, the charts' points, the keyboard and its hover text,
 // the weakest notes, a past test's report card again, export and clearing.

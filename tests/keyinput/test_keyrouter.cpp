@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key router: a strike from any source sounds as it says, shows its key
 // pressed on the keyboard of the window that has the keys and reaches that
 // window; a window may refuse strikes; a release ends its note exactly once,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 cmake_minimum_required(VERSION 3.25)
 # Fails when a file under SOURCE_DIR/<folder>/ includes "<other>/..." although
 # <other> is not in <folder>'s row of LAYERS_FILE, or when a folder has no row.

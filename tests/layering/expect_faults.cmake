@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 cmake_minimum_required(VERSION 3.25)
 # Runs the layering check on the fixture tree and fails unless it reports
 # exactly the fixture's two faults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthesizer's own instruments as the microphone's chain hears them:
 // notes rendered from the General MIDI SoundFont that once were named wrong,
 // each for what makes it hard, must each be heard once, as themselves; the

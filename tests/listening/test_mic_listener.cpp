@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listening on a thread of its own: notes from samples made here reach the
 // window's thread as signals, transposed for the instrument; 校准 sets the
 // gate above the room; clipping is said; a device that cannot be opened or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note decider on pitch tracks made by hand: a note once its pitch has
 // held, not for a short blip or a pitch between two notes, not for a frame
 // an octave away, again for a repeated note's onset, released by the level,

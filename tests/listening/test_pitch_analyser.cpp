@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone's chain without a device: tones made here (a string of
 // harmonics, struck and fading like a piano or held like a flute) through
 // aubio and the note decider. Every key from C2 to C7 in steps is named

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window over a history kept in a file, as the program keeps it:
 // each test opens a fresh one and closes it again, the window before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every window and dialog, in each of its states: the middle of each visible
 // button, check box, list, field and link takes the click itself. Small
 // things added beside a fixed layout (the MIDI indicator, the history link)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "今日练习" as a learner meets it over several days: reached by the link
 // under "学习记录" and from the training's start page, the plan run in the
 // training's window, notes mastered on the second day and due again on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window against real devices of the test's own: a frozen PulseAudio
 // server (the window must not wait for it) and a JACK server whose second
 // client plays the instrument to the window.

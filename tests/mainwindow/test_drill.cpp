@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note-reading drill in the window: questions, answers, the feedback
 // timer, the reveal of the right key and listening practice. The timers are
 // driven by calling their handlers; the reveal ignores input in name only

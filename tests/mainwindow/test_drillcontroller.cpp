@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drill controller on its own: what the feedback timer does with the
 // mode, the reveal option and the answers given, driven by its timers, and
 // how work due during a reveal waits for its end.

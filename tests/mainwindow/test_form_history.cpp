@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The learning history on the main window and in the exercises: which
 // answers are kept and how, the training's starting weights, a test's report
 // card, the one-time sentences in the status line, and the ways into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The information area, the help button and the download link.
 
 #include "formfixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window played from a MIDI instrument (through a fake input) and
 // from the computer keys: every strike must do what a click on the same key
 // does, in every mode, and the options and the indicator beside the fixed

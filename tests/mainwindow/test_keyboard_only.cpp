@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window without a mouse: Tab reaches every control that acts, in
 // the order they stand, each showing its focus; Space or Enter works a mode
 // button or a link; F1..F5 start the modes from anywhere in the window; and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone in the program: "输入设置" opens from a click on the MIDI
 // indicator of the main window and of an exercise window; 麦克风 turned on
 // there, a note heard answers the drill as the microphone, sounding nothing

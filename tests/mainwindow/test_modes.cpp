@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mode buttons, the status line and free practice.
 
 #include "formfixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The staff panel: its elements, where the note head and the ledger lines go,
 // and what the rendered panel looks like.
 

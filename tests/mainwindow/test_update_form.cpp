@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's side of the new-version check: its timer, the question and the
 // answers, with the download page served on loopback.
 

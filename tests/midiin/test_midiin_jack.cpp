@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real RtMidi input against a JACK server of the test's own: a second
 // JACK client of the test plays the instrument to the input.
 

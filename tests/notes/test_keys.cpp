@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's note model: key names and MIDI numbers, black and white keys.
 
 #include "notes/keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key signatures, spelling in a key and the names of notes: every major key
 // from seven flats to seven sharps, and the three ways of naming a note.
 

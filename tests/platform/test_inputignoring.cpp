@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real input filter of the reveal: input arriving while it ignores, or
 // still queued when it stops, is dropped; painting, timers and other queued
 // work carry on; the release comes from the event loop, after the queue.

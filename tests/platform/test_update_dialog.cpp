@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real new-version question: a QMessageBox driven the way a user answers it.
 
 #include "platform/qtplatform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why an answer was wrong: the kind of mistake a wrong key shows, which kind
 // wins where two explain the same key, the tips, and the sentence training
 // shows after a wrong answer.

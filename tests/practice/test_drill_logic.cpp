@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drill's decisions without a window: question ranges, judging, the
 // feedback timer and the listening toggle.
 

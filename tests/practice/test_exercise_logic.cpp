@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Question drawing, answers, pacing, weighting and the report card's figures
 // of intensive training and the comprehensive test, without any window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How well a note is known: the mastery rule at its limits, the reviews
 // spaced by days, today's plan, the goal and streak, the six fluency sets,
 // the names that fade with mastery, and the training run over a plan.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modes' table: every button finds its mode, every way of filing answers
 // has exactly one row (a second would file or name answers twice), and a mode
 // shown in a window of its own runs a session of the right kind there.

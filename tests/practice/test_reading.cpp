@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading real music in the exercises: staff positions on the grand staff,
 // where a key signature's signs stand, the range presets, questions spelt in
 // a key, chords spelt one way, the clefs in turn, the grand staff's middle C,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generated sight-reading lines, checked as properties over many seeds: every
 // bar filled exactly and grouped by the beat, every note in range and in the
 // key, no leap above the largest interval and a step back after a large one,

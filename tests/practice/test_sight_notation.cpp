@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sight-reading line as written: heads left to right, stems by position,
 // beams over the eighths of one beat (4/4 and 6/8), flags on lone eighths,
 // dots, rests on the staff, the time signature in its room.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing a sight-reading line: the cursor in 等待模式, the judge in 跟拍模式
 // (rows on both sides of every window edge), the reading-ahead rule and what
 // it hides.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The staff's layout without a widget: where a single question's notes go
 // and where a line of several columns goes, with its bar lines, ledger lines
 // and signs, each column in its share of the room right of the signature.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MusicXML read into notes in time: small hand-written scores, each showing
 // one element, checked against the notes and times they must give.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Score files as a learner has them: pieces exported by MuseScore 3, plain
 // and packed, read the same; and every kind of bad file refused with its
 // sentence, nothing written and nothing waited on.

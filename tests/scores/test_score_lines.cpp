@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A score cut into lines to read, and those lines played: chords over both
 // hands answered together, ties held, tuplets in time, a pickup's short bar.
 

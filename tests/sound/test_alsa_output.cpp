@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ALSA fallback output on ALSA's "null" device, which takes samples as
 // fast as they come: what the render thread does is seen in what it pulled
 // from a stand-in synthesizer.

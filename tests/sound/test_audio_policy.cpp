@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When the audio output sleeps and how its buffer grows: the rules as tables.
 
 #include "sound/audiooutput.h"

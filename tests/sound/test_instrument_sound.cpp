@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing an instrument in the window changes what the listener hears: the
 // window drives the real synthesizer with the real SoundFont, rendered
 // offline.

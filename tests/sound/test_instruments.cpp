@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument list: its items, how an item turns into a program, and the
 // "选择音色" list on the window that sends the Program Change.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The metronome: clicks placed at exact frames of the output stream, rendered
 // offline and played through a private PulseAudio server.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fakes.h"
 #include "notes/midimessage.h"
 #include "sound/midiout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When notes are let go: the schedule driven through scripts on a clock that
 // only moves when told, and the sounder's messages on a recording port.
 

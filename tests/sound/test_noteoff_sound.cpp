@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Note Off heard through the real synthesizer and SoundFont, rendered
 // offline on a clock that follows the samples: a church organ stops once its
 // note is let go instead of sounding on until the next reset.

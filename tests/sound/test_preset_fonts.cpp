@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SoundFont read in parts: a preset loaded as a font of its own must
 // sound exactly as it does from the whole font, a file laid out otherwise is
 // loaded whole, and a font no channel plays is let go.

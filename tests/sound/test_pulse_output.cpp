@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real audio output against a private PulseAudio server with a null sink:
 // what comes out of the sink is recorded from its monitor and listened to.
 

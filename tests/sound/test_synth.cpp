@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real synthesizer with the real SoundFont, rendered offline: what a
 // listener would hear when keys are pressed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a person can click what a window shows: the middle of each visible
 // control (buttons, check boxes, lists, tables, drop-down lists, fields,

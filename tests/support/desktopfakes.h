@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stand-ins for the desktop (message boxes, the open operation, the save
 // dialog, ignoring input): they record what the program asked for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A MIDI input the test plays: it offers whatever ports the test lists, opens
 // them unless told to refuse, and hands played messages straight to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stand-ins for the outside world without widgets: they record what the
 // program asked for. Tests of the logic folders link these alone; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window wired to the recorders of fakes.h, and how tests find its
 // keys and mode buttons.

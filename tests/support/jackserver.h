@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A JACK server of the test's own: a dummy driver (no sound card, no
 // /dev/snd) under a private server name, so nothing else on the machine is

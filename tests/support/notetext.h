@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Written notes from short texts, for test tables: "C4", "F#4", "Bb3".
 

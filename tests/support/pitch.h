@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fundamental frequency of a stretch of sound, by the YIN method (cumulative
 // mean normalised difference). Harmonics, which fool zero crossings and the

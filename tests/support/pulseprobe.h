@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private PulseAudio server for the tests and the benchmark, and an ear on
 // what it plays. The server runs from a scratch folder of its own (runtime

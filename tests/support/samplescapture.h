@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A recording device made of samples, for the microphone's tests: the signal
 // once, then silence (a millisecond a block, so the listening thread does not

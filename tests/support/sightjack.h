@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // 跟拍模式 played by a JACK player, shared by the test and the benchmark: the
 // player made known to the main window, a line of 中级 started with the first

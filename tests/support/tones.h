@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sounds for the microphone's tests and benchmark: tones of eight harmonics
 // falling off as 1/k (those under half the rate), a 5 ms attack, then fading

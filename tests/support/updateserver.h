@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A download page served on loopback for the version check's tests, from a
 // thread of its own with plain sockets, so that it answers (or floods) however

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which usage notes the help button opens: the program's own before a file of
 // the same name in the folder it was started from.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The new-version check against a download page served on loopback.
 
 #include "update/versioncheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What counts as a click on the mode buttons, the keys, the loudspeaker and
 // the download link: sequences of mouse events and the clicks they make.
 

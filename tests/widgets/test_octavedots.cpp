@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered names' octave dots drawn as round dots, over or under the digit
 // that carries them, clear of it and of one another, inside a key's caption.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Windows program built by the cross compiler in the tests: it plays middle
 // C through the system MIDI output the way the program does, so the port's
 // source is compiled and linked against the real Windows headers and winmm.

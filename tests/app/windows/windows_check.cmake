@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sources built only for Windows, compiled by Debian's MinGW-w64 cross
 # compiler so that a change which breaks them fails here rather than on the
 # next Windows build.

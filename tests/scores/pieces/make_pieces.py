@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 import struct,sys
 def vlq(n):
     b=[n&0x7f]; n>>=7
