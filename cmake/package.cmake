@@ -21,19 +21,44 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Loaded at run time, so dpkg-shlibdeps cannot see them: the SoundFont the
-# synthesizer plays, the SQLite driver of the history, the toolkit's display
-# plugins, the font that shows the Chinese texts, and the libraries opened on
-# first use so that they do not weigh on every start: libcurl (the version
-# check) and libzip (packed scores). debian/control names the same.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fluid-soundfont-gm | timgm6mb-soundfont, libqt6sql6-sqlite, qt6-qpa-plugins, fonts-wqy-microhei, libcurl4, libzip4")
-# The toolkit's own dialogs in Chinese, the fonts the staff and the report
-# card are drawn with (others stand in without them), aubio, opened only when
-# the microphone is turned on (which says when it is missing), and xdg-utils,
-# which opens the usage notes (a window of our own shows them without it).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-dejavu-core, fonts-freefont-otf, fonts-urw-base35, libaubio5, qt6-translations-l10n, xdg-utils")
+# What the program loads or reads at run time, which dpkg-shlibdeps cannot
+# see (the SoundFont, the SQLite driver, the display plugins, the Chinese
+# font, libcurl and libzip opened on first use), and what it recommends (the
+# toolkit's dialogs in Chinese, the staff's fonts, aubio for the microphone,
+# xdg-utils for the usage notes): read from the binary package's Depends and
+# Recommends in debian/control, so both packages name the same, once.
+function(qv_control_relations field out)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/debian/control lines)
+  set(in_package FALSE)
+  set(in_field FALSE)
+  set(relations "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^Package: ")
+      set(in_package TRUE)
+    elseif(in_package AND line MATCHES "^${field}:(.*)$")
+      set(in_field TRUE)
+      set(line " ${CMAKE_MATCH_1}")
+    elseif(NOT line MATCHES "^ ")
+      set(in_field FALSE)
+    endif()
+    if(in_field)
+      string(REPLACE "," ";" parts "${line}")
+      foreach(part IN LISTS parts)
+        string(STRIP "${part}" part)
+        if(part AND NOT part MATCHES "^\\$\\{")
+          list(APPEND relations "${part}")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  if(NOT relations)
+    message(FATAL_ERROR "debian/control names no ${field} for the package")
+  endif()
+  list(JOIN relations ", " joined)
+  set(${out} "${joined}" PARENT_SCOPE)
+endfunction()
+qv_control_relations(Depends CPACK_DEBIAN_PACKAGE_DEPENDS)
+qv_control_relations(Recommends CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 # CPack puts the summary first and indents these lines; an empty line parts
 # the paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "QuorVane trains reading music notation, in Chinese. A note appears on a
