@@ -60,10 +60,10 @@ void ExerciseStaff::setMessage(const QString &text)
 
 void ExerciseStaff::showLine(const SightLine &line, const Question &context, NameStyle names)
 {
-    layout_.setLeadIn(kTimeSignatureRoom);
-    layout_.setLine(context, SightColumns(line));
+    // Staves placed, and where it must drawn smaller, so that every glyph
+    // and name of the line stays in the panel.
+    notation_ = FitSightLine(layout_, line, context, names != NameStyle::None);
     line_ = line;
-    notation_ = LayOutSightNotation(layout_, line);
     names_ = names;
     cursorEvent_.reset();
     wrongEvents_.clear();
@@ -343,7 +343,7 @@ void ExerciseStaff::paintLine(QPainter &p) const
     if (names_ != NameStyle::None) {
         const QFont font = TahomaFont(12);
         p.setFont(font);
-        const double y = bottom + 2.6 * space;
+        const double y = bottom + kNameDrop * space;
         for (const SightGlyph &g : n.glyphs) {
             const SightEvent &e = line_->events[std::size_t(g.event)];
             if (!e.struck() || hiddenEvents_.count(g.event))
@@ -355,7 +355,7 @@ void ExerciseStaff::paintLine(QPainter &p) const
             grey.setAlphaF(float(strength));
             p.setPen(grey);
             const QString name = NoteLabel(e.note->spelling(), names_, line_->key);
-            DrawWithOctaveDots(p, QRectF(g.centre.x() - 20, y, 40, 20), Qt::AlignHCenter | Qt::AlignTop, name);
+            DrawWithOctaveDots(p, QRectF(g.centre.x() - 20, y, 40, kNameHeight), Qt::AlignHCenter | Qt::AlignTop, name);
         }
     }
 }

@@ -611,3 +611,114 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
     n.finalBarX = layout.staffRight();
     return n;
 }
+
+std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, const SightLine &line, bool names)
+{
+    std::vector<QRectF> ink;
+    const double sp = layout.space();
+    const auto around = [&](QPointF c, double halfWidth, double halfHeight) {
+        ink.push_back(QRectF(c.x() - halfWidth, c.y() - halfHeight, 2 * halfWidth, 2 * halfHeight));
+    };
+    const QList<Clef> staves = layout.staves();
+    // Clefs (the treble clef's curl and tail reach past the staff) and the signature.
+    const auto clefInk = [&](Clef clef, QPointF o, double s) {
+        if (clef == Clef::Treble)
+            ink.push_back(QRectF(o.x() - 1.3 * s, o.y() - 4.2 * s, 2.4 * s, 7.1 * s));
+        else
+            ink.push_back(QRectF(o.x() - 0.6 * s, o.y() - 1.4 * s, 3.4 * s, 3.6 * s));
+    };
+    for (Clef staff : staves) {
+        clefInk(staff, layout.clefOrigin(staff), sp);
+        ink.push_back(QRectF(QPointF(layout.staffLeft(), layout.lineY(staff, 4)),
+                             QPointF(layout.staffRight(), layout.lineY(staff, 0))));
+    }
+    for (const StaffLayout::SignatureSign &s : layout.signature())
+        ink.push_back(StaffLayout::SignInk(s.sign, s.centre, sp));
+    for (const SightNotation::TimeFigures &t : n.time) {
+        around(t.upper, sp, sp);
+        around(t.lower, sp, sp);
+    }
+    for (const StaffLayout::LedgerLine &l : layout.ledgerLines())
+        ink.push_back(QRectF(l.left, l.y - 1, l.right - l.left, 2));
+    for (const StaffLayout::DrawnNote &d : layout.drawnNotes())
+        if (d.sign != Sign::None)
+            ink.push_back(StaffLayout::SignInk(d.sign, d.signCentre, sp));
+    for (const SightGlyph &g : n.glyphs) {
+        const double s = g.small ? sp * kGraceScale : sp;
+        if (g.rest) {
+            around(g.centre, 0.7 * s, 1.65 * s);
+            continue;
+        }
+        const double half = g.head == SightGlyph::Head::Whole ? 0.85 : 0.65;
+        around(g.centre, half * s, 0.55 * s);
+        for (const QPointF &h : g.moreHeads)
+            around(h, half * s, 0.55 * s);
+        if (g.stem)
+            ink.push_back(QRectF(g.stemLine.p1(), g.stemLine.p2()).normalized().adjusted(-1, 0, 1, 0));
+        for (int f = 0; f < g.flags; ++f) {
+            // A flag hangs from its place on the stem toward the head, a space wide.
+            const QPointF from = g.stemLine.p2() + QPointF(0, (g.stemUp ? 1 : -1) * f * kFlagStep * s);
+            ink.push_back(QRectF(from, from + QPointF(1.1 * s, (g.stemUp ? 3.0 : -3.0) * s)).normalized());
+        }
+        for (int d = 0; d < g.dots; ++d)
+            around(g.dotCentre + QPointF(d * kDotStep * sp, 0), 0.2 * sp, 0.2 * sp);
+    }
+    for (const SightBeam &b : n.beams) {
+        const double thick = kBeamThickness * sp * (b.up ? 1 : -1);
+        const auto beamInk = [&](const QLineF &l) {
+            const double top = std::min({l.y1(), l.y2(), l.y1() + thick, l.y2() + thick});
+            const double bottom = std::max({l.y1(), l.y2(), l.y1() + thick, l.y2() + thick});
+            ink.push_back(QRectF(QPointF(l.x1(), top), QPointF(l.x2(), bottom)));
+        };
+        beamInk(b.line);
+        for (const SightBeam::Part &p : b.parts)
+            beamInk(p.line);
+    }
+    for (const SightNotation::TupletMark &t : n.tuplets)
+        ink.push_back(QRectF(t.centre.x() - 10, t.centre.y() - 7, 20, 14));
+    for (const SightNotation::ClefMark &c : n.clefChanges)
+        clefInk(c.clef, c.origin, sp * kClefChangeScale);
+    const double top = layout.lineY(staves.front(), 4);
+    if (!line.firstBar.isEmpty()) // the score's own bar number, just over the top line
+        ink.push_back(QRectF(layout.signatureRight() + 0.4 * sp, top - 1.1 * sp - 13, 20, 13));
+    if (names) {
+        const double y = layout.lineY(staves.back(), 0) + kNameDrop * sp;
+        for (const SightGlyph &g : n.glyphs)
+            if (line.events[std::size_t(g.event)].struck())
+                ink.push_back(QRectF(g.centre.x() - 20, y, 40, kNameHeight));
+    }
+    return ink;
+}
+
+SightNotation FitSightLine(StaffLayout &layout, const SightLine &line, const Question &context, bool names,
+                           double margin)
+{
+    layout.resetPlace();
+    layout.setLeadIn(kTimeSignatureRoom);
+    layout.setLine(context, SightColumns(line));
+    SightNotation n = LayOutSightNotation(layout, line);
+    const double low = margin, high = StaffLayout::kHeight - margin;
+    // What scales with the staff does so exactly; the names and numbers keep
+    // their pixel size, so a smaller staff is measured again until it fits.
+    for (int round = 0; round < 8; ++round) {
+        const std::vector<QRectF> ink = SightInk(layout, n, line, names);
+        double top = high, bottom = low;
+        for (const QRectF &r : ink)
+            top = std::min(top, r.top()), bottom = std::max(bottom, r.bottom());
+        if (top >= low - 1e-9 && bottom <= high + 1e-9)
+            break;
+        const double bottomY = layout.topStaffBottomY();
+        if (bottom - top <= high - low) {
+            const double by = top < low ? low - top : high - bottom;
+            layout.place(layout.space(), bottomY + by);
+        } else {
+            // One scale for the whole line, a little under the measured one
+            // for the parts that do not shrink with it.
+            const double scale = (high - low) / (bottom - top) * 0.995;
+            layout.place(layout.space() * scale, low + (bottomY - top) * scale);
+        }
+        layout.setLine(context, SightColumns(line));
+        n = LayOutSightNotation(layout, line);
+    }
+    return n;
+}

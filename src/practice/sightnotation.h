@@ -140,3 +140,24 @@ constexpr double kPartialBeam = 1.1;
 constexpr double kFlagStep = 0.8;
 // From one dot to the next, in spaces.
 constexpr double kDotStep = 0.5;
+
+// The names under a line: their box's top below the lowest staff's bottom
+// line, in spaces, and its height in pixels (a 12-pixel name and the octave
+// dots under it).
+constexpr double kNameDrop = 2.6;
+constexpr double kNameHeight = 20;
+
+// Everything a line draws, each thing's ink as a rectangle: the clefs and
+// signatures, heads, stems, flags, beams, dots, rests, ledger lines, signs,
+// tuplet numbers, the bar number over the line and, when `names`, the names
+// under it.
+std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &notation, const SightLine &line,
+                             bool names);
+
+// Lays `line` out on `layout` as LayOutSightNotation does, with the staves
+// placed so that all its ink lies within the panel, `margin` pixels from its
+// edges: where prepare() put them when it fits there, else moved up or down
+// as little as it takes, and only when the line is taller than the panel,
+// drawn smaller, one scale for the whole line.
+SightNotation FitSightLine(StaffLayout &layout, const SightLine &line, const Question &context, bool names,
+                           double margin = 3);

@@ -106,7 +106,16 @@ void StaffLayout::prepare(const ExerciseSettings &settings)
         bottomY_ = topY + highest * space_ / 2;
         bassBottomY_ = bottomY_;
     }
+    preparedSpace_ = space_;
+    preparedBottomY_ = bottomY_;
     clear();
+}
+
+void StaffLayout::place(double space, double bottomY)
+{
+    space_ = space;
+    bottomY_ = bottomY;
+    bassBottomY_ = grand_ ? bottomY + (kGrandGap + 4) * space : bottomY;
 }
 
 void StaffLayout::setQuestion(const Question &question)

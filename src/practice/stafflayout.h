@@ -76,6 +76,13 @@ class StaffLayout
     const Question &question() const { return question_; }
 
     double space() const { return space_; }
+    // The staves' place for one line: the distance between two lines and the
+    // height of the bottom line of the top staff (the grand staff's bass staff
+    // keeps its gap below it). Every line starts where prepare() put the
+    // staves; resetPlace() returns there.
+    void place(double space, double bottomY);
+    void resetPlace() { place(preparedSpace_, preparedBottomY_); }
+    double topStaffBottomY() const { return bottomY_; }
     double staffLeft() const { return grand_ ? 30.0 : 16.0; }
     double staffRight() const { return width_ - (kWidth - kStaffRight); }
     // A wider staff for a line of several bars; kWidth unless set.
@@ -168,4 +175,6 @@ class StaffLayout
     double signatureStart_ = 3.4; // spaces from the staff's left end to the first sign
     double bottomY_ = 156;        // bottom line of a single staff, or of the grand staff's treble staff
     double bassBottomY_ = 156;    // the grand staff's bass staff
+    double preparedSpace_ = kLargestSpace;
+    double preparedBottomY_ = 156;
 };
