@@ -335,12 +335,10 @@ QString SightScores::passageText() const
         .arg(Quoted(score_->title), part_->currentText(), Quoted(from.number), Quoted(to.number));
 }
 
-ExerciseSettings SightScores::staffFor(const ScoreLine &line, ExerciseSettings s) const
+ExerciseSettings SightScores::staffFor(const ScoreLine &line, ExerciseSettings base) const
 {
-    s.clef = line.clef;
-    s.reading.staff = line.grandStaff ? StaffChoice::Grand : StaffChoice::MainWindowClef;
-    s.reading.randomKey = false;
-    s.reading.key = line.line.key;
+    ExerciseSettings s = ScoreLineStaff(line, base);
+    // Room for every head of the passage, so the staff stays put line by line.
     int lowest = StaffNote::of('C', 4).step, highest = lowest;
     bool any = false;
     for (const ScoreLine &l : lines())
@@ -350,7 +348,6 @@ ExerciseSettings SightScores::staffFor(const ScoreLine &line, ExerciseSettings s
                 highest = any ? std::max(highest, h.step) : h.step;
                 any = true;
             }
-    s.reading.range = RangePreset::Custom;
     s.reading.custom = NoteRange{lowest, highest};
     return s;
 }

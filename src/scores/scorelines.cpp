@@ -347,10 +347,8 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
     return lines;
 }
 
-LaidOutLine LayOutScoreLine(const ScoreLine &l, double width)
+ExerciseSettings ScoreLineStaff(const ScoreLine &l, ExerciseSettings s)
 {
-    LaidOutLine out;
-    ExerciseSettings s;
     s.clef = l.clef;
     s.reading.staff = l.grandStaff ? StaffChoice::Grand : StaffChoice::MainWindowClef;
     s.reading.randomKey = false;
@@ -361,7 +359,13 @@ LaidOutLine LayOutScoreLine(const ScoreLine &l, double width)
             lowest = std::min(lowest, h.step), highest = std::max(highest, h.step);
     s.reading.range = RangePreset::Custom;
     s.reading.custom = NoteRange{lowest, highest};
-    out.layout.prepare(s);
+    return s;
+}
+
+LaidOutLine LayOutScoreLine(const ScoreLine &l, double width)
+{
+    LaidOutLine out;
+    out.layout.prepare(ScoreLineStaff(l));
     out.layout.setWidth(width);
     out.layout.setLeadIn(kTimeSignatureRoom);
     Question context;

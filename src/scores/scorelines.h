@@ -53,6 +53,10 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
 // A line laid out as 视奏练习 shows it, without a widget: its own staff or
 // the grand staff, its key, room for its notes, `width` wide (the
 // sight-reading staff's 900 px). The corpus check and the tests read it.
+// How a staff is set up for `line` from `base`: its clef or the grand staff,
+// its key, and room for every head of the line with middle C.
+ExerciseSettings ScoreLineStaff(const ScoreLine &line, ExerciseSettings base = {});
+
 struct LaidOutLine {
     StaffLayout layout;
     SightNotation notation;

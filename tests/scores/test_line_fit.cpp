@@ -29,18 +29,7 @@ struct Fitted {
 Fitted Fit(const ScoreLine &l)
 {
     Fitted f;
-    ExerciseSettings s;
-    s.clef = l.clef;
-    s.reading.staff = l.grandStaff ? StaffChoice::Grand : StaffChoice::MainWindowClef;
-    s.reading.randomKey = false;
-    s.reading.key = l.line.key;
-    int lowest = StaffNote::of('C', 4).step, highest = lowest;
-    for (const SightEvent &e : l.line.events)
-        for (const StaffNote &h : e.heads())
-            lowest = std::min(lowest, h.step), highest = std::max(highest, h.step);
-    s.reading.range = RangePreset::Custom;
-    s.reading.custom = NoteRange{lowest, highest};
-    f.layout.prepare(s);
+    f.layout.prepare(ScoreLineStaff(l));
     f.layout.setWidth(kPanelWidth);
     f.preparedBottomY = f.layout.topStaffBottomY();
     f.preparedSpace = f.layout.space();
