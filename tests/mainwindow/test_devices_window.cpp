@@ -13,7 +13,6 @@
 #include "sound/soundfont.h"
 
 #include <QLabel>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -92,10 +91,10 @@ class DevicesWindowTest : public QObject
         QTest::mouseClick(ModeButton(form, 3), Qt::LeftButton); // "3. 自由练习"
         fx.midi.sent.clear();
 
-        QSignalSpy polled(&form.midiHub(), &MidiInHub::polled);
+        // Plugged in: the next poll opens it, or the one after when a poll
+        // (a listing of the server's ports) was under way as it appeared.
         auto keyboard = std::make_unique<JackKeyboard>();
-        QVERIFY(polled.wait(kPollWaitMs));
-        QCOMPARE(indicator->text(), QStringLiteral("MIDI：qv-test-keyboard"));
+        QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("MIDI：qv-test-keyboard"), kPollWaitMs);
         QVERIFY(handshake(*keyboard, [&] { return !fx.midi.sent.empty(); }));
 
         keyboard->play(0x90, 60, 90);
@@ -114,10 +113,8 @@ class DevicesWindowTest : public QObject
         QVERIFY(!staff->findChild<QWidget *>("spd1")->isHidden());
         QCOMPARE(KeyNamed(form, QStringLiteral("C4"))->bevel(), BevelPanel::Bevel::Lowered);
 
-        keyboard.reset(); // unplugged with the key down
-        polled.clear();
-        QVERIFY(polled.wait(kPollWaitMs));
-        QCOMPARE(indicator->text(), QStringLiteral("未连接 MIDI 设备"));
+        keyboard.reset(); // unplugged with the key down, gone by the next poll or the one after
+        QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("未连接 MIDI 设备"), kPollWaitMs);
         QCOMPARE(KeyNamed(form, QStringLiteral("C4"))->bevel(), BevelPanel::Bevel::Raised);
         QVERIFY(fx.dialogs.errors.isEmpty());
     }
