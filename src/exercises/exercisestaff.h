@@ -8,6 +8,7 @@
 #include "notes/notenames.h"
 #include "practice/sightnotation.h"
 #include "practice/stafflayout.h"
+#include "widgets/notationpainter.h"
 
 #include <QString>
 #include <QWidget>
@@ -59,11 +60,7 @@ class ExerciseStaff : public QWidget
     std::optional<int> cursorEvent() const { return cursorEvent_; }
     // 跟拍模式: how each note played came against its beat, written small
     // above it ("准" in green, "早 12" or "晚 35" in orange), by event.
-    struct TimingMark {
-        QString text;
-        bool onTime = false;
-        bool operator==(const TimingMark &) const = default;
-    };
+    using TimingMark = LineTimingMark;
     void setTimingMarks(std::map<int, TimingMark> marks);
     const std::map<int, TimingMark> &timingMarks() const { return timingMarks_; }
     const std::set<int> &hiddenEvents() const { return hiddenEvents_; }
@@ -77,10 +74,7 @@ class ExerciseStaff : public QWidget
     void paintEvent(class QPaintEvent *event) override;
 
   private:
-    void paintStaff(class QPainter &p, Clef clef) const;
     void paintMessage(class QPainter &p) const;
-    void paintLine(class QPainter &p) const;
-    bool hiddenColumn(double x) const;
     int columnOf(int event) const;
 
     StaffLayout layout_;
