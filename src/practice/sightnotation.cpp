@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "practice/sightnotation.h"
 
+#include "practice/glyphmetrics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -622,10 +624,7 @@ std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, 
     const QList<Clef> staves = layout.staves();
     // Clefs (the treble clef's curl and tail reach past the staff) and the signature.
     const auto clefInk = [&](Clef clef, QPointF o, double s) {
-        if (clef == Clef::Treble)
-            ink.push_back(QRectF(o.x() - 1.3 * s, o.y() - 4.2 * s, 2.4 * s, 7.1 * s));
-        else
-            ink.push_back(QRectF(o.x() - 0.6 * s, o.y() - 1.4 * s, 3.4 * s, 3.6 * s));
+        ink.push_back(GlyphInk(ClefGlyph(clef), ClefGlyphOrigin(clef, o, s), s));
     };
     for (Clef staff : staves) {
         clefInk(staff, layout.clefOrigin(staff), sp);
@@ -635,8 +634,8 @@ std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, 
     for (const StaffLayout::SignatureSign &s : layout.signature())
         ink.push_back(StaffLayout::SignInk(s.sign, s.centre, sp));
     for (const SightNotation::TimeFigures &t : n.time) {
-        around(t.upper, sp, sp);
-        around(t.lower, sp, sp);
+        ink.push_back(TimeFigureInk(line.time.beats, t.upper, sp));
+        ink.push_back(TimeFigureInk(line.time.unit, t.lower, sp));
     }
     for (const StaffLayout::LedgerLine &l : layout.ledgerLines())
         ink.push_back(QRectF(l.left, l.y - 1, l.right - l.left, 2));
@@ -646,19 +645,21 @@ std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, 
     for (const SightGlyph &g : n.glyphs) {
         const double s = g.small ? sp * kGraceScale : sp;
         if (g.rest) {
-            around(g.centre, 0.7 * s, 1.65 * s);
+            const SmuflGlyph rest = RestGlyph(RestValueOfTicks(g.ticks));
+            ink.push_back(GlyphInk(rest, RestGlyphOrigin(rest, g.centre, sp), sp));
             continue;
         }
-        const double half = g.head == SightGlyph::Head::Whole ? 0.85 : 0.65;
-        around(g.centre, half * s, 0.55 * s);
+        const SmuflGlyph head = HeadGlyph(std::max(1, g.value));
+        ink.push_back(GlyphInk(head, CentredGlyphOrigin(head, g.centre, s), s));
         for (const QPointF &h : g.moreHeads)
-            around(h, half * s, 0.55 * s);
+            ink.push_back(GlyphInk(head, CentredGlyphOrigin(head, h, s), s));
         if (g.stem)
             ink.push_back(QRectF(g.stemLine.p1(), g.stemLine.p2()).normalized().adjusted(-1, 0, 1, 0));
         for (int f = 0; f < g.flags; ++f) {
-            // A flag hangs from its place on the stem toward the head, a space wide.
+            // An eighth's flag from its place on the stem toward the head.
             const QPointF from = g.stemLine.p2() + QPointF(0, (g.stemUp ? 1 : -1) * f * kFlagStep * s);
-            ink.push_back(QRectF(from, from + QPointF(1.1 * s, (g.stemUp ? 3.0 : -3.0) * s)).normalized());
+            const SmuflGlyph flag = FlagGlyph(8, g.stemUp);
+            ink.push_back(GlyphInk(flag, FlagGlyphOrigin(flag, from, g.stemUp, s), s));
         }
         for (int d = 0; d < g.dots; ++d)
             around(g.dotCentre + QPointF(d * kDotStep * sp, 0), 0.2 * sp, 0.2 * sp);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "practice/stafflayout.h"
 
+#include "practice/glyphmetrics.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -13,7 +15,7 @@ constexpr double kGrandGap = 3.0;
 // Where the key signature starts after the clef (spaces from the staff's left
 // end): after the treble clef, or clear of the bass clef's dots when a bass
 // staff may be shown; and the step between its signs.
-constexpr double kSignatureAfterTreble = 3.4;
+constexpr double kSignatureAfterTreble = 3.9; // the font's G clef reaches 3.16 spaces in
 constexpr double kSignatureAfterBass = 4.4;
 constexpr double kSignatureStep = 1.0;
 
@@ -53,10 +55,10 @@ constexpr double kLedgerHalf = 1.05; // spaces
 // first column's signs) and ends this far left of the staff's end.
 constexpr double kLineStart = 1.5; // spaces
 constexpr double kLineEnd = 1.0;
-// A sign's ink reaches at most 0.45 spaces left of its centre (a sharp);
-// a fifth of a space more keeps it clear of the head before, which reaches
-// 0.62 spaces right of its centre.
-constexpr double kSignHalfWidth = 0.45;
+// A sign's ink reaches at most half a space left of its centre (the font's
+// sharp, 0.498); a fifth of a space more keeps it clear of the head before,
+// which reaches 0.62 spaces right of its centre.
+constexpr double kSignHalfWidth = 0.5;
 constexpr double kGlyphGap = 0.2;
 constexpr double kHeadHalf = 0.62;
 
@@ -226,24 +228,15 @@ QPointF StaffLayout::clefOrigin(Clef staff) const
 
 double StaffLayout::clefRight(Clef staff) const
 {
-    // The treble clef's widest curl (its curve with half its pen), and the
-    // bass clef's dots right of its curve.
-    return clefOrigin(staff).x() + (staff == Clef::Treble ? 0.92 : 2.52) * space_;
+    // The treble clef's widest curl, the bass clef's dots: the font's box.
+    return GlyphInk(ClefGlyph(staff), ClefGlyphOrigin(staff, clefOrigin(staff), space_), space_).right();
 }
 
 QRectF StaffLayout::SignInk(Sign sign, QPointF c, double s)
 {
-    switch (sign) {
-    case Sign::Sharp:
-        return QRectF(c.x() - 0.45 * s, c.y() - 1.45 * s, 0.9 * s, 2.9 * s);
-    case Sign::Natural:
-        return QRectF(c.x() - 0.27 * s, c.y() - 1.4 * s, 0.54 * s, 2.8 * s);
-    case Sign::Flat:
-        return QRectF(c.x() - 0.39 * s, c.y() - 1.9 * s, 1.0 * s, 2.48 * s);
-    case Sign::None:
-        break;
-    }
-    return QRectF(c, c);
+    if (sign == Sign::None)
+        return QRectF(c, c);
+    return GlyphInk(SignGlyph(sign), CentredGlyphOrigin(SignGlyph(sign), c, s), s);
 }
 
 std::optional<StaffLayout::Brace> StaffLayout::brace() const
