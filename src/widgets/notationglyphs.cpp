@@ -1,144 +1,144 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/notationglyphs.h"
-#include <QFont>
-#include <QFontMetricsF>
-#include <cmath>
 
-#include "practice/stafflayout.h"
-
+#include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
+
+#include <cmath>
+#include <mutex>
 
 namespace
 {
 
 const QColor kMarkRed(255, 0, 0);
-// The glyphs are drawn for this spacing and scaled to the staff's.
-constexpr double kLargestSpace = StaffLayout::kLargestSpace;
+
+// The font is read at this size, a hundred pixels a space (Bravura's em is
+// four spaces), and its outlines scaled down: unhinted, so that a glyph's
+// shape is the same at every staff size and on a page.
+constexpr double kPixelsPerSpace = 100;
+constexpr double kBraceWidthShare = 0.75;
+
+// The font, read once from the resource on the first glyph painted, and its
+// outlines in spaces with the glyph's origin at 0, kept as they are asked
+// for. Painting may happen on more than one thread (a page is drawn off the
+// window's), so the font and the outlines are behind one lock.
+struct MusicFont {
+    std::mutex mutex;
+    QRawFont font;
+    bool tried = false;
+    QHash<char16_t, QPainterPath> outlines;
+};
+
+MusicFont &musicFont()
+{
+    static MusicFont font;
+    return font;
+}
+
+QPainterPath outlineOf(SmuflGlyph glyph)
+{
+    MusicFont &m = musicFont();
+    const std::lock_guard<std::mutex> lock(m.mutex);
+    if (!m.tried) {
+        m.tried = true;
+        QFile file(QStringLiteral(":/fonts/bravura.otf"));
+        if (file.open(QIODevice::ReadOnly))
+            m.font.loadFromData(file.readAll(), 4 * kPixelsPerSpace, QFont::PreferNoHinting);
+    }
+    const char16_t code = char16_t(glyph);
+    if (const auto it = m.outlines.constFind(code); it != m.outlines.constEnd())
+        return *it;
+    QPainterPath path;
+    if (m.font.isValid()) {
+        const QList<quint32> indexes = m.font.glyphIndexesForString(QString(QChar(code)));
+        if (!indexes.isEmpty() && indexes.front() != 0)
+            path = QTransform::fromScale(1 / kPixelsPerSpace, 1 / kPixelsPerSpace)
+                       .map(m.font.pathForGlyph(indexes.front()));
+    }
+    m.outlines.insert(code, path);
+    return path;
+}
+
+QColor inkOf(const QPainter &p)
+{
+    return p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
+}
+
+void fillGlyph(QPainter &p, SmuflGlyph glyph, QPointF origin, double space, const QColor &ink)
+{
+    p.fillPath(GlyphPath(glyph, origin, space), ink);
+}
 
 } // namespace
 
+bool MusicFontLoaded()
+{
+    return !outlineOf(SmuflGlyph::NoteheadBlack).isEmpty();
+}
+
+QPainterPath GlyphPath(SmuflGlyph glyph, QPointF origin, double space, double scale)
+{
+    QTransform t;
+    t.translate(origin.x(), origin.y());
+    t.scale(space * scale, space * scale);
+    return t.map(outlineOf(glyph));
+}
+
+void PaintGlyph(QPainter &p, SmuflGlyph glyph, QPointF origin, double space, double scale)
+{
+    p.fillPath(GlyphPath(glyph, origin, space, scale), inkOf(p));
+}
+
 void PaintClef(QPainter &p, Clef clef, QPointF o, double space)
 {
-    const double s = space;
-    p.save();
-    p.setPen(QPen(Qt::black, 2.4 * s / kLargestSpace, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    if (clef == Clef::Treble) {
-        // Curled round the G line (the second line from the bottom).
-        auto at = [&](double x, double y) { return o + QPointF(x * s, y * s); };
-        QPainterPath path(at(0.15, 0.35));
-        path.cubicTo(at(-0.55, 0.3), at(-0.5, -0.65), at(0.15, -0.65));
-        path.cubicTo(at(1.0, -0.6), at(1.05, 0.95), at(0.1, 1.0));
-        path.cubicTo(at(-1.15, 1.0), at(-1.25, -0.55), at(-0.3, -1.35));
-        path.cubicTo(at(0.45, -2.0), at(0.8, -3.0), at(0.45, -3.7));
-        path.cubicTo(at(0.2, -4.1), at(-0.35, -3.6), at(-0.2, -2.6));
-        path.lineTo(at(0.35, 1.9));
-        path.cubicTo(at(0.45, 2.6), at(-0.15, 2.85), at(-0.45, 2.35));
-        p.drawPath(path);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawEllipse(at(-0.3, 2.25), 0.28 * s, 0.28 * s);
-    } else {
-        // The F clef: its dot on the F line (the second line from the top),
-        // the two dots either side of that line.
-        auto at = [&](double x, double y) { return o + QPointF(x * s, y * s); };
-        QPainterPath path(at(0.05, 0.0));
-        path.cubicTo(at(0.1, -1.15), at(1.75, -1.2), at(1.75, 0.15));
-        path.cubicTo(at(1.75, 1.5), at(0.75, 2.4), at(-0.5, 2.9));
-        p.setPen(QPen(Qt::black, 3.0 * s / kLargestSpace, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPath(path);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawEllipse(at(0.25, 0.05), 0.35 * s, 0.35 * s);
-        p.drawEllipse(at(2.35, -0.5), 0.17 * s, 0.17 * s);
-        p.drawEllipse(at(2.35, 0.5), 0.17 * s, 0.17 * s);
-    }
-    p.restore();
+    fillGlyph(p, ClefGlyph(clef), ClefGlyphOrigin(clef, o, space), space, Qt::black);
 }
 
 void PaintSign(QPainter &p, Sign sign, QPointF c, double space)
 {
-    const double s = space;
-    auto at = [&](double x, double y) { return c + QPointF(x * s, y * s); };
-    // A thick bar rising to the right, centred on (0, y).
-    auto bar = [&](double y, double halfWidth, double rise, double thickness) {
-        QPainterPath path(at(-halfWidth, y + rise / 2 + thickness / 2));
-        path.lineTo(at(halfWidth, y - rise / 2 + thickness / 2));
-        path.lineTo(at(halfWidth, y - rise / 2 - thickness / 2));
-        path.lineTo(at(-halfWidth, y + rise / 2 - thickness / 2));
-        path.closeSubpath();
-        return path;
-    };
-    p.save();
-    p.setPen(QPen(Qt::black, 0.12 * s, Qt::SolidLine, Qt::FlatCap));
-    p.setBrush(Qt::NoBrush);
-    switch (sign) {
-    case Sign::Sharp:
-        // Turned half round about its centre it is the same: the centre of
-        // its ink is the line or space it stands for.
-        p.drawLine(at(-0.2, -1.25), at(-0.2, 1.45));
-        p.drawLine(at(0.2, -1.45), at(0.2, 1.25));
-        p.fillPath(bar(-0.42, 0.45, 0.25, 0.26), Qt::black);
-        p.fillPath(bar(0.42, 0.45, 0.25, 0.26), Qt::black);
-        break;
-    case Sign::Natural:
-        p.drawLine(at(-0.2, -1.4), at(-0.2, 0.55));
-        p.drawLine(at(0.2, -0.55), at(0.2, 1.4));
-        p.fillPath(bar(-0.38, 0.2, 0.18, 0.24), Qt::black);
-        p.fillPath(bar(0.38, 0.2, 0.18, 0.24), Qt::black);
-        break;
-    case Sign::Flat: {
-        // The bowl sits on the line or space, the stem rises above it.
-        p.drawLine(at(-0.3, -1.9), at(-0.3, 0.5));
-        QPainterPath bowl(at(-0.3, -0.05));
-        bowl.cubicTo(at(0.05, -0.5), at(0.8, -0.45), at(0.45, 0.05));
-        bowl.cubicTo(at(0.25, 0.3), at(0.0, 0.45), at(-0.3, 0.5));
-        p.setPen(QPen(Qt::black, 0.17 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPath(bowl);
-        break;
-    }
-    case Sign::None:
-        break;
-    }
-    p.restore();
+    if (sign == Sign::None)
+        return;
+    PaintSignGlyph(p, SignGlyph(sign), c, space);
+}
+
+void PaintSignGlyph(QPainter &p, SmuflGlyph sign, QPointF centre, double space)
+{
+    fillGlyph(p, sign, CentredGlyphOrigin(sign, centre, space), space, Qt::black);
+}
+
+void PaintCourtesySign(QPainter &p, SmuflGlyph sign, QPointF centre, double space)
+{
+    PaintSignGlyph(p, sign, centre, space);
+    const QRectF ink = CourtesySignInk(sign, centre, space);
+    const GlyphBox &left = MetricsOf(SmuflGlyph::AccidentalParensLeft).box;
+    fillGlyph(p, SmuflGlyph::AccidentalParensLeft, QPointF(ink.left() - left.left * space, centre.y()), space,
+              Qt::black);
+    const GlyphBox &right = MetricsOf(SmuflGlyph::AccidentalParensRight).box;
+    fillGlyph(p, SmuflGlyph::AccidentalParensRight, QPointF(ink.right() - right.right * space, centre.y()), space,
+              Qt::black);
 }
 
 void PaintBrace(QPainter &p, double x, double top, double bottom)
 {
-    const double mid = (top + bottom) / 2;
-    const double w = 10;
-    // Two mirrored halves, thin at the ends and thick in the middle, with
-    // the point towards the staff's left end.
-    QPainterPath brace(QPointF(x, top));
-    brace.cubicTo(QPointF(x - w * 1.3, top + (mid - top) * 0.3), QPointF(x + w * 0.2, mid - (mid - top) * 0.25),
-                  QPointF(x - w, mid));
-    brace.cubicTo(QPointF(x + w * 0.2, mid + (bottom - mid) * 0.25),
-                  QPointF(x - w * 1.3, bottom - (bottom - mid) * 0.3), QPointF(x, bottom));
-    brace.cubicTo(QPointF(x - w * 0.9, bottom - (bottom - mid) * 0.3), QPointF(x - w * 0.3, mid + (bottom - mid) * 0.2),
-                  QPointF(x - w, mid));
-    brace.cubicTo(QPointF(x - w * 0.3, mid - (mid - top) * 0.2), QPointF(x - w * 0.9, top + (mid - top) * 0.3),
-                  QPointF(x, top));
-    p.save();
-    p.setPen(QPen(Qt::black, 1.0));
-    p.setBrush(Qt::black);
-    p.drawPath(brace);
-    p.restore();
+    // The brace glyph is one staff high (four spaces at its em); stretched
+    // to the staves, and widened a quarter less than it is lengthened, as
+    // engravers draw a system's brace: at full width it reads as a bracket.
+    const GlyphBox &b = MetricsOf(SmuflGlyph::Brace).box;
+    const double yScale = (bottom - top) / (b.bottom - b.top);
+    const double xScale = yScale * kBraceWidthShare;
+    QTransform t;
+    t.translate(x - b.right * xScale, bottom);
+    t.scale(xScale, yScale);
+    p.fillPath(t.map(outlineOf(SmuflGlyph::Brace)), inkOf(p));
 }
 
 void PaintWholeNote(QPainter &p, QPointF centre, double space)
 {
-    p.save();
-    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
-    p.translate(centre);
-    p.scale(space / kLargestSpace, space / kLargestSpace);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawEllipse(QPointF(0, 0), 12.0, 8.2);
-    p.rotate(-35);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(0, 0), 4.2, 6.6);
-    p.restore();
+    fillGlyph(p, SmuflGlyph::NoteheadWhole, CentredGlyphOrigin(SmuflGlyph::NoteheadWhole, centre, space), space,
+              inkOf(p));
 }
 
 void PaintMark(QPainter &p, QPointF c, bool right)
@@ -160,85 +160,73 @@ void PaintMark(QPainter &p, QPointF c, bool right)
 
 void PaintNoteHead(QPainter &p, QPointF centre, double space, bool filled)
 {
-    p.save();
-    p.translate(centre);
-    p.rotate(-22);
-    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawEllipse(QPointF(0, 0), 0.62 * space, 0.43 * space);
-    if (!filled) {
-        p.setBrush(Qt::white);
-        p.drawEllipse(QPointF(0, 0), 0.44 * space, 0.2 * space);
-    }
-    p.restore();
+    PaintHead(p, filled ? 4 : 2, centre, space);
+}
+
+void PaintHead(QPainter &p, int value, QPointF centre, double space)
+{
+    const SmuflGlyph head = HeadGlyph(value);
+    fillGlyph(p, head, CentredGlyphOrigin(head, centre, space), space, inkOf(p));
 }
 
 void PaintFlag(QPainter &p, QPointF end, bool stemUp, double space)
 {
-    p.save();
-    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
-    const double d = stemUp ? 1.0 : -1.0;
-    QPainterPath flag(end);
-    flag.cubicTo(end + QPointF(0.2 * space, d * 0.9 * space), end + QPointF(1.3 * space, d * 1.2 * space),
-                 end + QPointF(0.8 * space, d * 2.6 * space));
-    flag.cubicTo(end + QPointF(1.0 * space, d * 1.6 * space), end + QPointF(0.4 * space, d * 1.3 * space),
-                 end + QPointF(0, d * 1.1 * space));
-    flag.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawPath(flag);
-    p.restore();
+    PaintFlagOfValue(p, end, stemUp, 8, space);
+}
+
+void PaintFlagOfValue(QPainter &p, QPointF stemEnd, bool stemUp, int value, double space)
+{
+    const SmuflGlyph flag = FlagGlyph(value, stemUp);
+    fillGlyph(p, flag, FlagGlyphOrigin(flag, stemEnd, stemUp, space), space, inkOf(p));
 }
 
 void PaintRest(QPainter &p, QPointF c, int ticks, double space)
 {
-    p.save();
-    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
-    p.setBrush(ink);
-    p.setPen(Qt::NoPen);
-    const int value = (ticks == 3 || ticks == 6 || ticks == 12) ? ticks * 2 / 3 : ticks;
-    if (value >= 16) {
-        p.drawRect(QRectF(c.x() - 0.6 * space, c.y() - space / 4, 1.2 * space, space / 2));
-    } else if (value >= 8) {
-        p.drawRect(QRectF(c.x() - 0.6 * space, c.y() - space / 4, 1.2 * space, space / 2));
-    } else if (value >= 4) {
-        // The quarter rest: a zigzag down and a hook at its foot.
-        QPainterPath z;
-        z.moveTo(c + QPointF(-0.35 * space, -1.5 * space));
-        z.lineTo(c + QPointF(0.35 * space, -0.6 * space));
-        z.lineTo(c + QPointF(-0.15 * space, 0.1 * space));
-        z.lineTo(c + QPointF(0.4 * space, 0.8 * space));
-        z.quadTo(c + QPointF(-0.5 * space, 0.6 * space), c + QPointF(0.05 * space, 1.5 * space));
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(ink, 0.22 * space, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPath(z);
-    } else {
-        // The eighth rest: a dot and a stroke down to the left.
-        p.drawEllipse(c + QPointF(-0.25 * space, -0.45 * space), 0.22 * space, 0.22 * space);
-        p.setPen(QPen(ink, 0.14 * space, Qt::SolidLine, Qt::RoundCap));
-        QPainterPath stroke(c + QPointF(-0.25 * space, -0.3 * space));
-        stroke.quadTo(c + QPointF(0.2 * space, -0.25 * space), c + QPointF(0.45 * space, -0.6 * space));
-        stroke.lineTo(c + QPointF(-0.05 * space, 1.0 * space));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(stroke);
-    }
-    p.restore();
+    PaintRestOfValue(p, c, RestValueOfTicks(ticks), space);
+}
+
+void PaintRestOfValue(QPainter &p, QPointF centre, int value, double space)
+{
+    const SmuflGlyph rest = RestGlyph(value);
+    fillGlyph(p, rest, RestGlyphOrigin(rest, centre, space), space, inkOf(p));
+}
+
+void PaintMultiBarRest(QPainter &p, double left, double right, double middleY, double topLineY, int bars, double space)
+{
+    const QColor ink = inkOf(p);
+    // The H: a thick bar on the middle line and an upright at each end, the
+    // font's own end pieces (their bar is as thick as the middle's).
+    const GlyphBox &l = MetricsOf(SmuflGlyph::RestHBarLeft).box;
+    const GlyphBox &r = MetricsOf(SmuflGlyph::RestHBarRight).box;
+    const GlyphBox &m = MetricsOf(SmuflGlyph::RestHBarMiddle).box;
+    fillGlyph(p, SmuflGlyph::RestHBarLeft, QPointF(left - l.left * space, middleY), space, ink);
+    fillGlyph(p, SmuflGlyph::RestHBarRight, QPointF(right - r.right * space, middleY), space, ink);
+    const double from = left + (l.right - l.left) * space, to = right - (r.right - r.left) * space;
+    if (to > from)
+        p.fillRect(QRectF(QPointF(from - 0.05 * space, middleY + m.top * space),
+                          QPointF(to + 0.05 * space, middleY + m.bottom * space)),
+                   ink);
+    // The number of bars over the staff, in the time signature's figures.
+    PaintTimeFigure(p, QPointF((left + right) / 2, topLineY - 1.5 * space), bars, space);
 }
 
 void PaintTimeFigure(QPainter &p, QPointF centre, int figure, double space)
 {
-    p.save();
-    QFont font(QStringLiteral("DejaVu Serif"));
-    font.setBold(true);
-    font.setPixelSize(int(std::lround(2.6 * space)));
-    p.setFont(font);
-    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
-    p.setPen(ink);
-    const QString text = QString::number(figure);
-    const QRectF ink2 = QFontMetricsF(font).tightBoundingRect(text);
-    p.drawText(centre - ink2.center(), text);
-    p.restore();
+    const QColor ink = inkOf(p);
+    for (const auto &[glyph, origin] : TimeFigureDigits(figure, centre, space))
+        fillGlyph(p, glyph, origin, space, ink);
+}
+
+void PaintTimeSymbol(QPainter &p, QPointF centre, bool cut, double space)
+{
+    const SmuflGlyph glyph = cut ? SmuflGlyph::TimeSigCutCommon : SmuflGlyph::TimeSigCommon;
+    fillGlyph(p, glyph, CentredGlyphOrigin(glyph, centre, space), space, inkOf(p));
+}
+
+void PaintAugmentationDot(QPainter &p, QPointF centre, double space)
+{
+    fillGlyph(p, SmuflGlyph::AugmentationDot, CentredGlyphOrigin(SmuflGlyph::AugmentationDot, centre, space), space,
+              inkOf(p));
 }
 
 void PaintTie(QPainter &p, QPointF from, QPointF to, bool above, double space)
