@@ -375,7 +375,8 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         });
         if (!clash)
             continue;
-        const QPointF by(2 * kHeadHalfWidth * sp, 0);
+        // A head's width less a stem's: the two voices' stems are one line.
+        const QPointF by(2 * StemFromCentre() * sp, 0);
         b.centre += by;
         for (QPointF &h : b.moreHeads)
             h += by;
@@ -429,7 +430,7 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         if (g.small) { // a grace note: stem up, short, with its own flags
             standOnFoot(g, true);
             g.stemUp = true;
-            const double x = g.centre.x() + kHeadHalfWidth * kGraceScale * sp;
+            const double x = g.centre.x() + StemFromCentre() * kGraceScale * sp;
             g.stemLine = QLineF(x, g.centre.y(), x, high.y() - StemSpacesOfFlags(flags) * kGraceScale * sp);
             g.flags = flags;
             continue;
@@ -444,7 +445,7 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         // the staff it reaches the middle line (not in a voice of two: there
         // it would cross the other voice).
         const QPointF tip = g.stemUp ? high : low;
-        const double x = g.centre.x() + (g.stemUp ? kHeadHalfWidth : -kHeadHalfWidth) * sp;
+        const double x = g.centre.x() + (g.stemUp ? StemFromCentre() : -StemFromCentre()) * sp;
         const double length = StemSpacesOfFlags(flags);
         double end = tip.y() + (g.stemUp ? -length : length) * sp;
         if (!inVoices(e))
@@ -508,7 +509,7 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
                     standOnFoot(n.glyphs[std::size_t(k)], b.up);
                 const double sign = b.up ? -1.0 : 1.0;
                 const auto stemX = [&](const SightGlyph &g) {
-                    return g.centre.x() + (b.up ? kHeadHalfWidth : -kHeadHalfWidth) * sp;
+                    return g.centre.x() + (b.up ? StemFromCentre() : -StemFromCentre()) * sp;
                 };
                 SightGlyph &first = n.glyphs[std::size_t(b.first)];
                 SightGlyph &last = n.glyphs[std::size_t(b.last)];

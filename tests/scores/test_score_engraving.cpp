@@ -5,6 +5,7 @@
 // pieces keeps the rules EngravingFaults checks.
 
 #include "practice/engravingcheck.h"
+#include "practice/glyphmetrics.h"
 #include "practice/sightnotation.h"
 #include "practice/sightsession.h"
 #include "scores/musicxml.h"
@@ -478,7 +479,7 @@ class TestScoreEngraving : public QObject
         QCOMPARE(a.column, b.column);
         QVERIFY(a.stemUp && !b.stemUp);
         const double sp = laid.layout.space();
-        QCOMPARE(std::abs(b.centre.x() - a.centre.x() - 1.24 * sp) < 0.01, beside);
+        QCOMPARE(std::abs(b.centre.x() - a.centre.x() - 2 * StemFromCentre() * sp) < 0.01, beside);
         if (beside)
             QVERIFY(std::abs(a.stemLine.x1() - b.stemLine.x1()) < 0.01);
         QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
