@@ -41,12 +41,13 @@ namespace
 
 void PaintOneStaff(QPainter &p, const StaffLayout &l, Clef clef)
 {
-    p.setPen(QPen(Qt::black, 1.4));
+    p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.staffLine * l.space())));
     for (int line = 0; line < 5; ++line)
         p.drawLine(QPointF(l.staffLeft(), l.lineY(clef, line)), QPointF(l.staffRight(), l.lineY(clef, line)));
     // Bar lines at both ends; the grand staff's left one joins its staves.
     const double top = l.lineY(l.grandStaff() ? Clef::Treble : clef, 4);
     const double bottom = l.lineY(l.grandStaff() ? Clef::Bass : clef, 0);
+    p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.thinBarline * l.space())));
     p.drawLine(QPointF(l.staffLeft(), top), QPointF(l.staffLeft(), bottom));
     p.drawLine(QPointF(l.staffRight(), l.lineY(clef, 4)), QPointF(l.staffRight(), l.lineY(clef, 0)));
     PaintClef(p, clef, l.clefOrigin(clef), l.space());
@@ -69,7 +70,7 @@ void PaintStaves(QPainter &p, const StaffLayout &l)
     for (const StaffLayout::SignatureSign &s : l.signature())
         PaintSign(p, s.sign, s.centre, space);
 
-    p.setPen(QPen(Qt::black, 1.4));
+    p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.thinBarline * space)));
     const double top = l.lineY(l.staves().front(), 4);
     const double bottom = l.lineY(l.staves().back(), 0);
     for (double x : l.barLineXs())
@@ -79,7 +80,7 @@ void PaintStaves(QPainter &p, const StaffLayout &l)
 void PaintQuestionNotes(QPainter &p, const StaffLayout &l)
 {
     const double space = l.space();
-    p.setPen(QPen(Qt::black, std::max(1.4, 0.09 * space)));
+    p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.legerLine * space)));
     for (const StaffLayout::LedgerLine &line : l.ledgerLines())
         p.drawLine(QPointF(line.left, line.y), QPointF(line.right, line.y));
     for (const StaffLayout::DrawnNote &d : l.drawnNotes()) {
@@ -108,12 +109,12 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
         PaintTimeFigure(p, t.lower, line.time.unit, space);
     }
     // The double bar at the end.
-    p.setPen(QPen(Qt::black, 1.2));
+    p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.thinBarline * space)));
     p.drawLine(QPointF(n.finalBarX - 0.7 * space, top), QPointF(n.finalBarX - 0.7 * space, bottom));
-    p.setPen(QPen(Qt::black, 0.45 * space));
+    p.setPen(QPen(Qt::black, kEngraving.thickBarline * space));
     p.drawLine(QPointF(n.finalBarX - 0.2 * space, top), QPointF(n.finalBarX - 0.2 * space, bottom));
 
-    p.setPen(QPen(Qt::black, std::max(1.4, 0.09 * space)));
+    p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.legerLine * space)));
     for (const StaffLayout::LedgerLine &ledger : l.ledgerLines())
         if (!HiddenColumnAt(l, &n, look.hiddenEvents, (ledger.left + ledger.right) / 2))
             p.drawLine(QPointF(ledger.left, ledger.y), QPointF(ledger.right, ledger.y));
@@ -152,7 +153,7 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
                 PaintNoteHead(p, head, size, g.head == SightGlyph::Head::Filled);
         }
         if (g.stem) {
-            p.setPen(QPen(ink, std::max(g.small ? 0.9 : 1.2, 0.1 * size)));
+            p.setPen(QPen(ink, std::max(0.9, kEngraving.stem * size)));
             p.drawLine(g.stemLine);
             p.setPen(Qt::NoPen);
             // Each further flag a little nearer the head.
