@@ -19,7 +19,6 @@ const QColor kMarkRed(255, 0, 0);
 // four spaces), and its outlines scaled down: unhinted, so that a glyph's
 // shape is the same at every staff size and on a page.
 constexpr double kPixelsPerSpace = 100;
-constexpr double kBraceWidthShare = 0.75;
 
 // The font, read once from the resource on the first glyph painted, and its
 // outlines in spaces with the glyph's origin at 0, kept as they are asked
@@ -123,12 +122,12 @@ void PaintCourtesySign(QPainter &p, SmuflGlyph sign, QPointF centre, double spac
 
 void PaintBrace(QPainter &p, double x, double top, double bottom)
 {
-    // The brace glyph is one staff high (four spaces at its em); stretched
-    // to the staves, and widened a quarter less than it is lengthened, as
-    // engravers draw a system's brace: at full width it reads as a bracket.
+    // The brace glyph is one staff high (four spaces at its em), scaled to
+    // the staves whole: at 11 spaces a grand staff's brace is 0.9 spaces
+    // wide, as bold as MuseScore's beside it (narrower, it reads as a line).
     const GlyphBox &b = MetricsOf(SmuflGlyph::Brace).box;
     const double yScale = (bottom - top) / (b.bottom - b.top);
-    const double xScale = yScale * kBraceWidthShare;
+    const double xScale = yScale;
     QTransform t;
     t.translate(x - b.right * xScale, bottom);
     t.scale(xScale, yScale);

@@ -198,7 +198,7 @@ void TestMusicGlyphs::paintedInkIsTheMeasuredInk_data()
     QTest::newRow("time figure 4") << 13 << QRectF(c.x() - 0.86 * s, c.y() - 1.004 * s, 1.72 * s, 2.004 * s);
     QTest::newRow("time figure 12") << 14 << QRectF(c.x() - 1.4 * s, c.y() - 1.016 * s, 2.8 * s, 2.044 * s);
     QTest::newRow("common time") << 15 << QRectF(c.x() - 0.838 * s, c.y() - 1.004 * s, 1.676 * s, 2.0 * s);
-    QTest::newRow("brace") << 16 << QRectF(QPointF(40 - 0.32 * 0.75 * 198 / 3.988, 50), QPointF(40, 248));
+    QTest::newRow("brace") << 16 << QRectF(QPointF(40 - 0.32 * 198 / 3.988, 50), QPointF(40, 248));
     QTest::newRow("multi-bar rest") << 17 << QRectF(QPointF(100, 150 - 1.08 * s), QPointF(300, 150 + 1.048 * s));
 }
 
