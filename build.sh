@@ -125,6 +125,7 @@ case "${1:-run}" in
     ./build/bench/quorvane_bench
     ./build/bench/quorvane_history_bench
     ./build/bench/quorvane_score_bench
+    QT_QPA_PLATFORM=offscreen ./build/bench/quorvane_glyph_bench
     ./build/bench/quorvane_listening_bench
     ./build/quorvane_sight_bench
     ;;
