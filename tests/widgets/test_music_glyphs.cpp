@@ -6,7 +6,11 @@
 
 #include "practice/glyphmetrics.h"
 #include "practice/stafflayout.h"
+#include "scores/musicxml.h"
+#include "scores/scorelines.h"
 #include "widgets/notationglyphs.h"
+
+#include <QFile>
 
 #include <QImage>
 #include <QPainter>
@@ -52,6 +56,7 @@ class TestMusicGlyphs : public QObject
     void paintedInkIsTheMeasuredInk_data();
     void paintedInkIsTheMeasuredInk();
     void layoutMeasuresTheFontsClefsAndSigns();
+    void laidOutStemsStandOnTheirHeadsAnchors();
 };
 
 void TestMusicGlyphs::everyGlyphIsWhereTheTableSays()
@@ -309,6 +314,39 @@ void TestMusicGlyphs::layoutMeasuresTheFontsClefsAndSigns()
         QVERIFY(std::abs(outline.left() - measured.left()) < 0.5 && std::abs(outline.right() - measured.right()) < 0.5);
         QVERIFY(std::abs(outline.top() - measured.top()) < 0.5 && std::abs(outline.bottom() - measured.bottom()) < 0.5);
     }
+}
+
+void TestMusicGlyphs::laidOutStemsStandOnTheirHeadsAnchors()
+{
+    // Every stem of the pieces exported by MuseScore 3 (16ths to halves,
+    // chords, two voices, grace notes, both staves) stands where the font's
+    // head wants it: its middle half a stem inside the head's edge, on the
+    // side its direction says.
+    int stems = 0;
+    for (const char *piece : {"etude", "duet", "song"}) {
+        QFile file(QStringLiteral(QV_SCORE_PIECES "/%1.musicxml").arg(QLatin1String(piece)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const ScoreLoad load = ReadMusicXml(file.readAll(), QStringLiteral("t"));
+        QVERIFY(load.score);
+        for (const ScorePart &part : load.score->parts)
+            for (const ScoreLine &line : ScoreLines(part, {})) {
+                const LaidOutLine laid = LayOutScoreLine(line);
+                for (const SightGlyph &g : laid.notation.glyphs) {
+                    if (!g.stem)
+                        continue;
+                    const double s = laid.layout.space() * (g.small ? kGraceScale : 1.0);
+                    const QPointF foot = StemFoot(HeadGlyph(g.value), g.centre, g.stemUp, s);
+                    QVERIFY2(std::abs(g.stemLine.x1() - foot.x()) < 0.01 && std::abs(g.stemLine.x2() - foot.x()) < 0.01,
+                             qPrintable(QStringLiteral("%1, event %2: stem at %3, the head's anchor at %4")
+                                            .arg(QLatin1String(piece))
+                                            .arg(g.event)
+                                            .arg(g.stemLine.x1())
+                                            .arg(foot.x())));
+                    ++stems;
+                }
+            }
+    }
+    QVERIFY(stems > 50); // 77 in these pieces: the loop did see them
 }
 
 QTEST_MAIN(TestMusicGlyphs)
