@@ -85,7 +85,8 @@ DEFAULTS = [
 
 # Anchors the layout reads, by their field in GlyphMetrics.
 ANCHORS = [("stemUpSE", "stemUpSE"), ("stemDownNW", "stemDownNW"), ("stemUpNW", "stemUpNW"),
-           ("stemDownSW", "stemDownSW")]
+           ("stemDownSW", "stemDownSW"), ("graceSlashSW", "graceNoteSlashSW"),
+           ("graceSlashNW", "graceNoteSlashNW")]
 
 
 def number(v):
@@ -115,20 +116,17 @@ def main():
     out.append("namespace")
     out.append("{")
     out.append("")
-    out.append("// Code point, box (left, top, right, bottom), then stemUpSE, stemDownNW,")
-    out.append("// stemUpNW, stemDownSW where the font gives them.")
+    out.append("// Code point, box (left, top, right, bottom), and the anchors the font gives.")
     out.append("constexpr GlyphMetrics kGlyphs[] = {")
     for enum, name, code in GLYPHS:
         box = boxes[name]
         sw, ne = box["bBoxSW"], box["bBoxNE"]
-        fields = "SmuflGlyph::%s, {%s, %s, %s, %s}" % (enum, number(sw[0]), number(-ne[1]), number(ne[0]),
-                                                        number(-sw[1]))
+        fields = ".glyph = SmuflGlyph::%s, .box = {%s, %s, %s, %s}" % (enum, number(sw[0]), number(-ne[1]),
+                                                                      number(ne[0]), number(-sw[1]))
         a = anchors.get(name, {})
         for field, key in ANCHORS:
             if key in a:
-                fields += ", true, %s" % point(a[key])
-            else:
-                fields += ", false, {}"
+                fields += ", .has%s = true, .%s = %s" % (field[0].upper() + field[1:], field, point(a[key]))
         out.append("    {%s}, // %s" % (fields, name))
     out.append("};")
     out.append("")

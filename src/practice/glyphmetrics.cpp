@@ -228,3 +228,16 @@ double StemFromCentre()
 {
     return StemFoot(SmuflGlyph::NoteheadBlack, QPointF(0, 0), true, 1.0).x();
 }
+
+SmuflGlyph GraceSlashGlyph(bool stemUp)
+{
+    return stemUp ? SmuflGlyph::GraceNoteSlashStemUp : SmuflGlyph::GraceNoteSlashStemDown;
+}
+
+QPointF GraceSlashOrigin(QPointF stemEnd, bool stemUp, double space)
+{
+    const SmuflGlyph flag = FlagGlyph(8, stemUp);
+    const GlyphMetrics &m = MetricsOf(flag);
+    const GlyphPoint anchor = stemUp ? m.graceSlashSW : m.graceSlashNW;
+    return FlagGlyphOrigin(flag, stemEnd, stemUp, space) + QPointF(anchor.x * space, anchor.y * space);
+}

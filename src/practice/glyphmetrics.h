@@ -95,18 +95,24 @@ struct GlyphBox {
 
 struct GlyphMetrics {
     SmuflGlyph glyph = SmuflGlyph::Brace;
-    GlyphBox box;
+    GlyphBox box{};
     // A head's stem anchors (an up stem's right edge, a down stem's left
     // edge, each where the stem meets the head) and a flag's (where the stem
     // it hangs from ends).
     bool hasStemUpSE = false;
-    GlyphPoint stemUpSE;
+    GlyphPoint stemUpSE{};
     bool hasStemDownNW = false;
-    GlyphPoint stemDownNW;
+    GlyphPoint stemDownNW{};
     bool hasStemUpNW = false;
-    GlyphPoint stemUpNW;
+    GlyphPoint stemUpNW{};
     bool hasStemDownSW = false;
-    GlyphPoint stemDownSW;
+    GlyphPoint stemDownSW{};
+    // An eighth flag's: where an acciaccatura's slash starts (an up flag's
+    // lower left, a down flag's upper left).
+    bool hasGraceSlashSW = false;
+    GlyphPoint graceSlashSW{};
+    bool hasGraceSlashNW = false;
+    GlyphPoint graceSlashNW{};
 };
 
 // The row of `glyph`.
@@ -186,3 +192,9 @@ std::vector<std::pair<SmuflGlyph, QPointF>> TimeFigureDigits(int figure, QPointF
 // From a head's centre to its stem's middle, in spaces (the same either
 // side): the font's anchor less half the stem.
 double StemFromCentre();
+
+// An acciaccatura's slash (SmuflGlyph::GraceNoteSlashStemUp or ...Down) on
+// the eighth flag of a stem whose middle ends at `stemEnd`: its origin at the
+// flag's slash anchor, so it crosses the stem and the flag.
+SmuflGlyph GraceSlashGlyph(bool stemUp);
+QPointF GraceSlashOrigin(QPointF stemEnd, bool stemUp, double space);

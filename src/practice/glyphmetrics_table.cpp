@@ -9,272 +9,108 @@
 namespace
 {
 
-// Code point, box (left, top, right, bottom), then stemUpSE, stemDownNW,
-// stemUpNW, stemDownSW where the font gives them.
+// Code point, box (left, top, right, bottom), and the anchors the font gives.
 constexpr GlyphMetrics kGlyphs[] = {
-    {SmuflGlyph::Brace, {0.008, -3.988, 0.328, 0}, false, {}, false, {}, false, {}, false, {}},        // brace
-    {SmuflGlyph::GClef, {0, -4.392, 2.684, 2.632}, false, {}, false, {}, false, {}, false, {}},        // gClef
-    {SmuflGlyph::GClef8vb, {0, -4.392, 2.684, 3.512}, false, {}, false, {}, false, {}, false, {}},     // gClef8vb
-    {SmuflGlyph::GClef8va, {0, -5.28, 2.684, 2.632}, false, {}, false, {}, false, {}, false, {}},      // gClef8va
-    {SmuflGlyph::CClef, {0, -2.024, 2.796, 2.024}, false, {}, false, {}, false, {}, false, {}},        // cClef
-    {SmuflGlyph::FClef, {-0.02, -1.048, 2.736, 2.54}, false, {}, false, {}, false, {}, false, {}},     // fClef
-    {SmuflGlyph::FClef8vb, {-0.02, -1.048, 2.736, 2.976}, false, {}, false, {}, false, {}, false, {}}, // fClef8vb
-    {SmuflGlyph::TimeSig0, {0.08, -1.004, 1.8, 1}, false, {}, false, {}, false, {}, false, {}},        // timeSig0
-    {SmuflGlyph::TimeSig1, {0.08, -1.004, 1.256, 1}, false, {}, false, {}, false, {}, false, {}},      // timeSig1
-    {SmuflGlyph::TimeSig2, {0.08, -1.016, 1.704, 1.028}, false, {}, false, {}, false, {}, false, {}},  // timeSig2
-    {SmuflGlyph::TimeSig3, {0.08, -0.996, 1.604, 1.004}, false, {}, false, {}, false, {}, false, {}},  // timeSig3
-    {SmuflGlyph::TimeSig4, {0.08, -1.004, 1.8, 1}, false, {}, false, {}, false, {}, false, {}},        // timeSig4
-    {SmuflGlyph::TimeSig5, {0.08, -0.984, 1.532, 1.004}, false, {}, false, {}, false, {}, false, {}},  // timeSig5
-    {SmuflGlyph::TimeSig6, {0.08, -1.004, 1.656, 0.996}, false, {}, false, {}, false, {}, false, {}},  // timeSig6
-    {SmuflGlyph::TimeSig7, {0.08, -0.996, 1.684, 1}, false, {}, false, {}, false, {}, false, {}},      // timeSig7
-    {SmuflGlyph::TimeSig8, {0.08, -1.036, 1.664, 1.036}, false, {}, false, {}, false, {}, false, {}},  // timeSig8
-    {SmuflGlyph::TimeSig9, {0.08, -1.004, 1.656, 0.996}, false, {}, false, {}, false, {}, false, {}},  // timeSig9
-    {SmuflGlyph::TimeSigCommon,
-     {0.02, -1.004, 1.696, 0.996},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {}}, // timeSigCommon
-    {SmuflGlyph::TimeSigCutCommon,
-     {0, -1.444, 1.672, 1.436},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {}}, // timeSigCutCommon
-    {SmuflGlyph::NoteheadDoubleWhole,
-     {0, -0.62, 2.396, 0.62},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {}}, // noteheadDoubleWhole
-    {SmuflGlyph::NoteheadWhole, {0, -0.5, 1.688, 0.5}, false, {}, false, {}, false, {}, false, {}}, // noteheadWhole
-    {SmuflGlyph::NoteheadHalf,
-     {0, -0.5, 1.18, 0.5},
-     true,
-     {1.18, -0.168},
-     true,
-     {0, 0.168},
-     false,
-     {},
-     false,
-     {}}, // noteheadHalf
-    {SmuflGlyph::NoteheadBlack,
-     {0, -0.5, 1.18, 0.5},
-     true,
-     {1.18, -0.168},
-     true,
-     {0, 0.168},
-     false,
-     {},
-     false,
-     {}},                                                                                           // noteheadBlack
-    {SmuflGlyph::AugmentationDot, {0, -0.2, 0.4, 0.2}, false, {}, false, {}, false, {}, false, {}}, // augmentationDot
-    {SmuflGlyph::Flag8thUp, {0, -0.0352, 1.056, 3.2408}, false, {}, false, {}, true, {0, 0.04}, false, {}}, // flag8thUp
-    {SmuflGlyph::Flag8thDown,
-     {0, -3.2329, 1.224, 0.0576},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     true,
-     {0, -0.132}}, // flag8thDown
-    {SmuflGlyph::Flag16thUp,
-     {0, -0.008, 1.116, 3.252},
-     false,
-     {},
-     false,
-     {},
-     true,
-     {0, 0.088},
-     false,
-     {}}, // flag16thUp
-    {SmuflGlyph::Flag16thDown,
-     {0, -3.248, 1.1636, 0.036},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     true,
-     {0, -0.128}}, // flag16thDown
-    {SmuflGlyph::Flag32ndUp,
-     {0, -0.596, 1.044, 3.248},
-     false,
-     {},
-     false,
-     {},
-     true,
-     {0, -0.376},
-     false,
-     {}}, // flag32ndUp
-    {SmuflGlyph::Flag32ndDown,
-     {0, -3.248, 1.092, 0.6875},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     true,
-     {0, 0.448}}, // flag32ndDown
-    {SmuflGlyph::Flag64thUp,
-     {0, -1.3871, 1.044, 3.248},
-     false,
-     {},
-     false,
-     {},
-     true,
-     {0, -1.172},
-     false,
-     {}}, // flag64thUp
-    {SmuflGlyph::Flag64thDown,
-     {0, -3.248, 1.092, 1.504},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     true,
-     {0, 1.244}}, // flag64thDown
-    {SmuflGlyph::Flag128thUp,
-     {0, -2.132, 1.044, 3.248},
-     false,
-     {},
-     false,
-     {},
-     true,
-     {0, -1.9},
-     false,
-     {}}, // flag128thUp
-    {SmuflGlyph::Flag128thDown,
-     {0, -3.248, 1.092, 2.32},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     true,
-     {0, 2.076}},                                                                                      // flag128thDown
-    {SmuflGlyph::AccidentalFlat, {0, -1.756, 0.904, 0.7}, false, {}, false, {}, false, {}, false, {}}, // accidentalFlat
-    {SmuflGlyph::AccidentalNatural,
-     {0, -1.364, 0.672, 1.34},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {}}, // accidentalNatural
-    {SmuflGlyph::AccidentalSharp,
-     {0, -1.4, 0.996, 1.392},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {}}, // accidentalSharp
-    {SmuflGlyph::AccidentalDoubleSharp,
-     {0, -0.508, 0.988, 0.5},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {}}, // accidentalDoubleSharp
-    {SmuflGlyph::AccidentalDoubleFlat,
-     {0, -1.748, 1.644, 0.7},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {}}, // accidentalDoubleFlat
-    {SmuflGlyph::AccidentalParensLeft,
-     {0, -0.988, 0.564, 0.992},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {}}, // accidentalParensLeft
-    {SmuflGlyph::AccidentalParensRight,
-     {0, -0.988, 0.564, 0.992},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {}},                                                                                       // accidentalParensRight
-    {SmuflGlyph::RestDoubleWhole, {0, -1, 0.5, 0}, false, {}, false, {}, false, {}, false, {}}, // restDoubleWhole
-    {SmuflGlyph::RestWhole, {0, -0.036, 1.128, 0.54}, false, {}, false, {}, false, {}, false, {}},     // restWhole
-    {SmuflGlyph::RestHalf, {0, -0.568, 1.128, 0.008}, false, {}, false, {}, false, {}, false, {}},     // restHalf
-    {SmuflGlyph::RestQuarter, {0.004, -1.492, 1.08, 1.5}, false, {}, false, {}, false, {}, false, {}}, // restQuarter
-    {SmuflGlyph::Rest8th, {0, -0.696, 0.988, 1.004}, false, {}, false, {}, false, {}, false, {}},      // rest8th
-    {SmuflGlyph::Rest16th, {0, -0.716, 1.28, 2}, false, {}, false, {}, false, {}, false, {}},          // rest16th
-    {SmuflGlyph::Rest32nd, {0, -1.704, 1.452, 2}, false, {}, false, {}, false, {}, false, {}},         // rest32nd
-    {SmuflGlyph::Rest64th, {0, -1.72, 1.692, 3.012}, false, {}, false, {}, false, {}, false, {}},      // rest64th
-    {SmuflGlyph::Rest128th, {0, -2.756, 1.94, 3}, false, {}, false, {}, false, {}, false, {}},         // rest128th
-    {SmuflGlyph::RestHBar, {0, -1.044, 3.128, 1.084}, false, {}, false, {}, false, {}, false, {}},     // restHBar
-    {SmuflGlyph::RestHBarLeft, {0, -1.048, 1.5, 1.08}, false, {}, false, {}, false, {}, false, {}},    // restHBarLeft
-    {SmuflGlyph::RestHBarMiddle,
-     {-0.108, -0.384, 1.42, 0.416},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {}},                                                                                            // restHBarMiddle
-    {SmuflGlyph::RestHBarRight, {0, -1.048, 1.5, 1.08}, false, {}, false, {}, false, {}, false, {}}, // restHBarRight
-    {SmuflGlyph::GraceNoteSlashStemUp,
-     {0, -1.604, 2.02, 0},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {}}, // graceNoteSlashStemUp
-    {SmuflGlyph::GraceNoteSlashStemDown,
-     {0, 0, 2.02, 1.604},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {},
-     false,
-     {}}, // graceNoteSlashStemDown
+    {.glyph = SmuflGlyph::Brace, .box = {0.008, -3.988, 0.328, 0}},             // brace
+    {.glyph = SmuflGlyph::GClef, .box = {0, -4.392, 2.684, 2.632}},             // gClef
+    {.glyph = SmuflGlyph::GClef8vb, .box = {0, -4.392, 2.684, 3.512}},          // gClef8vb
+    {.glyph = SmuflGlyph::GClef8va, .box = {0, -5.28, 2.684, 2.632}},           // gClef8va
+    {.glyph = SmuflGlyph::CClef, .box = {0, -2.024, 2.796, 2.024}},             // cClef
+    {.glyph = SmuflGlyph::FClef, .box = {-0.02, -1.048, 2.736, 2.54}},          // fClef
+    {.glyph = SmuflGlyph::FClef8vb, .box = {-0.02, -1.048, 2.736, 2.976}},      // fClef8vb
+    {.glyph = SmuflGlyph::TimeSig0, .box = {0.08, -1.004, 1.8, 1}},             // timeSig0
+    {.glyph = SmuflGlyph::TimeSig1, .box = {0.08, -1.004, 1.256, 1}},           // timeSig1
+    {.glyph = SmuflGlyph::TimeSig2, .box = {0.08, -1.016, 1.704, 1.028}},       // timeSig2
+    {.glyph = SmuflGlyph::TimeSig3, .box = {0.08, -0.996, 1.604, 1.004}},       // timeSig3
+    {.glyph = SmuflGlyph::TimeSig4, .box = {0.08, -1.004, 1.8, 1}},             // timeSig4
+    {.glyph = SmuflGlyph::TimeSig5, .box = {0.08, -0.984, 1.532, 1.004}},       // timeSig5
+    {.glyph = SmuflGlyph::TimeSig6, .box = {0.08, -1.004, 1.656, 0.996}},       // timeSig6
+    {.glyph = SmuflGlyph::TimeSig7, .box = {0.08, -0.996, 1.684, 1}},           // timeSig7
+    {.glyph = SmuflGlyph::TimeSig8, .box = {0.08, -1.036, 1.664, 1.036}},       // timeSig8
+    {.glyph = SmuflGlyph::TimeSig9, .box = {0.08, -1.004, 1.656, 0.996}},       // timeSig9
+    {.glyph = SmuflGlyph::TimeSigCommon, .box = {0.02, -1.004, 1.696, 0.996}},  // timeSigCommon
+    {.glyph = SmuflGlyph::TimeSigCutCommon, .box = {0, -1.444, 1.672, 1.436}},  // timeSigCutCommon
+    {.glyph = SmuflGlyph::NoteheadDoubleWhole, .box = {0, -0.62, 2.396, 0.62}}, // noteheadDoubleWhole
+    {.glyph = SmuflGlyph::NoteheadWhole, .box = {0, -0.5, 1.688, 0.5}},         // noteheadWhole
+    {.glyph = SmuflGlyph::NoteheadHalf,
+     .box = {0, -0.5, 1.18, 0.5},
+     .hasStemUpSE = true,
+     .stemUpSE = {1.18, -0.168},
+     .hasStemDownNW = true,
+     .stemDownNW = {0, 0.168}}, // noteheadHalf
+    {.glyph = SmuflGlyph::NoteheadBlack,
+     .box = {0, -0.5, 1.18, 0.5},
+     .hasStemUpSE = true,
+     .stemUpSE = {1.18, -0.168},
+     .hasStemDownNW = true,
+     .stemDownNW = {0, 0.168}},                                         // noteheadBlack
+    {.glyph = SmuflGlyph::AugmentationDot, .box = {0, -0.2, 0.4, 0.2}}, // augmentationDot
+    {.glyph = SmuflGlyph::Flag8thUp,
+     .box = {0, -0.0352, 1.056, 3.2408},
+     .hasStemUpNW = true,
+     .stemUpNW = {0, 0.04},
+     .hasGraceSlashSW = true,
+     .graceSlashSW = {-0.644, 2.456}}, // flag8thUp
+    {.glyph = SmuflGlyph::Flag8thDown,
+     .box = {0, -3.2329, 1.224, 0.0576},
+     .hasStemDownSW = true,
+     .stemDownSW = {0, -0.132},
+     .hasGraceSlashNW = true,
+     .graceSlashNW = {-0.596, -2.168}}, // flag8thDown
+    {.glyph = SmuflGlyph::Flag16thUp,
+     .box = {0, -0.008, 1.116, 3.252},
+     .hasStemUpNW = true,
+     .stemUpNW = {0, 0.088}}, // flag16thUp
+    {.glyph = SmuflGlyph::Flag16thDown,
+     .box = {0, -3.248, 1.1636, 0.036},
+     .hasStemDownSW = true,
+     .stemDownSW = {0, -0.128}}, // flag16thDown
+    {.glyph = SmuflGlyph::Flag32ndUp,
+     .box = {0, -0.596, 1.044, 3.248},
+     .hasStemUpNW = true,
+     .stemUpNW = {0, -0.376}}, // flag32ndUp
+    {.glyph = SmuflGlyph::Flag32ndDown,
+     .box = {0, -3.248, 1.092, 0.6875},
+     .hasStemDownSW = true,
+     .stemDownSW = {0, 0.448}}, // flag32ndDown
+    {.glyph = SmuflGlyph::Flag64thUp,
+     .box = {0, -1.3871, 1.044, 3.248},
+     .hasStemUpNW = true,
+     .stemUpNW = {0, -1.172}}, // flag64thUp
+    {.glyph = SmuflGlyph::Flag64thDown,
+     .box = {0, -3.248, 1.092, 1.504},
+     .hasStemDownSW = true,
+     .stemDownSW = {0, 1.244}}, // flag64thDown
+    {.glyph = SmuflGlyph::Flag128thUp,
+     .box = {0, -2.132, 1.044, 3.248},
+     .hasStemUpNW = true,
+     .stemUpNW = {0, -1.9}}, // flag128thUp
+    {.glyph = SmuflGlyph::Flag128thDown,
+     .box = {0, -3.248, 1.092, 2.32},
+     .hasStemDownSW = true,
+     .stemDownSW = {0, 2.076}},                                                     // flag128thDown
+    {.glyph = SmuflGlyph::AccidentalFlat, .box = {0, -1.756, 0.904, 0.7}},          // accidentalFlat
+    {.glyph = SmuflGlyph::AccidentalNatural, .box = {0, -1.364, 0.672, 1.34}},      // accidentalNatural
+    {.glyph = SmuflGlyph::AccidentalSharp, .box = {0, -1.4, 0.996, 1.392}},         // accidentalSharp
+    {.glyph = SmuflGlyph::AccidentalDoubleSharp, .box = {0, -0.508, 0.988, 0.5}},   // accidentalDoubleSharp
+    {.glyph = SmuflGlyph::AccidentalDoubleFlat, .box = {0, -1.748, 1.644, 0.7}},    // accidentalDoubleFlat
+    {.glyph = SmuflGlyph::AccidentalParensLeft, .box = {0, -0.988, 0.564, 0.992}},  // accidentalParensLeft
+    {.glyph = SmuflGlyph::AccidentalParensRight, .box = {0, -0.988, 0.564, 0.992}}, // accidentalParensRight
+    {.glyph = SmuflGlyph::RestDoubleWhole, .box = {0, -1, 0.5, 0}},                 // restDoubleWhole
+    {.glyph = SmuflGlyph::RestWhole, .box = {0, -0.036, 1.128, 0.54}},              // restWhole
+    {.glyph = SmuflGlyph::RestHalf, .box = {0, -0.568, 1.128, 0.008}},              // restHalf
+    {.glyph = SmuflGlyph::RestQuarter, .box = {0.004, -1.492, 1.08, 1.5}},          // restQuarter
+    {.glyph = SmuflGlyph::Rest8th, .box = {0, -0.696, 0.988, 1.004}},               // rest8th
+    {.glyph = SmuflGlyph::Rest16th, .box = {0, -0.716, 1.28, 2}},                   // rest16th
+    {.glyph = SmuflGlyph::Rest32nd, .box = {0, -1.704, 1.452, 2}},                  // rest32nd
+    {.glyph = SmuflGlyph::Rest64th, .box = {0, -1.72, 1.692, 3.012}},               // rest64th
+    {.glyph = SmuflGlyph::Rest128th, .box = {0, -2.756, 1.94, 3}},                  // rest128th
+    {.glyph = SmuflGlyph::RestHBar, .box = {0, -1.044, 3.128, 1.084}},              // restHBar
+    {.glyph = SmuflGlyph::RestHBarLeft, .box = {0, -1.048, 1.5, 1.08}},             // restHBarLeft
+    {.glyph = SmuflGlyph::RestHBarMiddle, .box = {-0.108, -0.384, 1.42, 0.416}},    // restHBarMiddle
+    {.glyph = SmuflGlyph::RestHBarRight, .box = {0, -1.048, 1.5, 1.08}},            // restHBarRight
+    {.glyph = SmuflGlyph::GraceNoteSlashStemUp, .box = {0, -1.604, 2.02, 0}},       // graceNoteSlashStemUp
+    {.glyph = SmuflGlyph::GraceNoteSlashStemDown, .box = {0, 0, 2.02, 1.604}},      // graceNoteSlashStemDown
 };
 
 } // namespace

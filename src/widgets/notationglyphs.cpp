@@ -222,6 +222,11 @@ void PaintTimeSymbol(QPainter &p, QPointF centre, bool cut, double space)
     fillGlyph(p, glyph, CentredGlyphOrigin(glyph, centre, space), space, inkOf(p));
 }
 
+void PaintGraceSlash(QPainter &p, QPointF stemEnd, bool stemUp, double space)
+{
+    fillGlyph(p, GraceSlashGlyph(stemUp), GraceSlashOrigin(stemEnd, stemUp, space), space, inkOf(p));
+}
+
 void PaintAugmentationDot(QPainter &p, QPointF centre, double space)
 {
     fillGlyph(p, SmuflGlyph::AugmentationDot, CentredGlyphOrigin(SmuflGlyph::AugmentationDot, centre, space), space,

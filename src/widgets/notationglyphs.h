@@ -73,6 +73,8 @@ void PaintMultiBarRest(QPainter &p, double left, double right, double middleY, d
 void PaintTimeFigure(QPainter &p, QPointF centre, int figure, double space);
 // Common time (C) or cut time centred on `centre` (the middle line).
 void PaintTimeSymbol(QPainter &p, QPointF centre, bool cut, double space);
+// An acciaccatura's slash across the eighth flag on the stem ending at `stemEnd`.
+void PaintGraceSlash(QPainter &p, QPointF stemEnd, bool stemUp, double space);
 // A dot centred on `centre`.
 void PaintAugmentationDot(QPainter &p, QPointF centre, double space);
 // A tie from one head to the next, above or below them.

@@ -51,6 +51,7 @@ class TestMusicGlyphs : public QObject
     void everyGlyphIsWhereTheTableSays();
     void stemsMeetTheHeadsAnchors();
     void flagsHangFromTheStemsEnd();
+    void graceSlashCrossesStemAndFlag();
     void glyphsByValue_data();
     void glyphsByValue();
     void paintedInkIsTheMeasuredInk_data();
@@ -129,6 +130,26 @@ void TestMusicGlyphs::flagsHangFromTheStemsEnd()
             // (the font lets a down flag's root reach a quarter space past the end).
             QVERIFY2(up ? box.top() > end.y() - 0.3 * kSpace : box.bottom() < end.y() + 0.3 * kSpace, qPrintable(what));
         }
+}
+
+void TestMusicGlyphs::graceSlashCrossesStemAndFlag()
+{
+    // The slash of an acciaccatura crosses its stem below (up) or above
+    // (down) the stem's end, within a stem's length, and the flag.
+    for (bool up : {true, false}) {
+        const QPointF end(200, 150);
+        const QPainterPath slash = GlyphPath(GraceSlashGlyph(up), GraceSlashOrigin(end, up, kSpace), kSpace);
+        const double stem = kEngraving.stem * kSpace;
+        const QRectF stemInk = up ? QRectF(end.x() - stem / 2, end.y(), stem, 3.5 * kSpace)
+                                  : QRectF(end.x() - stem / 2, end.y() - 3.5 * kSpace, stem, 3.5 * kSpace);
+        QVERIFY(slash.intersects(stemInk));
+        const SmuflGlyph flag = FlagGlyph(8, up);
+        const QPainterPath flagInk = GlyphPath(flag, FlagGlyphOrigin(flag, end, up, kSpace), kSpace);
+        QVERIFY(slash.intersects(flagInk));
+        const QRectF box = slash.boundingRect();
+        QVERIFY(box.left() < end.x() - 0.3 * kSpace && box.right() > end.x() + 0.8 * kSpace);
+        QVERIFY(up ? box.top() > end.y() : box.bottom() < end.y());
+    }
 }
 
 void TestMusicGlyphs::glyphsByValue_data()
