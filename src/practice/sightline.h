@@ -56,12 +56,20 @@ struct RhythmChoice {
     bool operator==(const RhythmChoice &) const = default;
 };
 
+// "双手" "右手" "左手": which hands of a two-hand line are asked.
+enum class SightHands { Both, Right, Left };
+
 struct SightSettings {
     TimeSignature time;
     RhythmChoice rhythm;
     int largestInterval = 2; // "最大音程": 2 a second .. 8 an octave
     int tempo = 60;          // "速度": counted beats per minute, 40..160
     int bars = 4;            // 2 or 4
+    // Where a generated line is written, kept when another level is chosen:
+    // on the grand staff the hands asked, on one staff its clef ("高音谱号",
+    // "低音谱号"; none: the main window's).
+    SightHands hands = SightHands::Both;
+    std::optional<Clef> clef;
     bool operator==(const SightSettings &) const = default;
 };
 
@@ -119,6 +127,9 @@ struct SightEvent {
     // A rest filling its whole bar: a whole rest centred in the bar, in any
     // time signature.
     bool wholeBar = false;
+    // Written and sounding, but not the learner's to play: the other hand of
+    // a two-hand line when one hand is practised. Never asked, never named.
+    bool asked = true;
 
     static SightEvent of(std::optional<StaffNote> note, int start, int ticks, bool tiedToNext = false,
                          bool continuesTie = false)
@@ -133,7 +144,9 @@ struct SightEvent {
     }
 
     bool isRest() const { return !note.has_value(); }
-    bool struck() const { return note && !continuesTie && !grace; }
+    bool struck() const { return sounds() && asked; }
+    // Struck when the line is played, by the learner or not.
+    bool sounds() const { return note && !continuesTie && !grace; }
     bool dotted() const { return ticks == 3 || ticks == 6 || ticks == 12; }
     double soundStart() const { return exactStart > kUnsetStart ? exactStart : double(start); }
     double soundTicks() const { return exactTicks >= 0 ? exactTicks : double(ticks); }

@@ -3,6 +3,7 @@
 
 #include "notes/keys.h"
 #include "practice/timesource.h"
+#include "practice/twohandline.h"
 
 #include <QStringList>
 
@@ -19,7 +20,7 @@ void GeneratedSightLines::set(const SightSettings &sight, const ReadingSettings 
 {
     sight_ = sight;
     reading_ = reading;
-    nextClef_ = mainClef;
+    nextClef_ = sight.clef.value_or(mainClef);
 }
 
 Question GeneratedSightLines::where() const
@@ -35,17 +36,14 @@ std::optional<SightRunLine> GeneratedSightLines::next(SightMode)
 {
     SightRunLine l;
     l.where = where();
-    const NoteRange range =
-        l.where.grandStaff ? RangeOnGrandStaff(reading_) : RangeOnStaff(reading_, l.where.clef).range;
-    l.line = GenerateSightLine(sight_, range, l.where.key, random_);
+    if (l.where.grandStaff)
+        l.line = GenerateTwoHandLine(sight_, TwoHandRanges(reading_), l.where.key, sight_.hands, random_).line;
+    else
+        l.line = GenerateSightLine(sight_, RangeOnStaff(reading_, l.where.clef).range, l.where.key, random_);
     l.tempo = sight_.tempo;
-    return l;
-}
-
-void GeneratedSightLines::linePlayed()
-{
     if (reading_.staff == StaffChoice::Alternating)
         nextClef_ = nextClef_ == Clef::Treble ? Clef::Bass : Clef::Treble;
+    return l;
 }
 
 QString SightLineText(const SightSession &line)

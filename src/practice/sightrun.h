@@ -65,7 +65,10 @@ class SightLineSource
 };
 
 // Lines generated at the level's settings within the reading settings' range
-// and key; "交替" alternates the clef line by line played.
+// and key: on the grand staff for two hands (twohandline.h), the hands not
+// chosen written but not asked; on one staff in the clef chosen (the main
+// window's unless the settings name one); "高低音谱号交替" alternates the
+// clef with every line, played through or taken with "换一行".
 class GeneratedSightLines final : public SightLineSource
 {
   public:
@@ -75,7 +78,6 @@ class GeneratedSightLines final : public SightLineSource
     // Where the next line will be written.
     Question where() const;
     std::optional<SightRunLine> next(SightMode mode) override;
-    void linePlayed() override;
 
   private:
     RandomSource &random_;
