@@ -2,6 +2,7 @@
 #include "exercises/readingsettingsdialog.h"
 
 #include "exercises/reportcard.h"
+#include "practice/twohandline.h"
 #include "widgets/fonts.h"
 
 #include <QCheckBox>
@@ -160,10 +161,32 @@ ReadingSettingsDialog::ReadingSettingsDialog(const ExerciseSettings &run, QWidge
 
     addRow("lbRowStaff", QStringLiteral("谱号"));
     cbStaff_ = named(new QComboBox(this), "cbStaff");
-    cbStaff_->addItem(StaffChoiceTitle(StaffChoice::MainWindowClef, run.clef) + QStringLiteral("（主窗口所选）"));
-    cbStaff_->addItem(StaffChoiceTitle(StaffChoice::Alternating, run.clef));
-    cbStaff_->addItem(StaffChoiceTitle(StaffChoice::Grand, run.clef));
-    grid->addWidget(cbStaff_, row++, 1, Qt::AlignLeft);
+    if (sight) {
+        // 视奏练习 writes its lines on a staff of its own choosing, the
+        // bass staff alone too, whatever the main window's clef.
+        cbStaff_->addItem(StaffChoiceTitle(StaffChoice::MainWindowClef, Clef::Treble), kSightTreble);
+        cbStaff_->addItem(StaffChoiceTitle(StaffChoice::MainWindowClef, Clef::Bass), kSightBass);
+    } else {
+        cbStaff_->addItem(StaffChoiceTitle(StaffChoice::MainWindowClef, run.clef) + QStringLiteral("（主窗口所选）"),
+                          int(StaffChoice::MainWindowClef));
+    }
+    cbStaff_->addItem(StaffChoiceTitle(StaffChoice::Alternating, run.clef), int(StaffChoice::Alternating));
+    cbStaff_->addItem(StaffChoiceTitle(StaffChoice::Grand, run.clef), int(StaffChoice::Grand));
+    auto *staffLine = new QHBoxLayout;
+    staffLine->setSpacing(12);
+    staffLine->addWidget(cbStaff_);
+    if (sight) {
+        // On the grand staff: which hands are asked; the other is written
+        // and sounds but is not asked.
+        cbHands_ = named(new QComboBox(this), "cbSightHands");
+        for (SightHands h : {SightHands::Both, SightHands::Right, SightHands::Left})
+            cbHands_->addItem(SightHandsName(h), int(h));
+        cbHands_->setCurrentIndex(cbHands_->findData(int(sight_.hands)));
+        cbHands_->setToolTip(QStringLiteral("大谱表：只弹右手或左手时，另一只手的音照样写出，但不用弹"));
+        staffLine->addWidget(cbHands_);
+    }
+    staffLine->addStretch(1);
+    grid->addLayout(staffLine, row++, 1);
 
     addRow("lbRowNames", QStringLiteral("唱名"));
     cbNames_ = named(new QComboBox(this), "cbNames");
@@ -239,7 +262,13 @@ ReadingSettingsDialog::ReadingSettingsDialog(const ExerciseSettings &run, QWidge
     // Show the last choices, then follow the learner's.
     cbRange_->setCurrentIndex(int(chosen_.range));
     cbKey_->setCurrentIndex(chosen_.randomKey ? cbKey_->count() - 1 : cbKey_->findData(chosen_.key.fifths()));
-    cbStaff_->setCurrentIndex(int(chosen_.staff));
+    singleClef_ = sight_.clef.value_or(run.clef);
+    cbStaff_->setCurrentIndex(cbStaff_->findData(chosen_.staff != StaffChoice::MainWindowClef || !sight
+                                                     ? int(chosen_.staff)
+                                                 : singleClef_ == Clef::Bass ? kSightBass
+                                                                             : kSightTreble));
+    if (cbHands_)
+        cbHands_->setEnabled(chosen_.staff == StaffChoice::Grand);
     cbNames_->setCurrentIndex(int(chosen_.names));
     cbFadeNames_->setChecked(chosen_.fadeNames);
     connect(cbFadeNames_, &QCheckBox::toggled, this, [this](bool on) { chosen_.fadeNames = on; });
@@ -251,8 +280,13 @@ ReadingSettingsDialog::ReadingSettingsDialog(const ExerciseSettings &run, QWidge
         if (!chosen_.randomKey)
             chosen_.key = KeySignature(data);
     });
-    connect(cbStaff_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        chosen_.staff = StaffChoice(index);
+    connect(cbStaff_, &QComboBox::currentIndexChanged, this, [this] {
+        const int data = cbStaff_->currentData().toInt();
+        chosen_.staff = data == kSightTreble || data == kSightBass ? StaffChoice::MainWindowClef : StaffChoice(data);
+        if (data == kSightTreble || data == kSightBass)
+            singleClef_ = data == kSightBass ? Clef::Bass : Clef::Treble;
+        if (cbHands_)
+            cbHands_->setEnabled(chosen_.staff == StaffChoice::Grand);
         showRange();
     });
     connect(cbNames_, &QComboBox::currentIndexChanged, this, [this](int index) { chosen_.names = NameStyle(index); });
@@ -265,6 +299,10 @@ SightSettings ReadingSettingsDialog::chosenSight() const
     SightSettings s = sight_;
     if (!cbTime_)
         return s;
+    // The main window's clef stays the one followed until another is chosen.
+    if (chosen_.staff == StaffChoice::MainWindowClef && (s.clef || singleClef_ != run_.clef))
+        s.clef = singleClef_;
+    s.hands = SightHands(cbHands_->currentData().toInt());
     s.time = OfferedTimeSignatures()[std::size_t(std::max(0, cbTime_->currentIndex()))];
     bool RhythmChoice::*const flags[] = {&RhythmChoice::whole,  &RhythmChoice::half,   &RhythmChoice::quarter,
                                          &RhythmChoice::eighth, &RhythmChoice::dotted, &RhythmChoice::rests,
@@ -305,7 +343,7 @@ void ReadingSettingsDialog::showRange()
         QStringList parts;
         bool fellBack = false;
         for (Clef clef : {Clef::Treble, Clef::Bass}) {
-            if (chosen_.staff == StaffChoice::MainWindowClef && clef != run_.clef)
+            if (chosen_.staff == StaffChoice::MainWindowClef && clef != singleClef_)
                 continue;
             const StaffRange r = RangeOnStaff(chosen_, clef);
             fellBack |= r.fellBack;

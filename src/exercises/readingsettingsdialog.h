@@ -2,7 +2,8 @@
 #pragma once
 // "练习设置": the learner's choices for the exercise windows, made before a
 // run starts. Rows "音域" (a preset, or two keys clicked on the small
-// keyboard), "调号", "谱号" and "唱名"; below them, what the main window's
+// keyboard), "调号", "谱号" (from 视奏练习: treble or bass of its own, and on
+// the grand staff the hands asked) and "唱名"; below them, what the main window's
 // options set for the run (clef, chords, half tones, test length), which are
 // changed there. Opened with open(), never exec(): the exercise window reads
 // chosen() when the dialog is accepted.
@@ -74,6 +75,11 @@ class ReadingSettingsDialog : public QDialog
     QLabel *lbRange_ = nullptr;
     QComboBox *cbKey_ = nullptr;
     QComboBox *cbStaff_ = nullptr;
+    // 视奏练习's own single staff, the items' data beside StaffChoice's.
+    static constexpr int kSightTreble = 100;
+    static constexpr int kSightBass = 101;
+    Clef singleClef_ = Clef::Treble;
+    QComboBox *cbHands_ = nullptr;
     QComboBox *cbNames_ = nullptr;
     QCheckBox *cbFadeNames_ = nullptr;
     SightSettings sight_;

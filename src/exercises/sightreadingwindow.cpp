@@ -138,7 +138,10 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     // A level chosen sets all of its settings; "练习设置" changes them one by
     // one. A run going on takes a line of the new level at once.
     connect(level_, &QComboBox::currentIndexChanged, this, [this](int level) {
+        const SightSettings before = choices_.settings;
         choices_.settings = SightLevelSettings(SightLevel(level));
+        choices_.settings.hands = before.hands; // where lines are written is not the level's
+        choices_.settings.clef = before.clef;
         choicesChanged();
         if (run_.running() && !score())
             apply(run_.nextLine());
@@ -254,6 +257,9 @@ ExerciseSettings SightReadingWindow::exerciseRun() const
     ExerciseSettings s = settings_;
     s.reading = reading_;
     s.chords = false; // one note at a time in this mode
+    // A clef of its own chosen in "练习设置", the bass staff alone too.
+    if (reading_.staff == StaffChoice::MainWindowClef)
+        s.clef = choices_.settings.clef.value_or(settings_.clef);
     return s;
 }
 
@@ -266,7 +272,9 @@ SightLineSource &SightReadingWindow::source()
 
 void SightReadingWindow::readingSettingsClicked()
 {
-    auto *dialog = new ReadingSettingsDialog(exerciseRun(), this, &choices_.settings);
+    ExerciseSettings run = exerciseRun();
+    run.clef = settings_.clef; // the main window's, as the dialog says of it
+    auto *dialog = new ReadingSettingsDialog(run, this, &choices_.settings);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     run_.pause(); // the dialog has the keys now
     connect(dialog, &QDialog::accepted, this, [this, dialog] {

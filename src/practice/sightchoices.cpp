@@ -4,6 +4,7 @@
 #include "practice/settingsstore.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -40,6 +41,11 @@ const QString kTimeKey = QStringLiteral("sight/time");
 const QString kRhythmKey = QStringLiteral("sight/rhythm");
 const QString kIntervalKey = QStringLiteral("sight/interval");
 const QString kTempoKey = QStringLiteral("sight/tempo");
+const QString kHandsKey = QStringLiteral("sight/hands");
+const QString kClefKey = QStringLiteral("sight/clef");
+
+// As they are written in the file, in the order of SightHands.
+const char *const kHandsNames[] = {"both", "right", "left"};
 
 // The values as letters: w h q e d r t.
 QString rhythmText(const RhythmChoice &r)
@@ -114,6 +120,13 @@ SightSettings LoadSightSettings(const SettingsStore &store)
     const int tempo = store.value(kTempoKey).toInt(&ok);
     if (ok && tempo >= kSlowestTempo && tempo <= kFastestTempo)
         s.tempo = tempo;
+    for (int h = 0; h < int(std::size(kHandsNames)); ++h)
+        if (store.value(kHandsKey) == QLatin1String(kHandsNames[h]))
+            s.hands = SightHands(h);
+    if (store.value(kClefKey) == QLatin1String("treble"))
+        s.clef = Clef::Treble;
+    else if (store.value(kClefKey) == QLatin1String("bass"))
+        s.clef = Clef::Bass;
     return s;
 }
 
@@ -124,6 +137,10 @@ void SaveSightSettings(SettingsStore &store, SightLevel level, const SightSettin
     store.setValue(kRhythmKey, rhythmText(settings.rhythm));
     store.setValue(kIntervalKey, QString::number(settings.largestInterval));
     store.setValue(kTempoKey, QString::number(settings.tempo));
+    store.setValue(kHandsKey, QLatin1String(kHandsNames[int(settings.hands)]));
+    store.setValue(kClefKey, !settings.clef                 ? QString()
+                             : *settings.clef == Clef::Bass ? QStringLiteral("bass")
+                                                            : QStringLiteral("treble"));
 }
 
 SightChoices LoadSightChoices(const SettingsStore &store)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What 视奏练习 keeps between runs, in one place: the level and its
-// settings ("sight/level" … "sight/tempo", sightline.h), the way to play,
+// settings ("sight/level" … "sight/tempo", sightline.h), the hands asked
+// and the clef of generated lines ("sight/hands", "sight/clef"), the way to play,
 // the reading-ahead options, whether lines follow each other without a bar
 // counted in, the score's tempo percentage and the recent scores. Each is
 // read back within its bounds; what is missing or unreadable takes its

@@ -162,6 +162,87 @@ class SightWindowTest : public QObject
         QVERIFY(!training->readingSettingsDialog()->findChild<QLabel *>(QStringLiteral("lbRowTime")));
     }
 
+    // On the grand staff a generated line is for two hands: the melody on
+    // the treble staff, its accompaniment on the bass staff. With 右手
+    // chosen in "练习设置" the left hand is written but not asked: the
+    // cursor passes over it, the right hand's keys play the line through.
+    // The bass staff alone is a choice of this window's own.
+    void grandStaffLinesForTwoHands()
+    {
+        SightReadingWindow *w = openByLink();
+        QVERIFY(w);
+        const auto chooseStaff = [&](const QString &staff, const QString &hands) {
+            ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnReadingSettings")));
+            auto *dialog = w->findChild<ReadingSettingsDialog *>();
+            QVERIFY(dialog);
+            auto *cbStaff = dialog->findChild<QComboBox *>(QStringLiteral("cbStaff"));
+            QVERIFY(cbStaff->findText(staff) >= 0);
+            cbStaff->setCurrentIndex(cbStaff->findText(staff));
+            auto *cbHands = dialog->findChild<QComboBox *>(QStringLiteral("cbSightHands"));
+            QCOMPARE(cbHands->isEnabled(), staff == QStringLiteral("大谱表"));
+            if (!hands.isEmpty())
+                cbHands->setCurrentIndex(cbHands->findText(hands));
+            ClickAsAPerson(dialog->findChild<QWidget *>(QStringLiteral("btnOk")));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        w->findChild<QComboBox *>(QStringLiteral("cbSightLevel"))->setCurrentIndex(int(SightLevel::Intermediate));
+        chooseStaff(QStringLiteral("大谱表"), QStringLiteral("右手"));
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+        QVERIFY(w->session());
+        QVERIFY(w->staff()->grandStaff());
+        QCOMPARE(ControlsCovered(w), QStringList());
+        const SightLine &line = w->session()->line();
+        int left = 0;
+        for (const SightEvent &e : line.events) {
+            QVERIFY(e.staff);
+            if (*e.staff == Clef::Bass && e.sounds()) {
+                ++left;
+                QVERIFY(!e.struck());
+            }
+        }
+        QVERIFY(left >= 4); // the broken chords of 中级
+        // Drawn on the bass staff, below the treble staff's glyphs.
+        const SightNotation &n = *w->staff()->notation();
+        int onBass = 0;
+        for (const SightGlyph &g : n.glyphs)
+            onBass += g.staff == Clef::Bass && !g.rest ? 1 : 0;
+        QCOMPARE(onBass, left);
+        // The right hand's notes play the line through, with no wrong key.
+        const int notes = int(w->session()->notes().size());
+        for (int i = 0; i < notes; ++i) {
+            const SightNote &note = w->session()->notes()[std::size_t(w->session()->cursor())];
+            QCOMPARE(line.events[std::size_t(note.event)].staff, std::optional<Clef>(Clef::Treble));
+            strike(w, due(w));
+        }
+        QCOMPARE(w->linesPlayed(), 1);
+        const QString result = w->findChild<QLabel *>(QStringLiteral("lbSightResult"))->text();
+        QVERIFY2(result.contains(QStringLiteral("%1/%1").arg(notes)), qPrintable(result));
+
+        // 双手: a note of each hand on the first beat is one chord to play.
+        chooseStaff(QStringLiteral("大谱表"), QStringLiteral("双手"));
+        const SightNote &first = w->session()->notes().front();
+        QCOMPARE(first.keys.size(), std::size_t(2));
+        for (int key : first.keys)
+            strike(w, key);
+        QCOMPARE(w->session()->cursor(), 1);
+
+        // The bass staff alone, the main window's clef being treble.
+        QCOMPARE(form->findChild<TrainingWindow *>(), nullptr);
+        chooseStaff(QStringLiteral("低音谱号"), QString());
+        QVERIFY(!w->staff()->grandStaff());
+        QCOMPARE(w->staff()->clef(), Clef::Bass);
+        QCOMPARE(w->run().line()->where.clef, Clef::Bass);
+        const NoteRange bass = RangeOnStaff(w->reading(), Clef::Bass).range;
+        for (const SightEvent &e : w->session()->line().events)
+            QVERIFY(!e.note || bass.contains(e.note->step));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Kept for the next time.
+        SightReadingWindow *again = openByLink();
+        QCOMPARE(again->sightSettings().clef, std::optional<Clef>(Clef::Bass));
+        QCOMPARE(again->sightSettings().hands, SightHands::Both);
+    }
+
     // "提前读谱": a line all right hides one note more on the next.
     // 跟拍模式 with the metronome's first click heard at a time the test sets:
     // a bar is counted in, keys are judged against the beat as heard (on

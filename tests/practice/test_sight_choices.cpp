@@ -22,6 +22,8 @@ class SightChoicesTest : public QObject
         c.level = SightLevel::Advanced;
         c.settings = SightLevelSettings(SightLevel::Advanced);
         c.settings.tempo = 132;
+        c.settings.hands = SightHands::Left;
+        c.settings.clef = Clef::Bass;
         c.mode = SightMode::Follow;
         c.readAhead = 3;
         c.adaptReadAhead = true;
@@ -149,6 +151,26 @@ class SightChoicesTest : public QObject
         QTest::newRow("faster") << "tempo"
                                 << "161"
                                 << "80";
+        // Where lines are written: the hands on the grand staff, a single
+        // staff's clef (none: the main window's).
+        QTest::newRow("右手 kept") << "hands"
+                                   << "right"
+                                   << "right";
+        QTest::newRow("左手 kept") << "hands"
+                                   << "left"
+                                   << "left";
+        QTest::newRow("unknown hands: 双手") << "hands"
+                                             << "Right"
+                                             << "both";
+        QTest::newRow("低音谱号 kept") << "clef"
+                                       << "bass"
+                                       << "bass";
+        QTest::newRow("高音谱号 kept") << "clef"
+                                       << "treble"
+                                       << "treble";
+        QTest::newRow("an alto clef: the main window's") << "clef"
+                                                         << "alto"
+                                                         << "";
     }
 
     void settingsAreKeptAndCheckedOnReading()
