@@ -263,6 +263,18 @@ ExerciseSettings SightReadingWindow::exerciseRun() const
     return s;
 }
 
+// A generated line as large as its own notes let it be: room for the whole
+// range (C2–C7 on the grand staff at 高级) would draw every line at half
+// the size, most of them using less than half of it.
+ExerciseSettings SightReadingWindow::generatedStaff(const SightRunLine &line) const
+{
+    ScoreLine own;
+    own.line = line.line;
+    own.clef = line.where.clef;
+    own.grandStaff = line.where.grandStaff;
+    return ScoreLineStaff(own, exerciseRun());
+}
+
 SightLineSource &SightReadingWindow::source()
 {
     if (ScoreSightLines *lines = scores_->source())
@@ -363,6 +375,8 @@ void SightReadingWindow::showLine()
         return;
     if (score() && line->scoreLine >= 0 && line->scoreLine < int(scoreLines().size()))
         staff_->prepare(scores_->staffFor(scoreLines()[std::size_t(line->scoreLine)], exerciseRun()));
+    else if (!score())
+        staff_->prepare(generatedStaff(*line));
     staff_->setMessage(QString());
     HistoryFigures *figures = env_.history ? env_.history->figures() : nullptr;
     staff_->setNameStrengths(reading_.fadeNames && figures ? NameStrengths(figures->mastery())

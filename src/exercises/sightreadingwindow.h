@@ -119,6 +119,7 @@ class SightReadingWindow : public QDialog, public KeyTarget
     ExerciseSettings exerciseRun() const;
     SightRun::Options runOptions() const;
     SightLineSource &source();
+    ExerciseSettings generatedStaff(const SightRunLine &line) const;
 
     ExerciseEnvironment env_;
     ExerciseSettings settings_;

@@ -12,6 +12,7 @@
 #include "fakes.h"
 #include "formfixture.h"
 #include "notes/keys.h"
+#include "practice/sightnotation.h"
 #include "widgets/keyboard.h"
 #include "widgets/pianokeyboard.h"
 
@@ -241,6 +242,55 @@ class SightWindowTest : public QObject
         SightReadingWindow *again = openByLink();
         QCOMPARE(again->sightSettings().clef, std::optional<Clef>(Clef::Bass));
         QCOMPARE(again->sightSettings().hands, SightHands::Both);
+    }
+
+    // Each generated line is drawn as large as its own notes let it be,
+    // names and all, inside the staff panel: at every level, on the grand
+    // staff and on one, with the whole keyboard as the range (whose room
+    // would halve the staff) and with 入门's.
+    void generatedLinesFillThePanelUncut()
+    {
+        for (RangePreset preset : {RangePreset::Advanced, RangePreset::Beginner})
+            for (StaffChoice staff : {StaffChoice::Grand, StaffChoice::MainWindowClef}) {
+                ReadingSettings r;
+                r.range = preset;
+                r.staff = staff;
+                r.names = NameStyle::Letters;
+                SaveReadingSettings(fx->env.readingSettings, r);
+                SightReadingWindow *w = openByLink();
+                QVERIFY(w);
+                // The room of the whole range chosen, as the staff is
+                // prepared before a line.
+                StaffLayout whole;
+                ExerciseSettings all;
+                all.reading = r;
+                whole.prepare(all);
+                bool larger = false;
+                for (int level = 0; level < 4; ++level) {
+                    w->findChild<QComboBox *>(QStringLiteral("cbSightLevel"))->setCurrentIndex(level);
+                    for (int line = 0; line < 3; ++line) {
+                        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+                        const StaffLayout &l = w->staff()->layout();
+                        QCOMPARE(l.grandStaff(), staff == StaffChoice::Grand);
+                        const std::vector<QRectF> ink =
+                            SightInk(l, *w->staff()->notation(), w->session()->line(), true);
+                        for (const QRectF &box : ink)
+                            QVERIFY2(box.top() >= 0 && box.bottom() <= ExerciseStaff::kHeight && box.left() >= 0 &&
+                                         box.right() <= w->staff()->width(),
+                                     qPrintable(QStringLiteral("level %1: (%2, %3)–(%4, %5)")
+                                                    .arg(level)
+                                                    .arg(box.left())
+                                                    .arg(box.top())
+                                                    .arg(box.right())
+                                                    .arg(box.bottom())));
+                        larger = larger || l.space() > whole.space() + 0.5;
+                    }
+                }
+                // The whole keyboard's room is far more than a line uses.
+                QCOMPARE(larger, preset == RangePreset::Advanced);
+                w->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
     }
 
     // "提前读谱": a line all right hides one note more on the next.
