@@ -8,6 +8,7 @@
 // seed giving the same line. Then the source of 视奏练习's generated lines:
 // the staff chosen honoured and "高低音谱号交替" alternating with 换一行.
 
+#include "practice/engravingcheck.h"
 #include "practice/randomsource.h"
 #include "practice/readingsettings.h"
 #include "practice/sightrun.h"
@@ -184,6 +185,38 @@ class TwoHandLineTest : public QObject
             SeededRandom again(std::uint64_t(seed) * 7919 + std::uint64_t(level * 100 + fifths));
             QVERIFY2(sameLine(GenerateTwoHandLine(s, ranges, key, SightHands::Both, again).line, line), where);
         }
+    }
+
+    // Laid out on the grand staff, every two-hand line keeps the rules of
+    // engraving: heads on their steps, flags and beams by value, signs
+    // before their own heads, nothing reaching a bar line.
+    void linesEngraveCleanly()
+    {
+        for (SightLevel level :
+             {SightLevel::Entry, SightLevel::Elementary, SightLevel::Intermediate, SightLevel::Advanced})
+            for (const TimeSignature &t : OfferedTimeSignatures())
+                for (int fifths : {0, -4, 5})
+                    for (int seed = 1; seed <= 5; ++seed) {
+                        SightSettings s = SightLevelSettings(level);
+                        s.time = t;
+                        const ReadingSettings reading = readingAt(RangePreset(level), StaffChoice::Grand, fifths);
+                        SeededRandom random{std::uint64_t(seed)};
+                        const SightLine line = GenerateTwoHandLine(s, TwoHandRanges(reading), KeySignature(fifths),
+                                                                   SightHands::Both, random)
+                                                   .line;
+                        ExerciseSettings staff;
+                        staff.reading = reading;
+                        StaffLayout layout;
+                        layout.prepare(staff);
+                        layout.setWidth(900);
+                        Question where;
+                        where.grandStaff = true;
+                        where.key = KeySignature(fifths);
+                        const SightNotation n = FitSightLine(layout, line, where, true);
+                        QCOMPARE(n.glyphs.size(), line.events.size());
+                        const QStringList faults = EngravingFaults(layout, line, n);
+                        QVERIFY2(faults.isEmpty(), qPrintable(describe(line) + u'\n' + faults.join(u'\n')));
+                    }
     }
 
     // The strong beats a chord must hold: the first, and the half bar of
