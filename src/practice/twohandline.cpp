@@ -2,6 +2,7 @@
 #include "practice/twohandline.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 
@@ -172,25 +173,37 @@ SightEvent leftNote(int step, int start, int ticks, const KeySignature &key)
     return e;
 }
 
-// The chord's root where root, third and fifth all fit in `range`, nearest
-// `near`; none when the range is narrower than a fifth.
-std::optional<int> brokenRoot(int root, const NoteRange &range, int near, const KeySignature &key)
+// Three neighbouring notes of the chord on `root` in `range`, lowest first:
+// root position where it fits, else an inversion (F A C can stand as C F A
+// under middle C); of those the one nearest `near`. None in a range
+// narrower than a fifth.
+std::optional<std::array<int, 3>> brokenChord(int root, const NoteRange &range, int near, const KeySignature &key)
 {
-    std::optional<int> best;
-    for (int s = range.lowest; s + 4 <= range.highest; ++s)
-        if (degreeOf(s, key) == root && (!best || std::abs(s - near) < std::abs(*best - near)))
-            best = s;
+    std::vector<int> tones;
+    for (int s = range.lowest; s <= range.highest; ++s)
+        if (InChord(s, root, key))
+            tones.push_back(s);
+    std::optional<std::array<int, 3>> best;
+    const auto distance = [&](const std::array<int, 3> &c) { return std::abs(c[0] - near); };
+    for (std::size_t i = 0; i + 2 < tones.size(); ++i) {
+        const std::array<int, 3> c{tones[i], tones[i + 1], tones[i + 2]};
+        const bool rootPosition = degreeOf(c[0], key) == root;
+        const bool bestRoot = best && degreeOf((*best)[0], key) == root;
+        if (!best || (rootPosition && !bestRoot) || (rootPosition == bestRoot && distance(c) < distance(*best)))
+            best = c;
+    }
     return best;
 }
 
-// Root, fifth, third, fifth in simple time; root, third, fifth to a beat of 6/8.
-int brokenOffset(int eighth, bool compound)
+// Which of the three: lowest, highest, middle, highest (root, fifth, third,
+// fifth) in simple time; lowest to highest to each beat of 6/8.
+std::size_t brokenTone(int eighth, bool compound)
 {
     if (compound)
-        return (eighth % 3) * 2;
+        return std::size_t(eighth % 3);
     if (eighth % 2 == 1)
-        return 4;
-    return eighth / 2 % 2 == 0 ? 0 : 2;
+        return 2;
+    return eighth / 2 % 2 == 0 ? 0 : 1;
 }
 
 std::vector<SightEvent> accompaniment(const std::vector<SightHarmony> &harmony, const SightSettings &settings,
@@ -208,11 +221,11 @@ std::vector<SightEvent> accompaniment(const std::vector<SightHarmony> &harmony, 
         if (last) // the ending's root where the line began, not an octave under it
             near = range.highest - 4;
         if (broken && !last && chord.ticks % kEighth == 0) {
-            if (const std::optional<int> root = brokenRoot(chord.root, range, near, key)) {
+            if (const std::optional<std::array<int, 3>> tones = brokenChord(chord.root, range, near, key)) {
                 for (int k = 0; k * kEighth < chord.ticks; ++k)
                     events.push_back(
-                        leftNote(*root + brokenOffset(k, time.compound()), chord.start + k * kEighth, kEighth, key));
-                near = *root;
+                        leftNote((*tones)[brokenTone(k, time.compound())], chord.start + k * kEighth, kEighth, key));
+                near = (*tones)[0];
                 continue;
             }
         }

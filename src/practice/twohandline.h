@@ -14,7 +14,8 @@
 // The left hand holds the root or the fifth of each chord (whole and half
 // notes, a dotted half in 3/4) unless eighths are among the line's values
 // ("中级" and "高级"); then it breaks the chord in eighths: root, fifth,
-// third, fifth in simple time, root, third, fifth to each beat of 6/8. Its
+// third, fifth in simple time, root, third, fifth to each beat of 6/8 (an
+// inversion where the hand's range has no room for root position). Its
 // last chord is always held on the root, so the line comes to rest.
 //
 // Every event says the staff it is written on; with one hand practised the

@@ -257,6 +257,25 @@ class TwoHandLineTest : public QObject
         QCOMPARE(h.left, (NoteRange{StaffNote::of('F', 2).step, kMiddleC - 1}));
     }
 
+    // In 入门's range the left hand has one octave, C3–B3: IV (F A C)
+    // has no room there in root position and is broken as C F A; only the
+    // last chord is held.
+    void aNarrowLeftHandStillBreaksItsChords()
+    {
+        const HandRanges ranges = TwoHandRanges(readingAt(RangePreset::Beginner, StaffChoice::Grand));
+        for (const TimeSignature &t : OfferedTimeSignatures())
+            for (int seed = 1; seed <= 20; ++seed) {
+                SightSettings s = SightLevelSettings(SightLevel::Intermediate);
+                s.time = t;
+                SeededRandom random{std::uint64_t(seed)};
+                const TwoHandLine two = GenerateTwoHandLine(s, ranges, KeySignature(0), SightHands::Both, random);
+                const int held = two.harmony.back().start;
+                for (const SightEvent &e : two.line.events)
+                    if (e.staff == Clef::Bass && e.start < held)
+                        QVERIFY2(e.ticks == kEighth && e.note, qPrintable(describe(two.line)));
+            }
+    }
+
     // One hand chosen: the other hand's notes are written and sound but
     // are not asked; both: a chord across the hands is one note to play.
     void handsChosenAreAsked()
