@@ -236,6 +236,14 @@ class SightWindowTest : public QObject
         const NoteRange bass = RangeOnStaff(w->reading(), Clef::Bass).range;
         for (const SightEvent &e : w->session()->line().events)
             QVERIFY(!e.note || bass.contains(e.note->step));
+        // "高低音谱号交替": the clef turns with every 换一行 as well.
+        chooseStaff(QStringLiteral("高低音谱号交替"), QString());
+        std::vector<Clef> clefs{w->staff()->clef()};
+        for (int i = 0; i < 3; ++i) {
+            ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart"))); // 换一行
+            clefs.push_back(w->staff()->clef());
+        }
+        QCOMPARE(clefs, (std::vector<Clef>{Clef::Bass, Clef::Treble, Clef::Bass, Clef::Treble}));
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Kept for the next time.
