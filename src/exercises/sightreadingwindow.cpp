@@ -27,6 +27,8 @@
 
 #include <cstdlib>
 
+static_assert(GeneratedSightLines::kLineWidth == ExerciseStaff::kLineWidth, "lines are fitted to the staff drawn");
+
 namespace
 {
 

@@ -36,9 +36,20 @@ std::optional<SightRunLine> GeneratedSightLines::next(SightMode)
 {
     SightRunLine l;
     l.where = where();
-    if (l.where.grandStaff)
-        l.line = GenerateTwoHandLine(sight_, TwoHandRanges(reading_), l.where.key, sight_.hands, random_).line;
-    else
+    if (l.where.grandStaff) {
+        // Two hands of eighths may not fit the staff (four bars under a key
+        // of three signs or more): the left hand in quarters, else held.
+        const LeftHand wanted = LeftHandFor(sight_.rhythm);
+        for (LeftHand style : {LeftHand::BrokenEighths, LeftHand::BrokenQuarters, LeftHand::Held}) {
+            if (style > wanted)
+                continue;
+            l.line =
+                GenerateTwoHandLine(sight_, TwoHandRanges(reading_), l.where.key, sight_.hands, style, random_).line;
+            if (style == LeftHand::Held ||
+                LineFitsStaff(l.line, l.where, reading_.names != NameStyle::None, kLineWidth))
+                break;
+        }
+    } else
         l.line = GenerateSightLine(sight_, RangeOnStaff(reading_, l.where.clef).range, l.where.key, random_);
     l.tempo = sight_.tempo;
     if (reading_.staff == StaffChoice::Alternating)

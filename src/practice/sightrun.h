@@ -72,6 +72,9 @@ class SightLineSource
 class GeneratedSightLines final : public SightLineSource
 {
   public:
+    // The sight-reading staff's width, which a line must fit.
+    static constexpr double kLineWidth = 900;
+
     GeneratedSightLines(RandomSource &random, const SightSettings &sight, const ReadingSettings &reading,
                         Clef mainClef);
     void set(const SightSettings &sight, const ReadingSettings &reading, Clef mainClef);

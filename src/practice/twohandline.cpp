@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "practice/twohandline.h"
 
+#include "practice/exercise.h"
+#include "practice/sightnotation.h"
+#include "practice/stafflayout.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -207,11 +211,16 @@ std::size_t brokenTone(int eighth, bool compound)
 }
 
 std::vector<SightEvent> accompaniment(const std::vector<SightHarmony> &harmony, const SightSettings &settings,
-                                      const NoteRange &range, const KeySignature &key, RandomSource &random)
+                                      LeftHand style, const NoteRange &range, const KeySignature &key,
+                                      RandomSource &random)
 {
     std::vector<SightEvent> events;
     const TimeSignature &time = settings.time;
-    const bool broken = BrokenChords(settings.rhythm);
+    // Quarters do not divide a beat of 6/8: held there instead.
+    const int brokenValue = style == LeftHand::BrokenEighths                        ? kEighth
+                            : style == LeftHand::BrokenQuarters && !time.compound() ? kQuarter
+                                                                                    : 0;
+    const bool broken = brokenValue > 0;
     // Near the top of the left hand's range, as a bass line under a melody sits.
     int near = range.highest - 4;
     for (std::size_t h = 0; h < harmony.size(); ++h) {
@@ -220,11 +229,11 @@ std::vector<SightEvent> accompaniment(const std::vector<SightHarmony> &harmony, 
         const int fifth = (chord.root + 4) % 7;
         if (last) // the ending's root where the line began, not an octave under it
             near = range.highest - 4;
-        if (broken && !last && chord.ticks % kEighth == 0) {
+        if (broken && !last && chord.ticks % brokenValue == 0) {
             if (const std::optional<std::array<int, 3>> tones = brokenChord(chord.root, range, near, key)) {
-                for (int k = 0; k * kEighth < chord.ticks; ++k)
-                    events.push_back(
-                        leftNote((*tones)[brokenTone(k, time.compound())], chord.start + k * kEighth, kEighth, key));
+                for (int k = 0; k * brokenValue < chord.ticks; ++k)
+                    events.push_back(leftNote((*tones)[brokenTone(k, time.compound())], chord.start + k * brokenValue,
+                                              brokenValue, key));
                 near = (*tones)[0];
                 continue;
             }
@@ -306,13 +315,19 @@ HandRanges TwoHandRanges(const ReadingSettings &reading)
     return h;
 }
 
-bool BrokenChords(const RhythmChoice &rhythm)
+LeftHand LeftHandFor(const RhythmChoice &rhythm)
 {
-    return rhythm.eighth;
+    return rhythm.eighth ? LeftHand::BrokenEighths : LeftHand::Held;
 }
 
 TwoHandLine GenerateTwoHandLine(const SightSettings &settings, const HandRanges &ranges, const KeySignature &key,
                                 SightHands asked, RandomSource &random)
+{
+    return GenerateTwoHandLine(settings, ranges, key, asked, LeftHandFor(settings.rhythm), random);
+}
+
+TwoHandLine GenerateTwoHandLine(const SightSettings &settings, const HandRanges &ranges, const KeySignature &key,
+                                SightHands asked, LeftHand leftHand, RandomSource &random)
 {
     TwoHandLine out;
     out.line = GenerateSightLine(settings, ranges.right, key, random);
@@ -321,7 +336,7 @@ TwoHandLine GenerateTwoHandLine(const SightSettings &settings, const HandRanges 
         e.asked = asked != SightHands::Left;
     }
     out.harmony = harmonyOf(out.line, key, random);
-    for (SightEvent &e : accompaniment(out.harmony, settings, ranges.left, key, random)) {
+    for (SightEvent &e : accompaniment(out.harmony, settings, leftHand, ranges.left, key, random)) {
         e.asked = asked != SightHands::Right;
         out.line.events.push_back(e);
     }
@@ -329,4 +344,26 @@ TwoHandLine GenerateTwoHandLine(const SightSettings &settings, const HandRanges 
     std::stable_sort(out.line.events.begin(), out.line.events.end(),
                      [](const SightEvent &a, const SightEvent &b) { return a.start < b.start; });
     return out;
+}
+
+bool LineFitsStaff(const SightLine &line, const Question &where, bool names, double width)
+{
+    // Prepared as the window prepares a generated line: room for its own
+    // notes with middle C.
+    ExerciseSettings staff;
+    staff.clef = where.clef;
+    staff.reading.staff = where.grandStaff ? StaffChoice::Grand : StaffChoice::MainWindowClef;
+    staff.reading.key = where.key;
+    int lowest = kMiddleC, highest = kMiddleC;
+    for (const SightEvent &e : line.events)
+        for (const StaffNote &h : e.heads())
+            lowest = std::min(lowest, h.step), highest = std::max(highest, h.step);
+    staff.reading.range = RangePreset::Custom;
+    staff.reading.custom = {lowest, highest};
+    StaffLayout layout;
+    layout.prepare(staff);
+    layout.setWidth(width);
+    const SightNotation n = FitSightLine(layout, line, where, names);
+    return std::all_of(n.glyphs.begin(), n.glyphs.end(),
+                       [&](const SightGlyph &g) { return g.centre.x() < n.finalBarX; });
 }

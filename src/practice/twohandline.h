@@ -13,7 +13,8 @@
 //
 // The left hand holds the root or the fifth of each chord (whole and half
 // notes, a dotted half in 3/4) unless eighths are among the line's values
-// ("中级" and "高级"); then it breaks the chord in eighths: root, fifth,
+// ("中级" and "高级"); then it breaks the chord in eighths (in quarters,
+// when asked, where eighths would not fit the staff): root, fifth,
 // third, fifth in simple time, root, third, fifth to each beat of 6/8 (an
 // inversion where the hand's range has no room for root position). Its
 // last chord is always held on the root, so the line comes to rest.
@@ -21,9 +22,11 @@
 // Every event says the staff it is written on; with one hand practised the
 // other hand's events are written and sound but are not asked.
 
+#include "practice/exercise.h"
 #include "practice/randomsource.h"
 #include "practice/readingsettings.h"
 #include "practice/sightline.h"
+#include "practice/staffnote.h"
 
 #include <QString>
 
@@ -63,8 +66,11 @@ struct HandRanges {
 // the left hand has at least an octave, so that every chord has its root.
 HandRanges TwoHandRanges(const ReadingSettings &reading);
 
-// Whether the left hand breaks its chords under `rhythm` (eighths allowed).
-bool BrokenChords(const RhythmChoice &rhythm);
+// How the left hand accompanies: held notes, or its chords broken in
+// quarters or in eighths.
+enum class LeftHand { Held, BrokenQuarters, BrokenEighths };
+// What `rhythm` asks for: broken in eighths where eighths are allowed.
+LeftHand LeftHandFor(const RhythmChoice &rhythm);
 
 struct TwoHandLine {
     SightLine line;
@@ -73,3 +79,11 @@ struct TwoHandLine {
 
 TwoHandLine GenerateTwoHandLine(const SightSettings &settings, const HandRanges &ranges, const KeySignature &key,
                                 SightHands asked, RandomSource &random);
+TwoHandLine GenerateTwoHandLine(const SightSettings &settings, const HandRanges &ranges, const KeySignature &key,
+                                SightHands asked, LeftHand leftHand, RandomSource &random);
+
+// Whether `line` fits a staff `width` wide as 视奏练习 draws it (room for
+// its own notes, names under it when `names`): no head past the final bar
+// line, where columns stand when their fixed room overflows the line. Four bars of eighths in both
+// hands under a key of three signs or more do not fit 900 px.
+bool LineFitsStaff(const SightLine &line, const Question &where, bool names, double width);

@@ -107,7 +107,7 @@ class TwoHandLineTest : public QObject
         const HandRanges ranges = TwoHandRanges(readingAt(preset, StaffChoice::Grand, fifths));
         QVERIFY(ranges.right.lowest >= kMiddleC && ranges.left.highest < kMiddleC);
         const bool broken = SightLevel(level) >= SightLevel::Intermediate;
-        QCOMPARE(BrokenChords(s.rhythm), broken);
+        QCOMPARE(LeftHandFor(s.rhythm), broken ? LeftHand::BrokenEighths : LeftHand::Held);
         const int bar = s.time.barTicks();
         for (int seed = 1; seed <= 40; ++seed) {
             SeededRandom random(std::uint64_t(seed) * 7919 + std::uint64_t(level * 100 + fifths));
@@ -310,6 +310,58 @@ class TwoHandLineTest : public QObject
                 QCOMPARE(session.notes().front().events.size(), std::size_t(2));
             }
         }
+    }
+
+    // Four bars of eighths in both hands do not always fit the 900-px
+    // staff (under B♭ major's two flats some already run past the final
+    // bar line, with names off, when the staves are drawn larger): the
+    // source then breaks the left hand's chords in quarters, else holds
+    // them, and every line it gives fits, with names or without.
+    void sourceLinesFitTheStaff()
+    {
+        // The line that showed it: 中级 in B♭ major, 4/4, names off; its
+        // last bar stood past the final bar line.
+        {
+            SightSettings s = SightLevelSettings(SightLevel::Intermediate);
+            const ReadingSettings reading = readingAt(RangePreset::Intermediate, StaffChoice::Grand, -2);
+            Question where;
+            where.grandStaff = true;
+            where.key = KeySignature(-2);
+            SeededRandom random{3};
+            const SightLine wide =
+                GenerateTwoHandLine(s, TwoHandRanges(reading), where.key, SightHands::Both, random).line;
+            QVERIFY(!LineFitsStaff(wide, where, false, GeneratedSightLines::kLineWidth));
+            QVERIFY(LineFitsStaff(wide, where, true, GeneratedSightLines::kLineWidth)); // drawn smaller with names
+            // From the same seed the source finds it too wide and breaks
+            // the left hand's chords in quarters instead.
+            ReadingSettings unnamed = reading;
+            unnamed.names = NameStyle::None;
+            SeededRandom same{3};
+            GeneratedSightLines source(same, s, unnamed, Clef::Treble);
+            const SightLine line = source.next(SightMode::Wait)->line;
+            QVERIFY(LineFitsStaff(line, where, false, GeneratedSightLines::kLineWidth));
+            const auto quarters = std::count_if(line.events.begin(), line.events.end(), [](const SightEvent &e) {
+                return e.staff == Clef::Bass && e.ticks == kQuarter;
+            });
+            QVERIFY2(quarters >= 8, qPrintable(describe(line)));
+        }
+        for (NameStyle names : {NameStyle::Letters, NameStyle::None})
+            for (SightLevel level : {SightLevel::Intermediate, SightLevel::Advanced})
+                for (const TimeSignature &t : OfferedTimeSignatures())
+                    for (int fifths : {0, -2, -5, 6}) {
+                        SightSettings s = SightLevelSettings(level);
+                        s.time = t;
+                        ReadingSettings reading = readingAt(RangePreset::Intermediate, StaffChoice::Grand, fifths);
+                        reading.names = names;
+                        SeededRandom random{std::uint64_t(fifths + 10)};
+                        GeneratedSightLines source(random, s, reading, Clef::Treble);
+                        for (int i = 0; i < 8; ++i) {
+                            const std::optional<SightRunLine> l = source.next(SightMode::Wait);
+                            QVERIFY2(LineFitsStaff(l->line, l->where, names != NameStyle::None,
+                                                   GeneratedSightLines::kLineWidth),
+                                     qPrintable(describe(l->line)));
+                        }
+                    }
     }
 
     // The source of generated lines: the grand staff gives two hands; one
