@@ -18,9 +18,15 @@ GeneratedSightLines::GeneratedSightLines(RandomSource &random, const SightSettin
 
 void GeneratedSightLines::set(const SightSettings &sight, const ReadingSettings &reading, Clef mainClef)
 {
+    // Another option changed (提前读谱, a tempo): the clefs keep taking turns
+    // where they were; another staff starts on its own clef.
+    const Clef first = sight.clef.value_or(mainClef);
+    if (!set_ || reading.staff != reading_.staff || first != firstClef_)
+        nextClef_ = first;
+    set_ = true;
+    firstClef_ = first;
     sight_ = sight;
     reading_ = reading;
-    nextClef_ = sight.clef.value_or(mainClef);
 }
 
 Question GeneratedSightLines::where() const

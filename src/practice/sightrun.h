@@ -87,6 +87,8 @@ class GeneratedSightLines final : public SightLineSource
     SightSettings sight_;
     ReadingSettings reading_;
     Clef nextClef_ = Clef::Treble;
+    Clef firstClef_ = Clef::Treble;
+    bool set_ = false;
 };
 
 // Where the notes decided go: the learning history, or nowhere.

@@ -410,6 +410,14 @@ class TwoHandLineTest : public QObject
         QCOMPARE(clefsOf(alternating, T, std::nullopt, false), (Clefs{T, B, T, B})); // 换一行
         QCOMPARE(clefsOf(alternating, T, std::nullopt, true), (Clefs{T, B, T, B}));  // played through
         QCOMPARE(clefsOf(alternating, B, std::nullopt, false), (Clefs{B, T, B, T}));
+        // Another option set between lines (a tempo): the turns go on.
+        source.set(sight, alternating, T);
+        const Clef before = source.where().clef;
+        source.next(SightMode::Wait);
+        SightSettings faster = sight;
+        faster.tempo += 20;
+        source.set(faster, alternating, T);
+        QVERIFY(source.where().clef != before);
     }
 };
 
