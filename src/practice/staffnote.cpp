@@ -31,7 +31,32 @@ QString StaffNote::keyName() const
 
 int BottomLineStep(Clef clef)
 {
-    return clef == Clef::Treble ? StaffNote::of('E', 4).step : StaffNote::of('G', 2).step;
+    return BottomLineStep(UsualClef(clef));
+}
+
+Clef StaffOfClef(const ClefShape &shape)
+{
+    switch (shape.sign) {
+    case ClefSign::G:
+        return Clef::Treble;
+    case ClefSign::F:
+        return Clef::Bass;
+    case ClefSign::C:
+        break;
+    }
+    return shape.line <= 3 ? Clef::Treble : Clef::Bass;
+}
+
+int BottomLineStep(const ClefShape &shape)
+{
+    // The clef's own note on its line: G4, F3 or middle C, moved by its octave mark.
+    constexpr int kSignStep[3] = {4 * 7 + 4, 3 * 7 + 3, 4 * 7 + 0};
+    return kSignStep[int(shape.sign)] + 7 * shape.octave - 2 * (shape.line - 1);
+}
+
+int StaffPosition(const StaffNote &note, const ClefShape &shape)
+{
+    return note.step - BottomLineStep(shape);
 }
 
 int StaffPosition(const StaffNote &note, Clef clef)
@@ -70,17 +95,37 @@ Clef GrandStaffClef(const StaffNote &note, bool middleCOnTreble)
     return note.step > middleC ? Clef::Treble : Clef::Bass;
 }
 
-std::vector<int> SignaturePositions(const KeySignature &key, Clef clef)
+std::vector<int> SignaturePositions(const KeySignature &key, const ClefShape &shape)
 {
-    // Treble places: sharps from F5 (8), flats from B4 (4); the bass staff's
-    // signs stand two positions lower (F3 is 6 above G2, F5 8 above E4).
-    constexpr int kSharpPlaces[7] = {8, 5, 9, 6, 3, 7, 4};
-    constexpr int kFlatPlaces[7] = {4, 7, 3, 6, 2, 5, 1};
-    const int shift = clef == Clef::Bass ? -2 : 0;
+    // Positions of the sharps F C G D A E B and the flats B E A D G C F by
+    // the letter of the staff's bottom line (C .. B): each letter's row is
+    // where engravers put them, and every clef with that bottom letter
+    // (treble and sub-bass on E, bass and French violin on G, baritone F3
+    // and C5 on B) shares it.
+    struct Places {
+        int sharps[7];
+        int flats[7];
+    };
+    static constexpr Places kByBottomLetter[7] = {
+        {{3, 7, 4, 8, 5, 9, 6}, {6, 2, 5, 1, 4, 0, 3}},  // C: soprano
+        {{2, 6, 3, 7, 4, 8, 5}, {5, 8, 4, 7, 3, 6, 2}},  // D: tenor, sharps from its second line
+        {{8, 5, 9, 6, 3, 7, 4}, {4, 7, 3, 6, 2, 5, 1}},  // E: treble, sub-bass
+        {{7, 4, 8, 5, 2, 6, 3}, {3, 6, 2, 5, 1, 4, 0}},  // F: alto
+        {{6, 3, 7, 4, 1, 5, 2}, {2, 5, 1, 4, 0, 3, -1}}, // G: bass, French violin
+        {{5, 2, 6, 3, 7, 4, 8}, {8, 4, 7, 3, 6, 2, 5}},  // A: mezzo-soprano
+        {{4, 8, 5, 9, 6, 3, 7}, {7, 3, 6, 2, 5, 1, 4}},  // B: baritone
+    };
+    const int bottom = BottomLineStep(shape);
+    const Places &row = kByBottomLetter[((bottom % 7) + 7) % 7];
     std::vector<int> positions;
     for (int i = 0; i < key.sharps(); ++i)
-        positions.push_back(kSharpPlaces[i] + shift);
+        positions.push_back(row.sharps[i]);
     for (int i = 0; i < key.flats(); ++i)
-        positions.push_back(kFlatPlaces[i] + shift);
+        positions.push_back(row.flats[i]);
     return positions;
+}
+
+std::vector<int> SignaturePositions(const KeySignature &key, Clef clef)
+{
+    return SignaturePositions(key, UsualClef(clef));
 }

@@ -13,7 +13,45 @@
 #include <compare>
 #include <vector>
 
+// The staff a note is read on, as the history, the mastery and the answer
+// records know it: the upper, treble-like staff or the lower, bass-like one.
+// The clef printed on it is its ClefShape.
 enum class Clef { Treble, Bass };
+
+// A clef as printed: its sign, the staff line it marks (1 the bottom line ..
+// 5 the top one) and its octave mark (-1 an "8" below, +1 above, ±2 "15").
+// The treble clef is G on line 2, the bass clef F on line 4, the alto clef
+// C on line 3; a tenor voice's treble clef is G2 an octave down.
+enum class ClefSign { G, F, C };
+struct ClefShape {
+    ClefSign sign = ClefSign::G;
+    int line = 2;
+    int octave = 0;
+    bool operator==(const ClefShape &) const = default;
+};
+constexpr ClefShape kTrebleClef{ClefSign::G, 2, 0};
+constexpr ClefShape kBassClef{ClefSign::F, 4, 0};
+constexpr ClefShape kAltoClef{ClefSign::C, 3, 0};
+// The usual clef of each staff: treble over bass.
+constexpr ClefShape UsualClef(Clef staff)
+{
+    return staff == Clef::Treble ? kTrebleClef : kBassClef;
+}
+// Which staff a clef is read as when a part has one staff: G clefs and the
+// C clefs on the lower three lines (soprano, mezzo-soprano, alto) are
+// treble-like, F clefs and the tenor and baritone C clefs bass-like (cello
+// and bassoon parts move between the bass and the tenor clef).
+Clef StaffOfClef(const ClefShape &shape);
+
+// The printed clef of each staff where it is not the usual one: a viola
+// part's alto clef, a piano piece's two F clefs.
+struct StaffClefs {
+    ClefShape upper = kTrebleClef;
+    ClefShape lower = kBassClef;
+    const ClefShape &of(Clef staff) const { return staff == Clef::Treble ? upper : lower; }
+    ClefShape &of(Clef staff) { return staff == Clef::Treble ? upper : lower; }
+    bool operator==(const StaffClefs &) const = default;
+};
 
 // Where on the staff a note sits, for the report's regions.
 enum class StaffRegion { OnStaff, LedgerAbove, LedgerBelow };
@@ -53,7 +91,10 @@ constexpr int kLowestPosition = -7;
 constexpr int kHighestPosition = 15;
 
 int BottomLineStep(Clef clef);
+// The step of the bottom line under `shape`: G2 E4, F4 G2, C3 F3, G2 8vb E3.
+int BottomLineStep(const ClefShape &shape);
 int StaffPosition(const StaffNote &note, Clef clef);
+int StaffPosition(const StaffNote &note, const ClefShape &shape);
 StaffNote NoteAtPosition(int position, Clef clef, int accidental = 0);
 StaffRegion RegionOfPosition(int position);
 // Ledger lines a note at `position` needs: positive above the staff, negative below.
@@ -76,3 +117,8 @@ Clef GrandStaffClef(const StaffNote &note, bool middleCOnTreble);
 // of treble F5 C5 G5 D5 A4 E5 B4, the flats B4 E5 A4 D5 G4 C5 F4; the bass
 // staff puts each sign a line lower (F3 C3 G3 ...).
 std::vector<int> SignaturePositions(const KeySignature &key, Clef clef);
+// The same for any clef, by the letter of its bottom line: the signs keep
+// their letters' order and keep within a space of the staff, so the tenor
+// clef's sharps begin low (F3 on its second line) and the alto clef's flats
+// end on its bottom line (Gould, Behind Bars, "Key signatures").
+std::vector<int> SignaturePositions(const KeySignature &key, const ClefShape &shape);
