@@ -229,6 +229,11 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
     if (m.number.isEmpty())
         m.number = QString::number(part.measures.size() + 1);
     const bool implicit = r_.attributes().value(QStringLiteral("implicit")) == u"yes";
+    // The bar keeps the time and key in force before it unless its start
+    // changes them: a clef changing in its middle (in <attributes> of its
+    // own) leaves them as they are.
+    m.time = s.time;
+    m.key = s.key;
     s.pos = 0;
     s.longest = 0;
     s.chordStart = 0;

@@ -171,6 +171,24 @@ class TestMusicXml : public QObject
         QCOMPARE(p.clefAt(1, 6 * Q), Clef::Bass);
     }
 
+    // <attributes> in the middle of a bar (a change of clef) leave the bar
+    // the time and key in force before it.
+    void aClefInTheMiddleOfABarKeepsItsTimeAndKey()
+    {
+        const QString attrs = QStringLiteral("<attributes><divisions>1</divisions><key><fifths>2</fifths></key>"
+                                             "<time><beats>3</beats><beat-type>4</beat-type></time></attributes>");
+        const QString clef = QStringLiteral("<attributes><clef><sign>F</sign><line>4</line></clef></attributes>");
+        const ScorePart p = OnlyPart(ReadMusicXml(
+            Partwise(QStringLiteral("<measure number=\"1\">%1%2%3</measure><measure number=\"2\">%2%3%4</measure>")
+                         .arg(attrs, Note("D", 4, 1), clef, Note("D", 3, 2))),
+            "x"));
+        QCOMPARE(p.measures.size(), std::size_t(2));
+        for (const ScoreMeasure &m : p.measures) {
+            QCOMPARE(m.time, (TimeSignature{3, 4}));
+            QCOMPARE(m.key, KeySignature(2));
+        }
+    }
+
     void pickupBarIsShortAndTheNextBarFollowsIt()
     {
         // 3/4 with a one-beat pickup numbered 0, then a full bar.
