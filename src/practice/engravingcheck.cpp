@@ -57,7 +57,7 @@ QStringList EngravingFaults(const StaffLayout &layout, const SightLine &line, co
             continue;
         // Each head at its written step.
         for (const StaffNote &h : e.heads()) {
-            const double y = layout.yOf(g.staff, StaffPosition(h, g.staff));
+            const double y = layout.yOf(g.staff, StaffPosition(h, line.clefOf(e, g.staff)));
             const bool found = std::abs(g.centre.y() - y) < kTolerance ||
                                std::any_of(g.moreHeads.begin(), g.moreHeads.end(),
                                            [&](const QPointF &p) { return std::abs(p.y() - y) < kTolerance; });

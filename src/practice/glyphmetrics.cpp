@@ -127,6 +127,39 @@ SmuflGlyph ClefGlyph(Clef clef)
     return clefRow(clef).glyph;
 }
 
+namespace
+{
+struct ClefShapeRow {
+    ClefSign sign;
+    int octave;
+    SmuflGlyph glyph;
+};
+constexpr ClefShapeRow kClefShapes[] = {
+    {ClefSign::G, 0, SmuflGlyph::GClef},     {ClefSign::G, -1, SmuflGlyph::GClef8vb},
+    {ClefSign::G, 1, SmuflGlyph::GClef8va},  {ClefSign::F, 0, SmuflGlyph::FClef},
+    {ClefSign::F, -1, SmuflGlyph::FClef8vb}, {ClefSign::C, 0, SmuflGlyph::CClef},
+};
+const ClefShapeRow *clefShapeRow(const ClefShape &shape, int octave)
+{
+    for (const ClefShapeRow &r : kClefShapes)
+        if (r.sign == shape.sign && r.octave == octave)
+            return &r;
+    return nullptr;
+}
+} // namespace
+
+SmuflGlyph ClefShapeGlyph(const ClefShape &shape)
+{
+    if (const ClefShapeRow *r = clefShapeRow(shape, shape.octave))
+        return r->glyph;
+    return clefShapeRow(shape, 0)->glyph;
+}
+
+bool ClefGlyphShowsOctave(const ClefShape &shape)
+{
+    return shape.octave == 0 || clefShapeRow(shape, shape.octave) != nullptr;
+}
+
 QPointF ClefGlyphOrigin(Clef clef, QPointF clefOrigin, double space)
 {
     return clefOrigin + QPointF(clefRow(clef).toLeftEdge * space, 0);

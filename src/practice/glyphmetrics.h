@@ -151,6 +151,11 @@ SmuflGlyph SignGlyph(Sign sign);
 SmuflGlyph DoubleSignGlyph(Sign sign); // a double sharp or double flat; a natural stays one
 SmuflGlyph TimeDigitGlyph(int digit);
 SmuflGlyph ClefGlyph(Clef clef);
+// The font's glyph for a printed clef: the G, F or C clef, with its octave
+// figure where the font has one (treble 8vb and 8va, bass 8vb); any other
+// octave change is the plain clef, its figure drawn beside it.
+SmuflGlyph ClefShapeGlyph(const ClefShape &shape);
+bool ClefGlyphShowsOctave(const ClefShape &shape);
 
 // Where a glyph's origin goes for the place the layout names:
 // - a clef from StaffLayout::clefOrigin: the treble clef curls round its G

@@ -111,8 +111,12 @@ struct SightEvent {
     bool grace = false;
     // In a tuplet of this many notes (3: a triplet); 0: none.
     int tuplet = 0;
-    // On a single staff: the clef changes to `staff` here (a small clef
-    // stands before it).
+    // The clef it is read in, as a score prints it at its time on its
+    // staff; none: the line's clef of its staff (SightLine::clefs).
+    std::optional<ClefShape> clef;
+    // The clef of its staff changes to `clef` here, on a single staff or
+    // either staff of the grand staff (a small clef stands before it; on a
+    // single staff `staff` says which staff the new clef reads as).
     bool clefChange = false;
     // The written value where `ticks` cannot say it (a score's 32nds and
     // shorter, double dots): 1 whole, 2 half, 4 quarter … 128, with its
@@ -165,8 +169,13 @@ struct SightLine {
     int length = 0;
     std::vector<int> barLines;
     QString firstBar;
+    // The clefs printed at the line's start: treble and bass unless a score
+    // says otherwise (a viola's alto clef, two F clefs on the grand staff).
+    StaffClefs clefs;
 
     int ticks() const { return length > 0 ? length : bars * time.barTicks(); }
+    // The clef `e` is read in on `staff`.
+    ClefShape clefOf(const SightEvent &e, Clef staff) const { return e.clef ? *e.clef : clefs.of(staff); }
     // Whether a bar line stands `at` sixteenths from the start (not at the end).
     bool barLineAt(int at) const;
     // Where `at` stands in its bar as a full bar counts it (a pickup's notes

@@ -15,7 +15,9 @@ constexpr double kHeadHalfWidth = 0.62; // spaces
 constexpr double kShortestStem = 2.5;   // spaces, in a beam
 constexpr double kSteepestBeam = 1.0;   // spaces from its first stem to its last
 constexpr double kGraceRoom = 0.6;      // a grace note's column
-constexpr double kClefRoom = 2.0;       // more for a change of clef before a column
+// A small clef before a column keeps this much from what it follows and
+// from the signs or head after it, in spaces.
+constexpr double kClefChangeGap = 0.4;
 // Fixed room, in spaces: a flag's reach right of its head beyond the head's
 // own half (it must not touch a bar line), a dot's, and the gap after a bar
 // line (Gould, Behind Bars, "Spacing": a bar line is not a note's neighbour).
@@ -186,8 +188,10 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
     const std::vector<int> of = SightColumnOfEvents(line);
     int shortest = 0;
     bool clefHere = false; // a change of clef stands before the column
-    int flagged = 0;       // the most flags a note of the column may carry
-    bool shifted = false;  // a voice's heads stand a head's width right
+    double clefLead = 0;   // the widest small clef there, with its gaps
+    StaffClefs inForce = line.clefs;
+    int flagged = 0;      // the most flags a note of the column may carry
+    bool shifted = false; // a voice's heads stand a head's width right
     int dots = 0;
     bool afterBar = false; // a bar line stands before the column
     for (std::size_t i = 0; i < line.events.size(); ++i) {
@@ -196,6 +200,7 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             columns.emplace_back();
             shortest = e.ticks;
             clefHere = false;
+            clefLead = 0;
             flagged = 0;
             dots = 0;
             shifted = false;
@@ -204,6 +209,9 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             afterBar = false;
         }
         StaffColumn &c = columns.back();
+        if (e.clef && e.staff)
+            inForce.of(*e.staff) = *e.clef;
+        c.clefs = inForce;
         // `note` then `more`, the order `signs` follows.
         std::vector<StaffNote> written;
         if (e.note)
@@ -226,8 +234,14 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             c.notes.insert(at, written[k]);
         }
         shortest = std::min(shortest, e.ticks);
+        if (e.clefChange) {
+            // A small clef's whole ink before the signs: fixed room, however tight the line.
+            const QRectF ink =
+                StaffLayout::ClefInk(line.clefOf(e, e.staff.value_or(Clef::Treble)), QPointF(), kClefChangeScale);
+            clefLead = std::max(clefLead, ink.width() + 2 * kClefChangeGap);
+        }
         clefHere = clefHere || e.clefChange;
-        c.room = (e.grace ? kGraceRoom : RoomOfValue(shortest)) + (clefHere ? kClefRoom : 0);
+        c.room = e.grace ? kGraceRoom : RoomOfValue(shortest);
         // The signs the score writes, each in a sign column of its own at
         // most (StaffLayout::setLine stacks them exactly).
         const int signCount =
@@ -255,6 +269,8 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
         } else if (i + 1 == line.events.size())
             c.barAfter = line.barLineAt(end);
         if (nextStartsHere || i + 1 == line.events.size()) {
+            if (clefHere)
+                c.lead += clefLead;
             // Dots, and before a bar line a flag, keep their room whatever
             // the line's width; the bar line keeps its distance from what
             // follows.
@@ -595,16 +611,28 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         }
     }
 
-    // A change of clef on a single staff: a small clef before the column.
+    // A change of clef on either staff: a small clef just left of the
+    // column's signs and heads, in the room SightColumns left for it.
     for (int i = 0; i < int(line.events.size()); ++i) {
         const SightEvent &e = line.events[std::size_t(i)];
-        if (!e.clefChange || !e.staff || layout.grandStaff())
+        if (!e.clefChange || !e.staff)
             continue;
-        const double x = layout.columnX(n.columnOfEvent[std::size_t(i)]);
-        const bool treble = *e.staff == Clef::Treble;
-        const QPointF origin(x - (treble ? 2.9 : 3.9) * sp, layout.lineY(*e.staff, treble ? 1 : 3));
-        if (n.clefChanges.empty() || n.clefChanges.back().origin != origin)
-            n.clefChanges.push_back({*e.staff, origin});
+        const int column = n.columnOfEvent[std::size_t(i)];
+        double left = layout.columnX(column) - kHeadHalfWidth * sp;
+        for (const StaffLayout::DrawnNote &d : drawn)
+            if (d.column == column && d.sign != Sign::None)
+                left = std::min(left, StaffLayout::SignInk(d.sign, d.signCentre, sp).left());
+        const ClefShape shape = line.clefOf(e, *e.staff);
+        const double small = sp * kClefChangeScale;
+        const Clef staff = layout.grandStaff() ? *e.staff : staves.front();
+        const QPointF onLine(0, layout.lineY(staff, StaffLayout::ClefOriginLine(shape)));
+        const double right = StaffLayout::ClefInk(shape, onLine, small).right();
+        const QPointF origin(left - kClefChangeGap * sp - right, onLine.y());
+        const bool same =
+            std::any_of(n.clefChanges.begin(), n.clefChanges.end(),
+                        [&](const SightNotation::ClefMark &m) { return m.staff == staff && m.origin == origin; });
+        if (!same)
+            n.clefChanges.push_back({*e.staff, origin, shape, staff});
     }
 
     // The time signature in the lead-in, on every staff.
@@ -624,11 +652,8 @@ std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, 
     };
     const QList<Clef> staves = layout.staves();
     // Clefs (the treble clef's curl and tail reach past the staff) and the signature.
-    const auto clefInk = [&](Clef clef, QPointF o, double s) {
-        ink.push_back(GlyphInk(ClefGlyph(clef), ClefGlyphOrigin(clef, o, s), s));
-    };
     for (Clef staff : staves) {
-        clefInk(staff, layout.clefOrigin(staff), sp);
+        ink.push_back(StaffLayout::ClefInk(layout.clefs().of(staff), layout.clefOrigin(staff), sp));
         ink.push_back(QRectF(QPointF(layout.staffLeft(), layout.lineY(staff, 4)),
                              QPointF(layout.staffRight(), layout.lineY(staff, 0))));
     }
@@ -679,7 +704,7 @@ std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, 
     for (const SightNotation::TupletMark &t : n.tuplets)
         ink.push_back(QRectF(t.centre.x() - 10, t.centre.y() - 7, 20, 14));
     for (const SightNotation::ClefMark &c : n.clefChanges)
-        clefInk(c.clef, c.origin, sp * kClefChangeScale);
+        ink.push_back(StaffLayout::ClefInk(c.shape, c.origin, sp * kClefChangeScale));
     const double top = layout.lineY(staves.front(), 4);
     if (!line.firstBar.isEmpty()) // the score's own bar number, just over the top line
         ink.push_back(QRectF(layout.signatureRight() + 0.4 * sp, top - 1.1 * sp - 13, 20, 13));
@@ -697,7 +722,7 @@ SightNotation FitSightLine(StaffLayout &layout, const SightLine &line, const Que
 {
     layout.resetPlace();
     layout.setLeadIn(kTimeSignatureRoom);
-    layout.setLine(context, SightColumns(line));
+    layout.setLine(context, SightColumns(line), line.clefs);
     SightNotation n = LayOutSightNotation(layout, line);
     const double low = margin, high = StaffLayout::kHeight - margin;
     // What scales with the staff does so exactly; the names and numbers keep
@@ -719,7 +744,7 @@ SightNotation FitSightLine(StaffLayout &layout, const SightLine &line, const Que
             const double scale = (high - low) / (bottom - top) * 0.995;
             layout.place(layout.space() * scale, low + (bottomY - top) * scale);
         }
-        layout.setLine(context, SightColumns(line));
+        layout.setLine(context, SightColumns(line), line.clefs);
         n = LayOutSightNotation(layout, line);
     }
     return n;

@@ -107,8 +107,10 @@ struct SightNotation {
     std::vector<TupletMark> tuplets;
     // Changes of clef within the line, drawn at kClefChangeScale.
     struct ClefMark {
-        Clef clef = Clef::Treble;
-        QPointF origin; // as StaffLayout::clefOrigin places a clef
+        Clef clef = Clef::Treble;  // the staff it reads as (SightEvent::staff)
+        QPointF origin;            // as StaffLayout::clefOrigin places a clef
+        ClefShape shape;           // the clef printed
+        Clef staff = Clef::Treble; // the staff it stands on (a single staff: its one)
     };
     std::vector<ClefMark> clefChanges;
 };

@@ -4,6 +4,7 @@
 #include "practice/glyphmetrics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace
@@ -18,6 +19,9 @@ constexpr double kGrandGap = 3.0;
 constexpr double kSignatureAfterTreble = 3.9; // the font's G clef reaches 3.16 spaces in
 constexpr double kSignatureAfterBass = 4.4;
 constexpr double kSignatureStep = 1.0;
+// Between a clef's ink and the key signature's first sign, in spaces: the
+// treble clef's gap (3.4 - 1.78 - 0.92, rounded down).
+constexpr double kClefGap = 0.7;
 
 // How far a key signature's ink reaches above and below the staff's bottom
 // line, in half spaces, for any key the run may use: the sharps' highest
@@ -78,6 +82,8 @@ void StaffLayout::prepare(const ExerciseSettings &settings)
     const double usable = kHeight - 2 * kMargin;
     const bool bassShown = grand_ || reading.staff == StaffChoice::Alternating || settings.clef == Clef::Bass;
     signatureStart_ = bassShown ? kSignatureAfterBass : kSignatureAfterTreble;
+    preparedSignatureStart_ = signatureStart_;
+    clefs_ = StaffClefs{};
     // Room for the signature's highest and lowest signs as for the notes.
     const auto reach = [&](Clef c) { return signatureReach(key_, reading.randomKey, c); };
     if (grand_) {
@@ -126,6 +132,8 @@ void StaffLayout::setQuestion(const Question &question)
     if (!question.grandStaff)
         clef_ = question.clef;
     key_ = question.key;
+    clefs_ = StaffClefs{};
+    signatureStart_ = preparedSignatureStart_;
     StaffColumn only;
     only.notes = question.notes;
     columns_ = {only};
@@ -150,7 +158,7 @@ std::vector<int> StaffLayout::signSlots(const StaffColumn &column) const
         const Sign sign = k < column.signs.size() ? column.signs[k] : key_.signFor(note.spelling());
         if (sign == Sign::None)
             continue;
-        const double y = yOf(staffIn(column, k), StaffPosition(note, staffIn(column, k)));
+        const double y = yOf(staffIn(column, k), positionIn(column, k));
         int s = 0;
         while (s < lowest.size() && y - lowest[s] < kSignClearance * space_)
             ++s;
@@ -163,8 +171,16 @@ std::vector<int> StaffLayout::signSlots(const StaffColumn &column) const
     return places;
 }
 
-void StaffLayout::setLine(const Question &context, const std::vector<StaffColumn> &columns)
+void StaffLayout::setLine(const Question &context, const std::vector<StaffColumn> &columns, const StaffClefs &clefs)
 {
+    clefs_ = clefs;
+    // The signature keeps as far from every clef as from the usual ones.
+    signatureStart_ = preparedSignatureStart_;
+    for (Clef staff : {Clef::Treble, Clef::Bass}) {
+        const ClefShape &shape = clefs.of(staff);
+        if (!(shape == UsualClef(staff)))
+            signatureStart_ = std::max(signatureStart_, ClefOriginOffset(shape) + ClefRightOffset(shape) + kClefGap);
+    }
     question_ = context;
     question_.notes.clear();
     for (const StaffColumn &c : columns)
@@ -214,6 +230,11 @@ Clef StaffLayout::staffIn(const StaffColumn &column, std::size_t index) const
     return staffOf(column.notes[index]);
 }
 
+int StaffLayout::positionIn(const StaffColumn &column, std::size_t index) const
+{
+    return StaffPosition(column.notes[index], column.clefs.of(staffIn(column, index)));
+}
+
 Clef StaffLayout::staffOf(const StaffNote &note) const
 {
     return question_.grandStaff ? question_.staffOf(note) : clef_;
@@ -221,15 +242,82 @@ Clef StaffLayout::staffOf(const StaffNote &note) const
 
 QPointF StaffLayout::clefOrigin(Clef staff) const
 {
-    if (staff == Clef::Treble)
-        return QPointF(staffLeft() + 1.78 * space_, lineY(staff, 1));
-    return QPointF(staffLeft() + 1.0 * space_, lineY(staff, 3));
+    const ClefShape &shape = clefs_.of(staff);
+    return QPointF(staffLeft() + ClefOriginOffset(shape) * space_, lineY(staff, ClefOriginLine(shape)));
 }
 
 double StaffLayout::clefRight(Clef staff) const
 {
-    // The treble clef's widest curl, the bass clef's dots: the font's box.
-    return GlyphInk(ClefGlyph(staff), ClefGlyphOrigin(staff, clefOrigin(staff), space_), space_).right();
+    return clefOrigin(staff).x() + ClefRightOffset(clefs_.of(staff)) * space_;
+}
+
+namespace
+{
+
+// Each clef sign's place in its room, in spaces: where the layout's origin
+// stands from the staff's left end (the G clef's curl, the F clef's big dot,
+// the C clef's point, on the clef's own line), and from there to the left
+// edge of the font's glyph, whose own origin is on that line. The ink and the
+// right end that spacing keeps clear of come from the font's box.
+struct ClefPlace {
+    double originOffset;
+    double toLeftEdge;
+};
+const ClefPlace &PlaceOf(ClefSign sign)
+{
+    static const ClefPlace kPlaces[3] = {
+        {1.78, -1.3}, // G
+        {1.0, -0.05}, // F
+        {0.8, -0.3},  // C
+    };
+    return kPlaces[int(sign)];
+}
+// An octave figure the font has no clef for ("15" or an F clef's 8va):
+// its middle below or above the clef's ink, its half width and height.
+constexpr double kFigureGap = 0.65;
+constexpr double kFigureHalfWidth = 0.4;
+constexpr double kFigureHalfHeight = 0.55;
+
+QRectF GlyphInkOf(const ClefShape &shape, QPointF origin, double space)
+{
+    return GlyphInk(ClefShapeGlyph(shape), origin + QPointF(PlaceOf(shape.sign).toLeftEdge * space, 0), space);
+}
+
+} // namespace
+
+QPointF StaffLayout::ClefGlyphOriginOf(const ClefShape &shape, QPointF origin, double space)
+{
+    return origin + QPointF(PlaceOf(shape.sign).toLeftEdge * space, 0);
+}
+
+double StaffLayout::ClefOriginOffset(const ClefShape &shape)
+{
+    return PlaceOf(shape.sign).originOffset;
+}
+
+double StaffLayout::ClefRightOffset(const ClefShape &shape)
+{
+    return GlyphInkOf(shape, QPointF(), 1.0).right();
+}
+
+QPointF StaffLayout::ClefOctaveCentre(const ClefShape &shape, QPointF origin, double space)
+{
+    const QRectF glyph = GlyphInkOf(shape, origin, space);
+    const double dy = kFigureGap * space;
+    return shape.octave < 0 ? QPointF(glyph.center().x(), glyph.bottom() + dy)
+                            : QPointF(glyph.center().x(), glyph.top() - dy);
+}
+
+QRectF StaffLayout::ClefInk(const ClefShape &shape, QPointF origin, double space)
+{
+    QRectF ink = GlyphInkOf(shape, origin, space);
+    if (shape.octave != 0 && !ClefGlyphShowsOctave(shape)) {
+        const QPointF c = ClefOctaveCentre(shape, origin, space);
+        const double halfWidth = kFigureHalfWidth * space * (std::abs(shape.octave) > 1 ? 2 : 1);
+        ink |=
+            QRectF(c.x() - halfWidth, c.y() - kFigureHalfHeight * space, 2 * halfWidth, 2 * kFigureHalfHeight * space);
+    }
+    return ink;
 }
 
 QRectF StaffLayout::SignInk(Sign sign, QPointF c, double s)
@@ -251,7 +339,7 @@ QList<StaffLayout::SignatureSign> StaffLayout::signature() const
     QList<SignatureSign> signs;
     const Sign sign = key_.direction() > 0 ? Sign::Sharp : Sign::Flat;
     for (Clef staff : staves()) {
-        const std::vector<int> positions = SignaturePositions(key_, staff);
+        const std::vector<int> positions = SignaturePositions(key_, clefs_.of(staff));
         for (std::size_t i = 0; i < positions.size(); ++i) {
             const double x = staffLeft() + (signatureStart_ + i * kSignatureStep) * space_;
             signs.append(SignatureSign{staff, positions[i], sign, QPointF(x, yOf(staff, positions[i]))});
@@ -320,7 +408,7 @@ QList<StaffLayout::DrawnNote> StaffLayout::drawnNotes() const
             d.note = *it;
             d.staff = staffIn(columns_[c], index);
             d.column = c;
-            d.head = QPointF(x, yOf(d.staff, StaffPosition(*it, d.staff)));
+            d.head = QPointF(x, yOf(d.staff, positionIn(columns_[c], index)));
             d.sign = index < columns_[c].signs.size() ? columns_[c].signs[index] : key_.signFor(it->spelling());
             if (d.sign != Sign::None)
                 d.signCentre =
@@ -340,13 +428,12 @@ QList<StaffLayout::LedgerLine> StaffLayout::ledgerLines() const
         for (Clef staff : staves()) {
             int lowest = 0, highest = 8;
             for (std::size_t i = 0; i < columns_[c].notes.size(); ++i) {
-                const StaffNote &n = columns_[c].notes[i];
                 // On a single staff a note may be read in another clef after a change.
                 const Clef own = staffIn(columns_[c], i);
                 if (grand_ && own != staff)
                     continue;
-                lowest = std::min(lowest, StaffPosition(n, own));
-                highest = std::max(highest, StaffPosition(n, own));
+                lowest = std::min(lowest, positionIn(columns_[c], i));
+                highest = std::max(highest, positionIn(columns_[c], i));
             }
             const double half = kLedgerHalf * space_;
             for (int p = 10; p <= highest; p += 2)

@@ -37,6 +37,9 @@ struct StaffColumn {
     // signs it writes need.
     double lead = 0;
     double trail = 0;
+    // The clefs in force at this column: the line's own, or the one a
+    // change of clef within the line brought (SightColumns sets them).
+    StaffClefs clefs;
 };
 
 // The fixed room, in spaces, before a column whose signs stack in
@@ -68,8 +71,10 @@ class StaffLayout
     // One question: a single column at kNoteX.
     void setQuestion(const Question &question);
     // A line of columns under the staff, key and middle C of `context` (its
-    // own notes are not shown), spread over the room right of the signature.
-    void setLine(const Question &context, const std::vector<StaffColumn> &columns);
+    // own notes are not shown), spread over the room right of the signature,
+    // with `clefs` printed at its start (the signature standing as each of
+    // them asks, after the widest).
+    void setLine(const Question &context, const std::vector<StaffColumn> &columns, const StaffClefs &clefs = {});
     void clear();
     const std::vector<StaffColumn> &columns() const { return columns_; }
     // The notes shown, as one question (all columns' notes).
@@ -100,11 +105,29 @@ class StaffLayout
     double yOf(Clef staff, int position) const;
     // The staves drawn, top first.
     QList<Clef> staves() const;
+    // The clefs printed at the start of the staves.
+    const StaffClefs &clefs() const { return clefs_; }
     // Where the clef of `staff` is drawn from: the treble clef curls round its
-    // G line, the bass clef's dot sits on its F line.
+    // G line, the bass clef's dot sits on its F line, the alto clef's middle
+    // on its C line (ClefOriginOf).
     QPointF clefOrigin(Clef staff) const;
     // The right end of the clef's ink (the bass clef's dots).
     double clefRight(Clef staff) const;
+    // A clef of `shape` at `space`: its origin's distance from the left end
+    // of the room it stands in, in spaces, and the right end of its ink
+    // from its origin (what the key signature or a note keeps clear of).
+    // A music font's clef replaces the numbers, never the callers.
+    static double ClefOriginOffset(const ClefShape &shape);
+    static double ClefRightOffset(const ClefShape &shape);
+    // The line a clef's origin stands on (0 the bottom line): the treble
+    // clef's G, the bass clef's F, a C clef's middle C.
+    static int ClefOriginLine(const ClefShape &shape) { return shape.line - 1; }
+    // Its whole ink around `origin`, the "8" or "15" of an octave clef
+    // included, and where that figure's middle stands.
+    static QRectF ClefInk(const ClefShape &shape, QPointF origin, double space);
+    static QPointF ClefOctaveCentre(const ClefShape &shape, QPointF origin, double space);
+    // Where the font's clef glyph has its origin for the layout's `origin`.
+    static QPointF ClefGlyphOriginOf(const ClefShape &shape, QPointF origin, double space);
     // The ink of a sharp, flat or natural drawn centred on `centre` (a flat's
     // bowl sits there, its stem rises above).
     static QRectF SignInk(Sign sign, QPointF centre, double space);
@@ -162,8 +185,11 @@ class StaffLayout
     double bottomLineY(Clef staff) const;
     Clef staffOf(const StaffNote &note) const;
     Clef staffIn(const StaffColumn &column, std::size_t index) const;
+    // Note `index` of `column`'s place on its staff, in the clef in force there.
+    int positionIn(const StaffColumn &column, std::size_t index) const;
 
     Clef clef_ = Clef::Treble;
+    StaffClefs clefs_;
     bool grand_ = false;
     KeySignature key_;
     Question question_; // the context with every shown note
@@ -173,8 +199,9 @@ class StaffLayout
     double width_ = kWidth;
     double leadIn_ = 0;
     double signatureStart_ = 3.4; // spaces from the staff's left end to the first sign
-    double bottomY_ = 156;        // bottom line of a single staff, or of the grand staff's treble staff
-    double bassBottomY_ = 156;    // the grand staff's bass staff
+    double preparedSignatureStart_ = 3.4;
+    double bottomY_ = 156;     // bottom line of a single staff, or of the grand staff's treble staff
+    double bassBottomY_ = 156; // the grand staff's bass staff
     double preparedSpace_ = kLargestSpace;
     double preparedBottomY_ = 156;
 };

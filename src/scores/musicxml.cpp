@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -53,6 +54,30 @@ WrittenAccidental AccidentalOfName(QStringView name)
     return WrittenAccidental::None;
 }
 
+// A clef as the file writes it: G, F or C on a line (each sign's usual
+// line when the file gives none or one off the staff), an octave up or down
+// by <clef-octave-change>. Percussion and tablature staves carry no notes
+// to read on a staff; "none" and anything unknown read as treble.
+struct ReadClef {
+    ClefShape shape;
+    bool unreadable = false; // percussion or TAB
+};
+ReadClef ClefOfSign(QStringView sign, int line, int octaveChange)
+{
+    static const struct {
+        const char16_t *sign;
+        ClefSign clef;
+        int usualLine;
+    } kSigns[] = {{u"G", ClefSign::G, 2}, {u"F", ClefSign::F, 4}, {u"C", ClefSign::C, 3}};
+    if (sign == u"percussion" || sign == u"TAB")
+        return {kTrebleClef, true};
+    for (const auto &row : kSigns)
+        if (sign == row.sign)
+            return {ClefShape{row.clef, line >= 1 && line <= 5 ? line : row.usualLine, std::clamp(octaveChange, -2, 2)},
+                    false};
+    return {kTrebleClef, false};
+}
+
 class Reader
 {
   public:
@@ -70,6 +95,7 @@ class Reader
         std::int64_t longest = 0;      // the furthest any voice reached
         std::int64_t chordStart = 0;   // where the last note not in a chord began
         QHash<QString, int> voices;
+        std::set<int> unreadableStaves; // percussion or TAB, by number
     };
 
     bool fail(const QString &sentence)
@@ -102,6 +128,7 @@ class Reader
     bool readNote(ScorePart &part, PartState &s, const QString &measure);
     bool readDuration(PartState &s, const QString &measure, std::int64_t &out);
     static void setStaves(ScorePart &part, int staves);
+    static void dropStaves(ScorePart &part, const std::set<int> &staves);
     void readTempo();
 
     QXmlStreamReader r_;
@@ -110,6 +137,7 @@ class Reader
     QString movementTitle_;
     QHash<QString, QString> partNames_;
     std::optional<double> tempo_;
+    int unreadableParts_ = 0; // percussion or TAB only
 };
 
 ScoreLoad Reader::run(const QString &fallbackTitle)
@@ -173,6 +201,8 @@ ScoreLoad Reader::run(const QString &fallbackTitle)
     }
     if (!rootSeen)
         return {std::nullopt, QStringLiteral("这个文件不是 MusicXML 乐谱。")};
+    if (score.parts.empty() && unreadableParts_ > 0)
+        return {std::nullopt, QStringLiteral("这份乐谱只有打击乐谱或六线谱（TAB），没有写在五线谱上、可以读的音高。")};
     if (score.parts.empty())
         return {std::nullopt, QStringLiteral("乐谱里没有可以弹的音符。")};
     score.title = !title_.isEmpty() ? title_ : (!movementTitle_.isEmpty() ? movementTitle_ : fallbackTitle);
@@ -201,7 +231,7 @@ bool Reader::readPartList()
 bool Reader::readPart(ScorePart &part)
 {
     PartState s;
-    part.clefs.push_back({0, 1, Clef::Treble});
+    part.clefs.push_back({0, 1, Clef::Treble, kTrebleClef});
     while (r_.readNextStartElement()) {
         if (r_.name() != u"measure") {
             r_.skipCurrentElement();
@@ -219,7 +249,38 @@ bool Reader::readPart(ScorePart &part)
     });
     std::stable_sort(part.clefs.begin(), part.clefs.end(),
                      [](const ClefChange &a, const ClefChange &b) { return a.at < b.at; });
+    // A guitar's TAB under its staff is left out and the staff read alone;
+    // a part of percussion or TAB only is not offered.
+    if (!s.unreadableStaves.empty()) {
+        if (int(s.unreadableStaves.size()) >= part.staves) {
+            ++unreadableParts_;
+            part.notes.clear();
+        } else {
+            dropStaves(part, s.unreadableStaves);
+        }
+    }
     return true;
+}
+
+void Reader::dropStaves(ScorePart &part, const std::set<int> &staves)
+{
+    std::vector<int> number(std::size_t(part.staves) + 1, 0); // old number: new one, 0 dropped
+    int kept = 0;
+    for (int staff = 1; staff <= part.staves; ++staff)
+        if (!staves.count(staff))
+            number[std::size_t(staff)] = ++kept;
+    const auto dropped = [&](int staff) { return staff < 1 || staff > part.staves || number[std::size_t(staff)] == 0; };
+    part.notes.erase(
+        std::remove_if(part.notes.begin(), part.notes.end(), [&](const ScoreNote &n) { return dropped(n.staff); }),
+        part.notes.end());
+    part.clefs.erase(
+        std::remove_if(part.clefs.begin(), part.clefs.end(), [&](const ClefChange &c) { return dropped(c.staff); }),
+        part.clefs.end());
+    for (ScoreNote &n : part.notes)
+        n.staff = number[std::size_t(n.staff)];
+    for (ClefChange &c : part.clefs)
+        c.staff = number[std::size_t(c.staff)];
+    part.staves = kept;
 }
 
 bool Reader::readMeasure(ScorePart &part, PartState &s)
@@ -391,29 +452,28 @@ bool Reader::readAttributes(ScorePart &part, PartState &s, const QString &measur
                 return fail(OutOfRange(measure, QStringLiteral("clef")));
             QString sign;
             int line = 0;
+            int octaveChange = 0;
             while (r_.readNextStartElement()) {
                 if (r_.name() == u"sign")
                     sign = text();
                 else if (r_.name() == u"line")
                     line = text().toInt();
+                else if (r_.name() == u"clef-octave-change")
+                    octaveChange = text().toInt();
                 else
                     r_.skipCurrentElement();
             }
-            // Treble and bass as they are; a C clef is read on the treble
-            // staff, an F clef on any line on the bass staff. Percussion and
-            // tablature staves carry no pitches to read.
-            Clef clef = Clef::Treble;
-            if (sign == u"F")
-                clef = Clef::Bass;
-            else if (sign == u"C" && line >= 4)
-                clef = Clef::Bass; // tenor clef: cello and bassoon parts sit low
+            const ReadClef read = ClefOfSign(sign, line, octaveChange);
+            if (read.unreadable)
+                s.unreadableStaves.insert(staff);
+            const ClefChange change{0, staff, StaffOfClef(read.shape), read.shape};
             const std::int64_t at = s.divisions > 0 ? ticks(s, s.pos) : s.measureStart;
             auto same = std::find_if(part.clefs.begin(), part.clefs.end(),
                                      [&](const ClefChange &c) { return c.staff == staff && c.at == at; });
             if (same != part.clefs.end())
-                same->clef = clef;
+                same->clef = change.clef, same->shape = change.shape;
             else
-                part.clefs.push_back({at, staff, clef});
+                part.clefs.push_back({at, staff, change.clef, change.shape});
         } else {
             r_.skipCurrentElement();
         }
@@ -427,7 +487,7 @@ void Reader::setStaves(ScorePart &part, int staves)
     // A staff the file gives no clef: treble on top, bass below.
     for (int staff = 2; staff <= staves; ++staff)
         if (std::none_of(part.clefs.begin(), part.clefs.end(), [&](const ClefChange &c) { return c.staff == staff; }))
-            part.clefs.push_back({0, staff, Clef::Bass});
+            part.clefs.push_back({0, staff, Clef::Bass, kBassClef});
 }
 
 bool Reader::readDuration(PartState &s, const QString &measure, std::int64_t &out)

@@ -58,7 +58,8 @@ struct ScoreNote {
 struct ClefChange {
     std::int64_t at = 0;
     int staff = 1;
-    Clef clef = Clef::Treble;
+    Clef clef = Clef::Treble; // the staff it reads as on its own (StaffOfClef)
+    ClefShape shape = kTrebleClef;
 };
 
 struct ScoreMeasure {
@@ -81,8 +82,9 @@ struct ScorePart {
     std::vector<ScoreNote> notes;  // in order of start, then staff, then as written
     std::vector<ClefChange> clefs; // in order of time; each staff's clef at 0 first
 
-    // The clef of `staff` at `at`.
+    // The clef of `staff` at `at`: the staff it reads as, and as printed.
     Clef clefAt(int staff, std::int64_t at) const;
+    ClefShape clefShapeAt(int staff, std::int64_t at) const;
     int struckNotes() const;
 };
 

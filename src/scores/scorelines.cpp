@@ -230,16 +230,41 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
     return events;
 }
 
-// On a single staff each event is read in the clef in force when it starts;
-// the first in a new clef shows the change.
-void MarkClefs(std::vector<SightEvent> &events, const ScorePart &part, int staff, std::int64_t from)
+// The clefs printed at the start of a line from `at`: a single staff's (as
+// the staff it reads as) or the grand staff's two.
+StaffClefs ClefsAt(const ScorePart &part, bool grand, int staff, std::int64_t at)
 {
-    std::optional<Clef> current;
+    StaffClefs clefs;
+    if (grand) {
+        clefs.upper = part.clefShapeAt(1, at);
+        clefs.lower = part.clefShapeAt(2, at);
+    } else {
+        const ClefShape shape = part.clefShapeAt(staff, at);
+        clefs.of(StaffOfClef(shape)) = shape;
+    }
+    return clefs;
+}
+
+// Each event is read in the clef in force on its staff when it starts; the
+// first in a new clef shows the change. A single staff reads as the staff
+// of its clef (a cello part going into the treble clef reads as treble);
+// the grand staff's staves stay upper and lower whatever their clefs.
+// `from` is the events' time 0; the staves start in the clefs in force at `before`.
+void MarkClefs(std::vector<SightEvent> &events, const ScorePart &part, bool grand, int staff, std::int64_t from,
+               std::int64_t before)
+{
+    const auto numberOf = [&](const SightEvent &e) { return grand ? (e.staff == Clef::Bass ? 2 : 1) : staff; };
+    ClefShape last[2] = {part.clefShapeAt(grand ? 1 : staff, before), part.clefShapeAt(2, before)};
     for (SightEvent &e : events) {
         const auto at = from + std::int64_t(std::llround(std::max(0.0, e.soundStart()) * kSixteenthTicks));
-        e.staff = part.clefAt(staff, at);
-        e.clefChange = current && *current != *e.staff;
-        current = e.staff;
+        const int number = numberOf(e);
+        const ClefShape shape = part.clefShapeAt(number, at);
+        ClefShape &before = last[grand && number == 2 ? 1 : 0];
+        e.clef = shape;
+        if (!grand)
+            e.staff = StaffOfClef(shape);
+        e.clefChange = !(before == shape);
+        before = shape;
     }
 }
 
@@ -289,20 +314,14 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
     std::vector<double> rooms(std::size_t(count), -1.0);
     const auto roomOf = [&](int bar) {
         double &r = rooms[std::size_t(bar)];
-        if (r < 0)
-            r = RoomOfBar(EventsOf(part, byBar, held, home, passage.hands, bar, bar, grand));
+        if (r < 0) {
+            // With the small clefs of its changes, a change at its start included.
+            std::vector<SightEvent> events = EventsOf(part, byBar, held, home, passage.hands, bar, bar, grand);
+            const std::int64_t start = part.measures[std::size_t(bar)].start;
+            MarkClefs(events, part, grand, staff, start, bar > 0 ? start - 1 : start);
+            r = RoomOfBar(std::move(events));
+        }
         return r;
-    };
-
-    auto clefsAt = [&](int bar) {
-        const std::int64_t at = part.measures[std::size_t(bar)].start;
-        return std::pair{part.clefAt(1, at), part.clefAt(2, at)};
-    };
-    auto clefChangesIn = [&](int bar) {
-        const ScoreMeasure &m = part.measures[std::size_t(bar)];
-        return std::any_of(part.clefs.begin(), part.clefs.end(), [&](const ClefChange &c) {
-            return c.at > m.start && c.at < m.start + m.length && Staffed(part, passage.hands, c.staff);
-        });
     };
 
     int bar = first;
@@ -310,11 +329,10 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
         const ScoreMeasure &head = part.measures[std::size_t(bar)];
         int end = bar;
         double used = roomOf(bar);
-        // On a single staff a change of clef is written where it comes; the
-        // grand staff keeps its clefs for a line, so a change ends one.
-        while (end + 1 <= last && end - bar + 1 < 4 && (!grand || !clefChangesIn(end))) {
+        // A change of clef is written where it comes, on either staff.
+        while (end + 1 <= last && end - bar + 1 < 4) {
             const ScoreMeasure &next = part.measures[std::size_t(end + 1)];
-            if (!(next.time == head.time) || !(next.key == head.key) || (grand && clefsAt(end + 1) != clefsAt(bar)))
+            if (!(next.time == head.time) || !(next.key == head.key))
                 break;
             const double more = roomOf(end + 1);
             if (end - bar + 1 >= 2 && used + more > room)
@@ -332,8 +350,8 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
         l.line.bars = end - bar + 1;
         l.line.firstBar = head.number;
         l.line.events = EventsOf(part, byBar, held, home, passage.hands, bar, end, grand);
-        if (!grand)
-            MarkClefs(l.line.events, part, staff, head.start);
+        l.line.clefs = ClefsAt(part, grand, staff, head.start);
+        MarkClefs(l.line.events, part, grand, staff, head.start, head.start);
         std::int64_t length = 0;
         for (int b = bar; b <= end; ++b) {
             if (b > bar)
@@ -372,7 +390,7 @@ LaidOutLine LayOutScoreLine(const ScoreLine &l, double width)
     context.clef = l.clef;
     context.grandStaff = l.grandStaff;
     context.key = l.line.key;
-    out.layout.setLine(context, SightColumns(l.line));
+    out.layout.setLine(context, SightColumns(l.line), l.line.clefs);
     out.notation = LayOutSightNotation(out.layout, l.line);
     return out;
 }
