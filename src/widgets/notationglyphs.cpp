@@ -99,6 +99,56 @@ void PaintClef(QPainter &p, Clef clef, QPointF o, double space)
     fillGlyph(p, ClefGlyph(clef), ClefGlyphOrigin(clef, o, space), space, Qt::black);
 }
 
+void PaintClefShape(QPainter &p, const ClefShape &shape, QPointF o, double space)
+{
+    const double s = space;
+    switch (shape.sign) {
+    case ClefSign::G:
+        PaintClef(p, Clef::Treble, o, s);
+        break;
+    case ClefSign::F:
+        PaintClef(p, Clef::Bass, o, s);
+        break;
+    case ClefSign::C: {
+        // A thick bar and a thin one over the staff's four spaces, and two
+        // bowls meeting in a point on the C line.
+        auto at = [&](double x, double y) { return o + QPointF(x * s, y * s); };
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRect(QRectF(at(0.0, -2.0), at(0.55, 2.0)));
+        p.drawRect(QRectF(at(0.75, -2.0), at(0.93, 2.0)));
+        for (double d : {-1.0, 1.0}) {
+            QPainterPath bowl(at(0.93, 0.0));
+            bowl.lineTo(at(1.2, d * 0.3));
+            bowl.cubicTo(at(1.45, d * 0.75), at(1.6, d * 1.0), at(1.55, d * 0.55));
+            bowl.cubicTo(at(2.25, d * 0.35), at(2.5, d * 1.3), at(2.45, d * 1.55));
+            bowl.cubicTo(at(2.4, d * 2.0), at(1.7, d * 2.15), at(1.45, d * 1.85));
+            bowl.cubicTo(at(1.6, d * 1.75), at(1.85, d * 1.6), at(1.65, d * 1.4));
+            bowl.cubicTo(at(1.95, d * 1.2), at(1.95, d * 0.7), at(1.6, d * 0.75));
+            bowl.cubicTo(at(1.35, d * 0.8), at(1.25, d * 0.6), at(1.1, d * 0.3));
+            bowl.lineTo(at(0.93, 0.0));
+            p.drawPath(bowl);
+        }
+        p.restore();
+        break;
+    }
+    }
+    if (shape.octave == 0)
+        return;
+    p.save();
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setBold(true);
+    font.setItalic(true);
+    font.setPixelSize(std::max(1, int(std::lround(1.3 * s))));
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QString figure = std::abs(shape.octave) > 1 ? QStringLiteral("15") : QStringLiteral("8");
+    const QRectF ink = QFontMetricsF(font).tightBoundingRect(figure);
+    p.drawText(StaffLayout::ClefOctaveCentre(shape, o, s) - ink.center(), figure);
+    p.restore();
+}
+
 void PaintSign(QPainter &p, Sign sign, QPointF c, double space)
 {
     if (sign == Sign::None)

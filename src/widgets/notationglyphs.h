@@ -34,6 +34,9 @@ bool MusicFontLoaded();
 
 // The clef of `clef` from `origin` (StaffLayout::clefOrigin), in black.
 void PaintClef(QPainter &p, Clef clef, QPointF origin, double space);
+// A clef as printed from `origin` (StaffLayout::clefOrigin, on the line it
+// marks): the font's G, F or C clef, with its octave figure.
+void PaintClefShape(QPainter &p, const ClefShape &shape, QPointF origin, double space);
 // A sharp, flat or natural whose ink is centred across on `centre`, its
 // origin on the line or space it stands for (a flat's bowl sits there), in black.
 void PaintSign(QPainter &p, Sign sign, QPointF centre, double space);

@@ -50,7 +50,7 @@ void PaintOneStaff(QPainter &p, const StaffLayout &l, Clef clef)
     p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.thinBarline * l.space())));
     p.drawLine(QPointF(l.staffLeft(), top), QPointF(l.staffLeft(), bottom));
     p.drawLine(QPointF(l.staffRight(), l.lineY(clef, 4)), QPointF(l.staffRight(), l.lineY(clef, 0)));
-    PaintClef(p, clef, l.clefOrigin(clef), l.space());
+    PaintClefShape(p, l.clefs().of(clef), l.clefOrigin(clef), l.space());
 }
 
 } // namespace
@@ -203,7 +203,7 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
     }
     p.setBrush(Qt::black);
     for (const SightNotation::ClefMark &c : n.clefChanges)
-        PaintClef(p, c.clef, c.origin, space * kClefChangeScale);
+        PaintClefShape(p, c.shape, c.origin, space * kClefChangeScale);
     if (!n.tuplets.empty()) {
         QFont font = TahomaFont(9);
         font.setItalic(true);
