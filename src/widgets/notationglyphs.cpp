@@ -118,17 +118,19 @@ void PaintClefShape(QPainter &p, const ClefShape &shape, QPointF o, double space
         p.setBrush(Qt::black);
         p.drawRect(QRectF(at(0.0, -2.0), at(0.55, 2.0)));
         p.drawRect(QRectF(at(0.75, -2.0), at(0.93, 2.0)));
+        // Each bowl leaves the thin bar's middle in a point, swells right and
+        // turns back to the outer line, ending in a round knob.
         for (double d : {-1.0, 1.0}) {
             QPainterPath bowl(at(0.93, 0.0));
-            bowl.lineTo(at(1.2, d * 0.3));
-            bowl.cubicTo(at(1.45, d * 0.75), at(1.6, d * 1.0), at(1.55, d * 0.55));
-            bowl.cubicTo(at(2.25, d * 0.35), at(2.5, d * 1.3), at(2.45, d * 1.55));
-            bowl.cubicTo(at(2.4, d * 2.0), at(1.7, d * 2.15), at(1.45, d * 1.85));
-            bowl.cubicTo(at(1.6, d * 1.75), at(1.85, d * 1.6), at(1.65, d * 1.4));
-            bowl.cubicTo(at(1.95, d * 1.2), at(1.95, d * 0.7), at(1.6, d * 0.75));
-            bowl.cubicTo(at(1.35, d * 0.8), at(1.25, d * 0.6), at(1.1, d * 0.3));
-            bowl.lineTo(at(0.93, 0.0));
+            bowl.lineTo(at(1.25, d * 0.4));
+            bowl.cubicTo(at(1.5, d * 0.15), at(2.3, d * 0.2), at(2.3, d * 1.05));
+            bowl.cubicTo(at(2.3, d * 1.75), at(1.9, d * 1.97), at(1.55, d * 1.9));
+            p.setPen(QPen(Qt::black, 0.3 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
             p.drawPath(bowl);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.drawEllipse(at(1.6, d * 1.58), 0.33 * s, 0.33 * s);
         }
         p.restore();
         break;
