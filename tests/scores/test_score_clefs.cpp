@@ -7,9 +7,14 @@
 #include "practice/engravingcheck.h"
 #include "practice/sightnotation.h"
 #include "scores/musicxml.h"
+#include "scores/scorefile.h"
 #include "scores/scorelines.h"
 
+#include <QFile>
+#include <QXmlStreamReader>
 #include <QtTest>
+
+#include <map>
 
 namespace
 {
@@ -79,6 +84,61 @@ QRectF ColumnInk(const LaidOutLine &laid, int column)
             ink |= StaffLayout::SignInk(d.sign, d.signCentre, laid.layout.space());
     }
     return ink;
+}
+
+// Where MuseScore put each head of a piece it exported: its default-y,
+// tenths of a space from the top line of the part's first staff (the lower
+// staff stands its <staff-distance> under the upper one's 40 tenths), as a
+// position on its own staff, by (staff, bar number, pitch "F#4").
+using Engraved = std::multimap<std::tuple<int, QString, QString>, int>;
+Engraved EngravedHeads(const QString &path)
+{
+    Engraved heads;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("%s", qPrintable(path));
+    QXmlStreamReader r(&f);
+    QString bar;
+    double lowerStaffTop = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        if (r.name() == u"staff-distance")
+            lowerStaffTop = -40 - r.readElementText().toDouble();
+        if (r.name() == u"measure")
+            bar = r.attributes().value(QStringLiteral("number")).toString();
+        if (r.name() != u"note" || !r.attributes().hasAttribute(QStringLiteral("default-y")))
+            continue;
+        const double y = r.attributes().value(QStringLiteral("default-y")).toDouble();
+        QString step, alter, octave;
+        int staff = 1;
+        while (!(r.isEndElement() && r.name() == u"note") && !r.atEnd()) {
+            r.readNext();
+            if (!r.isStartElement())
+                continue;
+            if (r.name() == u"step")
+                step = r.readElementText();
+            else if (r.name() == u"alter")
+                alter = r.readElementText();
+            else if (r.name() == u"octave")
+                octave = r.readElementText();
+            else if (r.name() == u"staff")
+                staff = r.readElementText().toInt();
+        }
+        if (step.isEmpty())
+            continue; // a rest
+        const QString sign = alter == u"1" ? QStringLiteral("#") : (alter == u"-1" ? QStringLiteral("b") : QString());
+        const double top = staff == 2 ? lowerStaffTop : 0;
+        heads.emplace(std::tuple{staff, bar, step + sign + octave}, 8 + int(std::lround((y - top) / 5)));
+    }
+    return heads;
+}
+
+QString PitchKey(const StaffNote &n)
+{
+    const QString sign = n.accidental > 0 ? QStringLiteral("#") : (n.accidental < 0 ? QStringLiteral("b") : QString());
+    return QString(QLatin1Char(kNoteLetters[n.letter()])) + sign + QString::number(n.octave());
 }
 
 } // namespace
@@ -365,6 +425,46 @@ class TestScoreClefs : public QObject
         QCOMPARE(signs, (QList<int>{2, 5})); // B♭2 and E♭3, as on the lower staff
         QCOMPARE(lines[0].line.events[0].staff, std::optional<Clef>(Clef::Treble));
         QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+    }
+
+    // The pieces MuseScore 3 exported (a viola in the alto clef going into
+    // the treble clef and back, a tenor in the treble clef an octave down,
+    // a piano piece in two F clefs with a change on each staff): every head
+    // stands at the staff step where MuseScore engraved it.
+    void everyHeadWhereMuseScoreEngravedIt_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<int>("heads");
+        QTest::newRow("viola") << "viola" << 16;
+        QTest::newRow("tenor") << "tenor" << 13;
+        QTest::newRow("clefs") << "clefs" << 22;
+    }
+    void everyHeadWhereMuseScoreEngravedIt()
+    {
+        QFETCH(QString, piece);
+        QFETCH(int, heads);
+        const QString path = QStringLiteral(QV_SCORE_PIECES "/") + piece + QStringLiteral(".musicxml");
+        const Engraved engraved = EngravedHeads(path);
+        QCOMPARE(int(engraved.size()), heads);
+        const ScoreLoad load = LoadScoreFile(path);
+        QVERIFY2(load.score, qPrintable(load.error));
+        const ScorePart &part = load.score->parts[0];
+        int compared = 0;
+        for (const ScoreLine &l : ScoreLines(part, {})) {
+            const LaidOutLine laid = LayOutScoreLine(l);
+            for (const SightGlyph &g : laid.notation.glyphs) {
+                const SightEvent &e = l.line.events[std::size_t(g.event)];
+                if (e.isRest())
+                    continue;
+                const int staff = l.grandStaff && g.staff == Clef::Bass ? 2 : 1;
+                const QString bar = part.measures[std::size_t(l.firstBar + l.line.barOf(e.start))].number;
+                const auto [from, to] = engraved.equal_range({staff, bar, PitchKey(*e.note)});
+                QVERIFY2(from != to, qPrintable(bar + u' ' + PitchKey(*e.note)));
+                QCOMPARE(PositionOf(laid, g), from->second);
+                ++compared;
+            }
+        }
+        QCOMPARE(compared, heads);
     }
 
     // Percussion and TAB staves have no pitches to read on a staff: a score

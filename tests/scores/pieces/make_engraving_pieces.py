@@ -3,7 +3,7 @@
 # opened and exported by MuseScore 3 from Debian, so the committed file is
 # what a notation program writes:
 #   QT_QPA_PLATFORM=offscreen mscore3 -o etude.musicxml etude.source.musicxml
-# (the same for duet, song and viola), and `mscore3 -o etude.png etude.musicxml`
+# (the same for duet, song, viola, tenor and clefs), and `mscore3 -o etude.png etude.musicxml`
 # renders the pages the layout is compared with.
 import sys
 
@@ -140,5 +140,53 @@ def viola():
         out += measure(i + 1, body, a)
     return out + TAIL
 
-for name, make in [('etude', etude), ('duet', duet), ('song', song), ('viola', viola)]:
+# A tenor's line in the treble clef an octave down, D major, 3/4.
+def tenor():
+    out = HEAD.format(title='Tenor', part='Tenor')
+    attr = ('<divisions>2</divisions><key><fifths>2</fifths></key><time><beats>3</beats><beat-type>4</beat-type></time>'
+            '<clef><sign>G</sign><line>2</line><clef-octave-change>-1</clef-octave-change></clef>')
+    bars = [
+        [('D', 3, 2, 'quarter'), ('F', 3, 2, 'quarter', 1), ('A', 3, 2, 'quarter')],
+        [('D', 4, 3, 'eighth', 0, None, 1), ('C', 4, 1, '16th', 1), ('B', 3, 2, 'quarter')],
+        [('A', 3, 1, 'eighth'), ('G', 3, 1, 'eighth'), ('F', 3, 2, 'quarter', 1), ('E', 3, 2, 'quarter')],
+        [('D', 3, 4, 'half'), ('C', 3, 2, 'quarter', 1, None)],
+        [('D', 3, 6, 'half', 0, None, 1)],
+    ]
+    for i, bar in enumerate(bars):
+        body = ''.join(note(*n) for n in bar)
+        out += measure(i + 1, body, attr if i == 0 else '')
+    return out + TAIL
+
+# A piano piece whose right hand starts low in the bass clef (two F clefs)
+# and moves into the treble clef in the middle of bar 2; the left hand goes
+# into the treble clef in the middle of bar 3 and back at bar 4. G major.
+def clefs():
+    out = HEAD.format(title='Clefs', part='Piano')
+    attr = ('<divisions>1</divisions><key><fifths>1</fifths></key><time><beats>4</beats><beat-type>4</beat-type></time>'
+            '<staves>2</staves><clef number="1"><sign>F</sign><line>4</line></clef>'
+            '<clef number="2"><sign>F</sign><line>4</line></clef>')
+    g1 = '<attributes><clef number="1"><sign>G</sign><line>2</line></clef></attributes>'
+    g2 = '<attributes><clef number="2"><sign>G</sign><line>2</line></clef></attributes>'
+    back = '<backup><duration>4</duration></backup>'
+    def q(s, o, staff, voice, alter=0, dur=1, typ='quarter'):
+        return note(s, o, dur, typ, alter, voice=voice, staff=staff)
+    rh = [
+        q('G', 3, 1, 1) + q('A', 3, 1, 1) + q('B', 3, 1, 1) + q('C', 4, 1, 1),
+        q('D', 4, 1, 1) + q('E', 4, 1, 1) + g1 + q('F', 4, 1, 1, 1) + q('G', 4, 1, 1),
+        q('A', 4, 1, 1) + q('B', 4, 1, 1) + q('C', 5, 1, 1) + q('D', 5, 1, 1),
+        q('G', 4, 1, 1, 0, 4, 'whole'),
+    ]
+    lh = [
+        q('G', 2, 2, 5, 0, 2, 'half') + q('D', 3, 2, 5, 0, 2, 'half'),
+        q('B', 2, 2, 5, 0, 2, 'half') + q('C', 3, 2, 5, 0, 2, 'half'),
+        q('D', 3, 2, 5) + q('E', 3, 2, 5) + g2 + q('F', 4, 2, 5, 1) + q('G', 4, 2, 5),
+        q('G', 2, 2, 5, 0, 4, 'whole'),
+    ]
+    for i in range(4):
+        a = attr if i == 0 else ('<clef number="2"><sign>F</sign><line>4</line></clef>' if i == 3 else '')
+        out += measure(i + 1, rh[i] + back + lh[i], a)
+    return out + TAIL
+
+for name, make in [('etude', etude), ('duet', duet), ('song', song), ('viola', viola), ('tenor', tenor),
+                   ('clefs', clefs)]:
     open('%s/%s.source.musicxml' % (sys.argv[1] if len(sys.argv) > 1 else '.', name), 'w').write(make())
