@@ -458,10 +458,18 @@ class TestScoreClefs : public QObject
                     continue;
                 const int staff = l.grandStaff && g.staff == Clef::Bass ? 2 : 1;
                 const QString bar = part.measures[std::size_t(l.firstBar + l.line.barOf(e.start))].number;
-                const auto [from, to] = engraved.equal_range({staff, bar, PitchKey(*e.note)});
-                QVERIFY2(from != to, qPrintable(bar + u' ' + PitchKey(*e.note)));
-                QCOMPARE(PositionOf(laid, g), from->second);
-                ++compared;
+                // Each head of a chord somewhere among the glyph's heads.
+                std::vector<int> drawn{PositionOf(laid, g)};
+                for (const QPointF &h : g.moreHeads)
+                    drawn.push_back(
+                        int(std::lround((laid.layout.lineY(g.staff, 0) - h.y()) / (laid.layout.space() / 2))));
+                for (const StaffNote &h : e.heads()) {
+                    const auto [from, to] = engraved.equal_range({staff, bar, PitchKey(h)});
+                    QVERIFY2(from != to, qPrintable(bar + u' ' + PitchKey(h)));
+                    QVERIFY2(std::find(drawn.begin(), drawn.end(), from->second) != drawn.end(),
+                             qPrintable(QStringLiteral("%1 %2 at %3").arg(bar, PitchKey(h)).arg(from->second)));
+                    ++compared;
+                }
             }
         }
         QCOMPARE(compared, heads);
