@@ -255,9 +255,21 @@ void MarkClefs(std::vector<SightEvent> &events, const ScorePart &part, bool gran
 {
     const auto numberOf = [&](const SightEvent &e) { return grand ? (e.staff == Clef::Bass ? 2 : 1) : staff; };
     ClefShape last[2] = {part.clefShapeAt(grand ? 1 : staff, before), part.clefShapeAt(2, before)};
-    for (SightEvent &e : events) {
-        const auto at = from + std::int64_t(std::llround(std::max(0.0, e.soundStart()) * kSixteenthTicks));
+    const auto timeOf = [&](const SightEvent &e) {
+        return from + std::int64_t(std::llround(std::max(0.0, e.soundStart()) * kSixteenthTicks));
+    };
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SightEvent &e = events[i];
         const int number = numberOf(e);
+        // A grace note is written in the clef of the note it leads into (it
+        // stands a little before it in time): a clef changing there stands
+        // before the grace note.
+        std::int64_t at = timeOf(e);
+        for (std::size_t k = i + 1; e.grace && k < events.size(); ++k)
+            if (!events[k].grace && numberOf(events[k]) == number) {
+                at = timeOf(events[k]);
+                break;
+            }
         const ClefShape shape = part.clefShapeAt(number, at);
         ClefShape &before = last[grand && number == 2 ? 1 : 0];
         e.clef = shape;

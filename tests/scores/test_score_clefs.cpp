@@ -394,6 +394,32 @@ class TestScoreClefs : public QObject
         QCOMPARE(PositionOf(laid, n.glyphs[6]), -2);
     }
 
+    // A grace note after a change of clef is written in the new clef, the
+    // small clef before it (it leads into the note after it).
+    void aGraceNoteAfterAChangeOfClefIsInTheNewClef()
+    {
+        const Score score =
+            Read(ClefXml("F", 4), N("C", 3) + N("D", 3) + "<attributes>" + ClefXml("G", 2) + "</attributes>" +
+                                      "<note><grace slash=\"yes\"/><pitch><step>A</step><octave>4</octave></pitch>"
+                                      "<voice>1</voice><type>eighth</type></note>" +
+                                      N("B", 4) + N("C", 5));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const ScoreLine &l = lines[0];
+        QCOMPARE(l.line.events.size(), std::size_t(5));
+        const SightEvent &grace = l.line.events[2];
+        QVERIFY(grace.grace);
+        QVERIFY(grace.clefChange && !l.line.events[3].clefChange);
+        QCOMPARE(grace.clef, std::optional<ClefShape>(kTrebleClef));
+        const LaidOutLine laid = LayOutScoreLine(l);
+        QCOMPARE(PositionOf(laid, laid.notation.glyphs[2]), 3); // A4 in the treble clef
+        QCOMPARE(PositionOf(laid, laid.notation.glyphs[3]), 4);
+        QCOMPARE(laid.notation.clefChanges.size(), std::size_t(1));
+        const QRectF ink = StaffLayout::ClefInk(laid.notation.clefChanges[0].shape, laid.notation.clefChanges[0].origin,
+                                                laid.layout.space() * kClefChangeScale);
+        QVERIFY(ink.right() < laid.notation.glyphs[2].centre.x());
+        QVERIFY(ink.left() > laid.notation.glyphs[1].centre.x());
+    }
+
     // A piano piece whose right hand starts low in the bass clef: two F
     // clefs drawn, the upper staff's notes and key signature in the bass
     // clef's places; its notes still belong to the upper staff (the right
