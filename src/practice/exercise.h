@@ -29,6 +29,9 @@ struct ExerciseSettings {
     std::vector<WrittenNote> plan;
     // The fluency set this test is (its number); 0: not one.
     int fluencySet = 0;
+    // The clefs printed on the staves: treble and bass, unless a score's
+    // line says otherwise (a viola's alto clef).
+    StaffClefs clefs;
 };
 
 struct Question {

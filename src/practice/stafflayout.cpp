@@ -30,7 +30,7 @@ struct SignatureReach {
     double top = 9;
     double bottom = -1;
 };
-SignatureReach signatureReach(const KeySignature &key, bool anyKey, Clef clef)
+SignatureReach signatureReach(const KeySignature &key, bool anyKey, const ClefShape &clef)
 {
     SignatureReach reach{0, 8};
     const auto cover = [&](const KeySignature &k) {
@@ -81,18 +81,19 @@ void StaffLayout::prepare(const ExerciseSettings &settings)
     key_ = reading.randomKey ? KeySignature() : reading.key;
     const double usable = kHeight - 2 * kMargin;
     const bool bassShown = grand_ || reading.staff == StaffChoice::Alternating || settings.clef == Clef::Bass;
-    signatureStart_ = bassShown ? kSignatureAfterBass : kSignatureAfterTreble;
-    preparedSignatureStart_ = signatureStart_;
-    clefs_ = StaffClefs{};
+    // The clefs a score's line prints: the signature clear of them, every
+    // line of the run starting where the widest puts it.
+    clefs_ = settings.clefs;
+    preparedSignatureStart_ = SignatureStartFor(clefs_, bassShown ? kSignatureAfterBass : kSignatureAfterTreble);
+    signatureStart_ = preparedSignatureStart_;
     // Room for the signature's highest and lowest signs as for the notes.
-    const auto reach = [&](Clef c) { return signatureReach(key_, reading.randomKey, c); };
+    const auto reach = [&](Clef c) { return signatureReach(key_, reading.randomKey, clefs_.of(c)); };
+    const auto position = [&](int step, Clef c) { return double(StaffPosition(StaffNote{step, 0}, clefs_.of(c))); };
     if (grand_) {
         const NoteRange r = RangeOnGrandStaff(reading);
         // Half spaces from the highest treble note down to the lowest bass note.
-        const double top =
-            std::max({9.0, double(StaffPosition(StaffNote{r.highest, 0}, Clef::Treble)), reach(Clef::Treble).top});
-        const double bottom =
-            std::min({-1.0, double(StaffPosition(StaffNote{r.lowest, 0}, Clef::Bass)), reach(Clef::Bass).bottom});
+        const double top = std::max({9.0, position(r.highest, Clef::Treble), reach(Clef::Treble).top});
+        const double bottom = std::min({-1.0, position(r.lowest, Clef::Bass), reach(Clef::Bass).bottom});
         const double halfSpaces = top + 2 * kGrandGap + 8 - bottom;
         space_ = std::min(kLargestSpace, 2 * usable / halfSpaces);
         const double topY = (kHeight - halfSpaces * space_ / 2) / 2;
@@ -106,8 +107,8 @@ void StaffLayout::prepare(const ExerciseSettings &settings)
             if (c != clef_ && reading.staff != StaffChoice::Alternating)
                 continue;
             const NoteRange r = RangeOnStaff(reading, c).range;
-            lowest = std::min({lowest, double(StaffPosition(StaffNote{r.lowest, 0}, c)), reach(c).bottom});
-            highest = std::max({highest, double(StaffPosition(StaffNote{r.highest, 0}, c)), reach(c).top});
+            lowest = std::min({lowest, position(r.lowest, c), reach(c).bottom});
+            highest = std::max({highest, position(r.highest, c), reach(c).top});
         }
         space_ = std::min(kLargestSpace, 2 * usable / (highest - lowest));
         const double topY = (kHeight - (highest - lowest) * space_ / 2) / 2;
@@ -174,13 +175,7 @@ std::vector<int> StaffLayout::signSlots(const StaffColumn &column) const
 void StaffLayout::setLine(const Question &context, const std::vector<StaffColumn> &columns, const StaffClefs &clefs)
 {
     clefs_ = clefs;
-    // The signature keeps as far from every clef as from the usual ones.
-    signatureStart_ = preparedSignatureStart_;
-    for (Clef staff : {Clef::Treble, Clef::Bass}) {
-        const ClefShape &shape = clefs.of(staff);
-        if (!(shape == UsualClef(staff)))
-            signatureStart_ = std::max(signatureStart_, ClefOriginOffset(shape) + ClefRightOffset(shape) + kClefGap);
-    }
+    signatureStart_ = SignatureStartFor(clefs, preparedSignatureStart_);
     question_ = context;
     question_.notes.clear();
     for (const StaffColumn &c : columns)
@@ -228,6 +223,16 @@ Clef StaffLayout::staffIn(const StaffColumn &column, std::size_t index) const
     if (index < column.staves.size() && column.staves[index])
         return *column.staves[index];
     return staffOf(column.notes[index]);
+}
+
+double StaffLayout::SignatureStartFor(const StaffClefs &clefs, double start)
+{
+    for (Clef staff : {Clef::Treble, Clef::Bass}) {
+        const ClefShape &shape = clefs.of(staff);
+        if (!(shape == UsualClef(staff)))
+            start = std::max(start, ClefOriginOffset(shape) + ClefRightOffset(shape) + kClefGap);
+    }
+    return start;
 }
 
 int StaffLayout::positionIn(const StaffColumn &column, std::size_t index) const

@@ -185,6 +185,10 @@ class StaffLayout
     double bottomLineY(Clef staff) const;
     Clef staffOf(const StaffNote &note) const;
     Clef staffIn(const StaffColumn &column, std::size_t index) const;
+    // Where the key signature starts after `clefs`, in spaces from the
+    // staff's left end: as far from every clef as from the usual ones
+    // (`start`), further after a wider one.
+    static double SignatureStartFor(const StaffClefs &clefs, double start);
     // Note `index` of `column`'s place on its staff, in the clef in force there.
     int positionIn(const StaffColumn &column, std::size_t index) const;
 

@@ -380,6 +380,7 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
 ExerciseSettings ScoreLineStaff(const ScoreLine &l, ExerciseSettings s)
 {
     s.clef = l.clef;
+    s.clefs = l.line.clefs;
     s.reading.staff = l.grandStaff ? StaffChoice::Grand : StaffChoice::MainWindowClef;
     s.reading.randomKey = false;
     s.reading.key = l.line.key;

@@ -394,6 +394,25 @@ class TestScoreClefs : public QObject
         QCOMPARE(PositionOf(laid, n.glyphs[6]), -2);
     }
 
+    // The staff is set up for a line in its own clefs: shown before the
+    // line starts, with room for its notes as that clef places them (a
+    // viola from C3 to A5 reaches four ledger lines over the alto clef,
+    // where the treble clef would need five under it).
+    void theStaffIsSetUpInTheLinesClefs()
+    {
+        const Score score = Read(ClefXml("C", 3), N("C", 3) + N("G", 3) + N("E", 5) + N("A", 5));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const ScoreLine &l = lines[0];
+        const LaidOutLine laid = LayOutScoreLine(l);
+        for (const QRectF &ink : SightInk(laid.layout, laid.notation, l.line, false))
+            QVERIFY2(ink.top() >= 0 && ink.bottom() <= StaffLayout::kHeight,
+                     qPrintable(QStringLiteral("%1..%2").arg(ink.top()).arg(ink.bottom())));
+        QCOMPARE(PositionOf(laid, laid.notation.glyphs[3]), 16);
+        StaffLayout layout;
+        layout.prepare(ScoreLineStaff(l));
+        QCOMPARE(layout.clefs().of(Clef::Treble), kAltoClef);
+    }
+
     // A grace note after a change of clef is written in the new clef, the
     // small clef before it (it leads into the note after it).
     void aGraceNoteAfterAChangeOfClefIsInTheNewClef()
