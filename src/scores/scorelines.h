@@ -2,9 +2,11 @@
 #pragma once
 // A passage of a score cut into lines to sight-read: the bars chosen, of the
 // part and hands chosen, two to four bars to a line by what fits, a new line
-// wherever the time signature or the key changes. On a single staff a change
-// of clef is written where it comes, with a small clef; on the grand staff it
-// starts a new line. Each line keeps the score's own number of its first bar.
+// wherever the time signature or the key changes. Each staff shows the clefs
+// the file writes (any G, F or C clef, the octave clefs); a change of clef,
+// on a single staff or either staff of the grand staff, is written where it
+// comes with a small clef. Each line keeps the score's own number of its
+// first bar.
 //
 // For one hand of a keyboard part, a voice is read with the hand of its
 // own staff (where its first note is written), also where it crosses to
