@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/notationglyphs.h"
 
+#include "practice/stafflayout.h"
+
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -101,53 +106,21 @@ void PaintClef(QPainter &p, Clef clef, QPointF o, double space)
 
 void PaintClefShape(QPainter &p, const ClefShape &shape, QPointF o, double space)
 {
-    const double s = space;
-    switch (shape.sign) {
-    case ClefSign::G:
-        PaintClef(p, Clef::Treble, o, s);
-        break;
-    case ClefSign::F:
-        PaintClef(p, Clef::Bass, o, s);
-        break;
-    case ClefSign::C: {
-        // A thick bar and a thin one over the staff's four spaces, and two
-        // bowls meeting in a point on the C line.
-        auto at = [&](double x, double y) { return o + QPointF(x * s, y * s); };
-        p.save();
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawRect(QRectF(at(0.0, -2.0), at(0.55, 2.0)));
-        p.drawRect(QRectF(at(0.75, -2.0), at(0.93, 2.0)));
-        // Each bowl leaves the thin bar's middle in a point, swells right and
-        // turns back to the outer line, ending in a round knob.
-        for (double d : {-1.0, 1.0}) {
-            QPainterPath bowl(at(0.93, 0.0));
-            bowl.lineTo(at(1.25, d * 0.4));
-            bowl.cubicTo(at(1.5, d * 0.15), at(2.3, d * 0.2), at(2.3, d * 1.05));
-            bowl.cubicTo(at(2.3, d * 1.75), at(1.9, d * 1.97), at(1.55, d * 1.9));
-            p.setPen(QPen(Qt::black, 0.3 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(bowl);
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::black);
-            p.drawEllipse(at(1.6, d * 1.58), 0.33 * s, 0.33 * s);
-        }
-        p.restore();
-        break;
-    }
-    }
-    if (shape.octave == 0)
+    fillGlyph(p, ClefShapeGlyph(shape), StaffLayout::ClefGlyphOriginOf(shape, o, space), space, Qt::black);
+    if (ClefGlyphShowsOctave(shape))
         return;
+    // An octave change the font has no clef for: its figure under or over the clef.
     p.save();
     QFont font(QStringLiteral("DejaVu Serif"));
     font.setBold(true);
     font.setItalic(true);
-    font.setPixelSize(std::max(1, int(std::lround(1.3 * s))));
+    font.setPixelSize(std::max(1, int(std::lround(1.3 * space))));
     p.setFont(font);
     p.setPen(Qt::black);
     const QString figure = std::abs(shape.octave) > 1 ? QStringLiteral("15") : QStringLiteral("8");
     const QRectF ink = QFontMetricsF(font).tightBoundingRect(figure);
-    p.drawText(StaffLayout::ClefOctaveCentre(shape, o, s) - ink.center(), figure);
+    const QPointF c = StaffLayout::ClefOctaveCentre(shape, o, space);
+    p.drawText(c - ink.center(), figure);
     p.restore();
 }
 
