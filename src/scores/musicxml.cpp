@@ -135,6 +135,7 @@ class Reader
     QString error_;
     QString title_;
     QString movementTitle_;
+    QString composer_;
     QHash<QString, QString> partNames_;
     std::optional<double> tempo_;
     int unreadableParts_ = 0; // percussion or TAB only
@@ -175,6 +176,14 @@ ScoreLoad Reader::run(const QString &fallbackTitle)
             }
         } else if (r_.name() == u"movement-title") {
             movementTitle_ = Quoted(text(), kLongestKept);
+        } else if (r_.name() == u"identification") {
+            while (r_.readNextStartElement()) {
+                if (r_.name() == u"creator" && r_.attributes().value(QStringLiteral("type")) == u"composer" &&
+                    composer_.isEmpty())
+                    composer_ = Quoted(text(), kLongestKept);
+                else
+                    r_.skipCurrentElement();
+            }
         } else if (r_.name() == u"part-list") {
             readPartList();
         } else if (r_.name() == u"part") {
@@ -206,6 +215,7 @@ ScoreLoad Reader::run(const QString &fallbackTitle)
     if (score.parts.empty())
         return {std::nullopt, QStringLiteral("乐谱里没有可以弹的音符。")};
     score.title = !title_.isEmpty() ? title_ : (!movementTitle_.isEmpty() ? movementTitle_ : fallbackTitle);
+    score.composer = composer_;
     score.tempo = tempo_;
     return {std::move(score), QString()};
 }

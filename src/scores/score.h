@@ -90,6 +90,7 @@ struct ScorePart {
 
 struct Score {
     QString title;                // the work's or movement's title, else the file's name
+    QString composer;             // the file's first creator of type "composer"; empty: none
     std::vector<ScorePart> parts; // only parts with notes to play
     // The first tempo mark, in quarter notes per minute; none: the setting.
     std::optional<double> tempo;
