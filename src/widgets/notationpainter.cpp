@@ -39,42 +39,81 @@ bool HiddenColumnAt(const StaffLayout &layout, const SightNotation *notation, co
 namespace
 {
 
-void PaintOneStaff(QPainter &p, const StaffLayout &l, Clef clef)
+// The ink painted while it lives is `mark`'s, when there is a sink.
+class Grouped
+{
+  public:
+    Grouped(NotationGroups *groups, NotationPart part, int glyph = -1, int index = -1, int sub = -1) : groups_(groups)
+    {
+        if (groups_)
+            groups_->open(NotationMark{part, glyph, index, sub});
+    }
+    ~Grouped()
+    {
+        if (groups_)
+            groups_->close();
+    }
+    Grouped(const Grouped &) = delete;
+    Grouped &operator=(const Grouped &) = delete;
+
+  private:
+    NotationGroups *groups_;
+};
+
+void PaintOneStaff(QPainter &p, const StaffLayout &l, Clef clef, int staff, NotationGroups *groups)
 {
     p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.staffLine * l.space())));
-    for (int line = 0; line < 5; ++line)
-        p.drawLine(QPointF(l.staffLeft(), l.lineY(clef, line)), QPointF(l.staffRight(), l.lineY(clef, line)));
+    {
+        const Grouped g(groups, NotationPart::Staff, -1, staff);
+        for (int line = 0; line < 5; ++line)
+            p.drawLine(QPointF(l.staffLeft(), l.lineY(clef, line)), QPointF(l.staffRight(), l.lineY(clef, line)));
+    }
     // Bar lines at both ends; the grand staff's left one joins its staves.
     const double top = l.lineY(l.grandStaff() ? Clef::Treble : clef, 4);
     const double bottom = l.lineY(l.grandStaff() ? Clef::Bass : clef, 0);
     p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.thinBarline * l.space())));
-    p.drawLine(QPointF(l.staffLeft(), top), QPointF(l.staffLeft(), bottom));
-    p.drawLine(QPointF(l.staffRight(), l.lineY(clef, 4)), QPointF(l.staffRight(), l.lineY(clef, 0)));
+    {
+        const Grouped g(groups, NotationPart::BarLine, -1, -1);
+        p.drawLine(QPointF(l.staffLeft(), top), QPointF(l.staffLeft(), bottom));
+    }
+    {
+        const Grouped g(groups, NotationPart::BarLine, -1, -2, staff);
+        p.drawLine(QPointF(l.staffRight(), l.lineY(clef, 4)), QPointF(l.staffRight(), l.lineY(clef, 0)));
+    }
+    const Grouped g(groups, NotationPart::Clef, -1, staff);
     PaintClefShape(p, l.clefs().of(clef), l.clefOrigin(clef), l.space());
 }
 
 } // namespace
 
-void PaintStaves(QPainter &p, const StaffLayout &l)
+void PaintStaves(QPainter &p, const StaffLayout &l, NotationGroups *groups)
 {
     const double space = l.space();
-    for (Clef staff : l.staves())
-        PaintOneStaff(p, l, staff);
+    const QList<Clef> staves = l.staves();
+    for (int k = 0; k < staves.size(); ++k)
+        PaintOneStaff(p, l, staves[k], k, groups);
     if (const auto brace = l.brace()) {
+        const Grouped g(groups, NotationPart::Brace);
         p.save();
         p.setPen(QPen(Qt::black, 1.0));
         p.setBrush(Qt::black);
         PaintBrace(p, brace->x, brace->top, brace->bottom);
         p.restore();
     }
-    for (const StaffLayout::SignatureSign &s : l.signature())
-        PaintSign(p, s.sign, s.centre, space);
+    const QList<StaffLayout::SignatureSign> signature = l.signature();
+    for (int k = 0; k < signature.size(); ++k) {
+        const Grouped g(groups, NotationPart::KeySignature, -1, k);
+        PaintSign(p, signature[k].sign, signature[k].centre, space);
+    }
 
     p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.thinBarline * space)));
     const double top = l.lineY(l.staves().front(), 4);
     const double bottom = l.lineY(l.staves().back(), 0);
-    for (double x : l.barLineXs())
-        p.drawLine(QPointF(x, top), QPointF(x, bottom));
+    const QList<double> bars = l.barLineXs();
+    for (int k = 0; k < bars.size(); ++k) {
+        const Grouped g(groups, NotationPart::BarLine, -1, k);
+        p.drawLine(QPointF(bars[k], top), QPointF(bars[k], bottom));
+    }
 }
 
 void PaintQuestionNotes(QPainter &p, const StaffLayout &l)
@@ -92,7 +131,7 @@ void PaintQuestionNotes(QPainter &p, const StaffLayout &l)
 }
 
 void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, const SightLine &line,
-                    const LineLook &look)
+                    const LineLook &look, NotationGroups *groups)
 {
     const double space = l.space();
     const double top = l.lineY(l.staves().front(), 4);
@@ -103,28 +142,39 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
                    QColor(255, 236, 160, 170));
     }
     p.setPen(Qt::NoPen);
-    for (const SightNotation::TimeFigures &t : n.time) {
+    for (std::size_t k = 0; k < n.time.size(); ++k) {
+        const SightNotation::TimeFigures &t = n.time[k];
+        const Grouped g(groups, NotationPart::TimeSignature, -1, int(k));
         p.setBrush(Qt::black);
         PaintTimeFigure(p, t.upper, line.time.beats, space);
         PaintTimeFigure(p, t.lower, line.time.unit, space);
     }
     // The double bar at the end.
+    std::optional<Grouped> finalBar(std::in_place, groups, NotationPart::BarLine, -1, -3);
     p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.thinBarline * space)));
     p.drawLine(QPointF(n.finalBarX - 0.7 * space, top), QPointF(n.finalBarX - 0.7 * space, bottom));
     p.setPen(QPen(Qt::black, kEngraving.thickBarline * space));
     p.drawLine(QPointF(n.finalBarX - 0.2 * space, top), QPointF(n.finalBarX - 0.2 * space, bottom));
+    finalBar.reset();
 
     p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.legerLine * space)));
-    for (const StaffLayout::LedgerLine &ledger : l.ledgerLines())
-        if (!HiddenColumnAt(l, &n, look.hiddenEvents, (ledger.left + ledger.right) / 2))
+    const QList<StaffLayout::LedgerLine> ledgers = l.ledgerLines();
+    for (int k = 0; k < ledgers.size(); ++k)
+        if (const StaffLayout::LedgerLine &ledger = ledgers[k];
+            !HiddenColumnAt(l, &n, look.hiddenEvents, (ledger.left + ledger.right) / 2)) {
+            const Grouped g(groups, NotationPart::Ledger, -1, k);
             p.drawLine(QPointF(ledger.left, ledger.y), QPointF(ledger.right, ledger.y));
+        }
     // A grace note's signs are small, nearer its small head.
     std::set<int> graceColumns;
     for (const SightGlyph &g : n.glyphs)
         if (g.small)
             graceColumns.insert(g.column);
-    for (const StaffLayout::DrawnNote &d : l.drawnNotes())
-        if (d.sign != Sign::None && !HiddenColumnAt(l, &n, look.hiddenEvents, l.columnX(d.column))) {
+    const QList<StaffLayout::DrawnNote> drawn = l.drawnNotes();
+    for (int k = 0; k < drawn.size(); ++k)
+        if (const StaffLayout::DrawnNote &d = drawn[k];
+            d.sign != Sign::None && !HiddenColumnAt(l, &n, look.hiddenEvents, l.columnX(d.column))) {
+            const Grouped group(groups, NotationPart::Accidental, -1, k);
             p.setBrush(Qt::black);
             if (graceColumns.count(d.column))
                 PaintSign(p, d.sign, d.head + (d.signCentre - d.head) * kGraceScale, space * kGraceScale);
@@ -133,32 +183,47 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
         }
 
     const QColor wrong(200, 30, 30);
-    for (const SightGlyph &g : n.glyphs) {
+    for (int gi = 0; gi < int(n.glyphs.size()); ++gi) {
+        const SightGlyph &g = n.glyphs[std::size_t(gi)];
         if (look.hiddenEvents.count(g.event))
             continue;
+        std::optional<Grouped> chord(std::in_place, groups, g.rest ? NotationPart::Rest : NotationPart::Chord, gi);
         const QColor ink = look.wrongEvents.count(g.event) ? wrong : QColor(Qt::black);
         p.setBrush(ink);
         const double size = g.small ? space * kGraceScale : space; // a grace note is drawn small
         if (g.rest) {
             PaintRest(p, g.centre, g.ticks, space);
-        } else if (g.head == SightGlyph::Head::Whole) {
-            PaintWholeNote(p, g.centre, size);
         } else {
-            PaintNoteHead(p, g.centre, size, g.head == SightGlyph::Head::Filled);
-        }
-        for (const QPointF &head : g.moreHeads) {
+            const Grouped note(groups, NotationPart::Note, gi, 0);
+            const Grouped head(groups, NotationPart::Head, gi, 0);
             if (g.head == SightGlyph::Head::Whole)
-                PaintWholeNote(p, head, size);
+                PaintWholeNote(p, g.centre, size);
             else
-                PaintNoteHead(p, head, size, g.head == SightGlyph::Head::Filled);
+                PaintNoteHead(p, g.centre, size, g.head == SightGlyph::Head::Filled);
+        }
+        for (int k = 0; k < int(g.moreHeads.size()); ++k) {
+            const QPointF &at = g.moreHeads[std::size_t(k)];
+            const Grouped note(groups, NotationPart::Note, gi, k + 1);
+            const Grouped head(groups, NotationPart::Head, gi, k + 1);
+            if (g.head == SightGlyph::Head::Whole)
+                PaintWholeNote(p, at, size);
+            else
+                PaintNoteHead(p, at, size, g.head == SightGlyph::Head::Filled);
         }
         if (g.stem) {
             p.setPen(QPen(ink, std::max(0.9, kEngraving.stem * size)));
-            p.drawLine(g.stemLine);
+            {
+                const Grouped stem(groups, NotationPart::Stem, gi);
+                p.drawLine(g.stemLine);
+            }
             p.setPen(Qt::NoPen);
             // Each further flag a little nearer the head.
+            std::optional<Grouped> flag;
+            if (g.flags > 0)
+                flag.emplace(groups, NotationPart::Flag, gi);
             for (int f = 0; f < g.flags; ++f)
                 PaintFlag(p, g.stemLine.p2() + QPointF(0, (g.stemUp ? 1 : -1) * f * kFlagStep * size), g.stemUp, size);
+            flag.reset();
             if (g.slash) { // an acciaccatura: a slash across the stem and flag
                 p.setPen(QPen(ink, std::max(0.9, 0.1 * size)));
                 const QPointF at = g.stemLine.pointAt(0.55);
@@ -167,19 +232,29 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
             }
         }
         p.setPen(Qt::NoPen);
-        for (int d = 0; d < g.dots; ++d)
-            p.drawEllipse(g.dotCentre + QPointF(d * kDotStep * space, 0), 0.2 * space, 0.2 * space);
+        if (g.dots > 0) {
+            const Grouped dot(groups, NotationPart::Dot, gi);
+            for (int d = 0; d < g.dots; ++d)
+                p.drawEllipse(g.dotCentre + QPointF(d * kDotStep * space, 0), 0.2 * space, 0.2 * space);
+        }
+        chord.reset();
         if (g.tieToNext && g.tieTo > 0 && g.tieTo < int(n.glyphs.size())) {
+            const Grouped tie(groups, NotationPart::Tie, gi, 0);
             const SightGlyph &next = n.glyphs[std::size_t(g.tieTo)];
             PaintTie(p, g.centre, next.centre, !g.stemUp, space);
         }
         // Ties over the line's break: out to the final bar, in from the line's start.
-        if (g.tieOut)
+        if (g.tieOut) {
+            const Grouped tie(groups, NotationPart::Tie, gi, 1);
             PaintTie(p, g.centre, QPointF(n.finalBarX - 0.9 * space, g.centre.y()), !g.stemUp, space);
-        if (g.tieIn)
+        }
+        if (g.tieIn) {
+            const Grouped tie(groups, NotationPart::Tie, gi, 2);
             PaintTie(p, QPointF(l.lineLeft() - 0.6 * space, g.centre.y()), g.centre, !g.stemUp, space);
+        }
     }
-    for (const SightBeam &b : n.beams) {
+    for (int bi = 0; bi < int(n.beams.size()); ++bi) {
+        const SightBeam &b = n.beams[std::size_t(bi)];
         bool shown = true;
         for (int k : b.members)
             shown = shown && !look.hiddenEvents.count(n.glyphs[std::size_t(k)].event);
@@ -193,8 +268,13 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
             red = red || look.wrongEvents.count(n.glyphs[std::size_t(k)].event);
         p.setPen(Qt::NoPen);
         p.setBrush(red ? wrong : QColor(Qt::black));
-        p.drawPolygon(beam);
-        for (const SightBeam::Part &part : b.parts) {
+        {
+            const Grouped outer(groups, NotationPart::Beam, -1, bi);
+            p.drawPolygon(beam);
+        }
+        for (int k = 0; k < int(b.parts.size()); ++k) {
+            const SightBeam::Part &part = b.parts[std::size_t(k)];
+            const Grouped inside(groups, NotationPart::Beam, -1, bi, k);
             QPolygonF inner;
             inner << part.line.p1() << part.line.p2() << part.line.p2() + QPointF(0, thick)
                   << part.line.p1() + QPointF(0, thick);
@@ -202,18 +282,25 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
         }
     }
     p.setBrush(Qt::black);
-    for (const SightNotation::ClefMark &c : n.clefChanges)
+    for (int k = 0; k < int(n.clefChanges.size()); ++k) {
+        const SightNotation::ClefMark &c = n.clefChanges[std::size_t(k)];
+        const Grouped clef(groups, NotationPart::Clef, -1, -1, k);
         PaintClefShape(p, c.shape, c.origin, space * kClefChangeScale);
+    }
     if (!n.tuplets.empty()) {
         QFont font = TahomaFont(9);
         font.setItalic(true);
         p.setFont(font);
         p.setPen(Qt::black);
-        for (const SightNotation::TupletMark &t : n.tuplets)
+        for (int k = 0; k < int(n.tuplets.size()); ++k) {
+            const SightNotation::TupletMark &t = n.tuplets[std::size_t(k)];
+            const Grouped tuplet(groups, NotationPart::Tuplet, -1, k);
             p.drawText(QRectF(t.centre.x() - 10, t.centre.y() - 7, 20, 14), Qt::AlignCenter, QString::number(t.number));
+        }
         p.setPen(Qt::NoPen);
     }
     if (!line.firstBar.isEmpty()) { // the score's own number of the line's first bar
+        const Grouped number(groups, NotationPart::BarNumber);
         p.setFont(TahomaFont(9));
         p.setPen(QColor(90, 90, 90));
         // Just over the top line, above the time signature.

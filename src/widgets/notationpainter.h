@@ -41,9 +41,58 @@ struct LineLook {
     std::function<double(const WrittenNote &)> nameStrength;
 };
 
+// What the ink being painted belongs to, for a sink that groups it by
+// notational element (a sheet's SVG); the screen gives none. `glyph` is an
+// index into SightNotation::glyphs; `index` says which one of the part:
+//   Staff, Clef: the staff in StaffLayout::staves() (a clef change: -1, `sub`
+//     its index in SightNotation::clefChanges); KeySignature: the sign in
+//     StaffLayout::signature(); TimeSignature: its SightNotation::time entry;
+//   BarLine: the layout's bar line, -1 the system's left end, -2 a staff's
+//     right end (`sub` the staff), -3 the final double bar;
+//   Note, Head: the head of `glyph`, 0 its centre, then its moreHeads;
+//   Accidental: the note in StaffLayout::drawnNotes(); Ledger: the line in
+//     StaffLayout::ledgerLines(); Tie: 0 to the next glyph, 1 out over the
+//     line's end, 2 in from its start; Beam: the beam, `sub` -1 its outer
+//     beam, else its part; Tuplet: its SightNotation::tuplets entry.
+enum class NotationPart {
+    Staff,
+    Clef,
+    KeySignature,
+    TimeSignature,
+    BarLine,
+    Chord,
+    Rest,
+    Note,
+    Head,
+    Accidental,
+    Dot,
+    Stem,
+    Flag,
+    Beam,
+    Tie,
+    Ledger,
+    Tuplet,
+    Brace,
+    BarNumber,
+};
+struct NotationMark {
+    NotationPart part = NotationPart::Staff;
+    int glyph = -1;
+    int index = -1;
+    int sub = -1;
+};
+class NotationGroups
+{
+  public:
+    virtual ~NotationGroups() = default;
+    // What is painted from here until the matching close() is `mark`'s.
+    virtual void open(const NotationMark &mark) = 0;
+    virtual void close() = 0;
+};
+
 // The staff lines, the clefs, the grand staff's brace, the key signatures
 // and the layout's bar lines.
-void PaintStaves(QPainter &p, const StaffLayout &layout);
+void PaintStaves(QPainter &p, const StaffLayout &layout, NotationGroups *groups = nullptr);
 // The notes of a single question as whole notes with their signs, and their
 // ledger lines.
 void PaintQuestionNotes(QPainter &p, const StaffLayout &layout);
@@ -52,7 +101,7 @@ void PaintQuestionNotes(QPainter &p, const StaffLayout &layout);
 // ties and rests, clef changes, tuplet numbers, the first bar's number, the
 // timing marks and the names under the staff.
 void PaintSightLine(QPainter &p, const StaffLayout &layout, const SightNotation &notation, const SightLine &line,
-                    const LineLook &look);
+                    const LineLook &look, NotationGroups *groups = nullptr);
 
 // The column `event` stands in (the event itself without a notation).
 int ColumnOfEvent(const SightNotation *notation, int event);
