@@ -20,12 +20,13 @@ set(QV_LAYERS
   "scores: notes practice dynlib"
   "listening: dynlib"
   "widgets: notes practice midiin"
+  "sheets: notes practice history scores widgets"
   "platform:"
   "keyinput: notes sound practice midiin widgets"
-  "exercises: notes sound practice history midiin widgets platform keyinput scores"
+  "exercises: notes sound practice history midiin widgets platform keyinput scores sheets"
   "historyview: notes practice history widgets platform keyinput exercises scores"
   "mainwindow: notes sound practice history midiin update widgets platform keyinput exercises historyview scores listening"
-  "app: notes sound practice history midiin update widgets platform keyinput exercises historyview mainwindow scores listening"
+  "app: notes sound practice history midiin update widgets platform keyinput exercises historyview mainwindow scores listening sheets"
 )
 
 # qv_layer_row(<folder> <out-var>): the folders <folder> may include; fails
