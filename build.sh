@@ -37,8 +37,9 @@ BUILD_PACKAGES=(
 PACKAGE_PACKAGES=(dpkg-dev file lintian man-db debhelper)
 # pulseaudio: the sound tests and the benchmark run a private server with a null sink;
 # pulseaudio-utils: the microphone test adds a recording device to it (pactl).
+# poppler-utils: the sheets test reads the PDF it writes (pdfinfo, pdftoppm).
 # g++-mingw-w64-x86-64: the sources built only for Windows are compiled by the tests.
-TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream clang-format jackd2 pulseaudio pulseaudio-utils
+TEST_PACKAGES=(xvfb xauth desktop-file-utils appstream clang-format jackd2 pulseaudio pulseaudio-utils poppler-utils
   "${PACKAGE_PACKAGES[@]}" g++-mingw-w64-x86-64)
 
 as_root() {

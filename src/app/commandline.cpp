@@ -20,7 +20,11 @@ QString programName(const QStringList &arguments)
 
 QString usageLine(const QString &program)
 {
-    return QStringLiteral("用法: %1 [-h | --help] [-v | --version] [--export-history 文件.csv] [乐谱文件]\n")
+    return QStringLiteral("用法: %1 [-h | --help] [-v | --version] [--export-history 文件.csv] [乐谱文件]\n"
+                          "      %1 --export-sheet 输出.pdf|输出.svg [--level 入门|初级|中级|高级] [--lines N]\n"
+                          "         [--seed N] [--clef treble|bass|grand] [--key -7..7] [--time 2/4|3/4|4/4|6/8]\n"
+                          "      %1 --export-sheet 输出.pdf|输出.svg 乐谱文件 [--part N] [--hands right|left|both]\n"
+                          "         [--bars 从-到]\n")
         .arg(program);
 }
 
@@ -28,15 +32,25 @@ CommandLineOutcome help(const QString &program)
 {
     CommandLineOutcome out;
     out.openWindow = false;
-    out.standardOutput = usageLine(program) + QStringLiteral("QuorVane 识谱练习：在钢琴键盘上找出五线谱上的音符。\n"
-                                                             "不带参数启动时打开练习窗口；给出一个 MusicXML 乐谱文件\n"
-                                                             "（.musicxml、.xml、.mxl）时在“视奏练习”里打开它。\n"
-                                                             "\n"
-                                                             "选项:\n"
-                                                             "  -h, --help     显示本帮助并退出\n"
-                                                             "  -v, --version  显示版本并退出\n"
-                                                             "  --export-history 文件.csv\n"
-                                                             "                 把学习记录导出为 CSV 文件后退出\n");
+    out.standardOutput =
+        usageLine(program) + QStringLiteral("QuorVane 识谱练习：在钢琴键盘上找出五线谱上的音符。\n"
+                                            "不带参数启动时打开练习窗口；给出一个 MusicXML 乐谱文件\n"
+                                            "（.musicxml、.xml、.mxl）时在“视奏练习”里打开它。\n"
+                                            "\n"
+                                            "选项:\n"
+                                            "  -h, --help     显示本帮助并退出\n"
+                                            "  -v, --version  显示版本并退出\n"
+                                            "  --export-history 文件.csv\n"
+                                            "                 把学习记录导出为 CSV 文件后退出\n"
+                                            "  --export-sheet 输出.pdf|输出.svg [乐谱文件] [选项]\n"
+                                            "                 不打开窗口，写出可打印的视奏练习谱（A4，\n"
+                                            "                 --paper Letter 为信纸）后退出。不给乐谱时生成\n"
+                                            "                 新的练习：--level 级别（默认 中级），--lines 行数\n"
+                                            "                 （4–64，默认 8），--seed 种子（同一种子得到同一\n"
+                                            "                 份谱），--clef、--key 调号（-7..7）、--time 拍号；\n"
+                                            "                 给出乐谱时印出其中一段：--part 声部（从 1 数起），\n"
+                                            "                 --hands 手（两行谱的声部），--bars 从-到（按顺序\n"
+                                            "                 数小节，弱起小节是第 1 小节）。\n");
     return out;
 }
 
@@ -59,6 +73,7 @@ CommandLineOutcome refuse(const QString &program, const QString &problem)
 }
 
 const QString kExportHistory = QStringLiteral("--export-history");
+const QString kExportSheet = QStringLiteral("--export-sheet");
 
 CommandLineOutcome exportHistory(const QString &program, const QString &file)
 {
@@ -104,6 +119,14 @@ CommandLineOutcome ParseCommandLine(const QStringList &arguments)
         } else if (!optionsEnded && (arg == kExportHistory || arg.startsWith(kExportHistory + QLatin1Char('=')))) {
             return exportHistory(program,
                                  arg == kExportHistory ? arguments.value(i + 1) : arg.mid(kExportHistory.size() + 1));
+        } else if (!optionsEnded && (arg == kExportSheet || arg.startsWith(kExportSheet + QLatin1Char('=')))) {
+            // Everything after it is the sheet's (ExportSheetCommand reads it).
+            CommandLineOutcome out;
+            out.openWindow = false;
+            out.exportSheet = arguments.mid(i + 1);
+            if (arg != kExportSheet)
+                out.exportSheet->prepend(arg.mid(kExportSheet.size() + 1));
+            return out;
         } else if (!optionsEnded && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
             return refuse(program, QStringLiteral("无法识别的选项 “%1”").arg(ShownSafely(arg)));
         } else if (opened.scoreFile.isEmpty() && !arg.isEmpty() && arg != QLatin1String("-")) {

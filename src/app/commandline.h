@@ -2,13 +2,16 @@
 #pragma once
 // The program's command line. QuorVane has nothing to configure from outside:
 // it answers --help and --version, exports the learning history with
-// --export-history FILE, opens one score given as FILE (a MusicXML file, read
+// --export-history FILE, writes a sheet to print with --export-sheet OUT …
+// (app/sheetexport.h), opens one score given as FILE (a MusicXML file, read
 // once the window is there), and refuses everything else, including the
 // toolkit's own options (-style, -platform, -reverse ...), so that every start
 // looks the same.
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 struct CommandLineOutcome {
     bool openWindow = true; // false: print the texts below and exit with exitCode
@@ -18,6 +21,8 @@ struct CommandLineOutcome {
     // --export-history FILE: write the learning history to FILE instead of
     // opening the window (see ExportHistoryCommand).
     QString exportHistoryTo;
+    // --export-sheet OUT …: the arguments after it, for ExportSheetCommand.
+    std::optional<QStringList> exportSheet;
     // quorvane FILE: the window opens with FILE's score in "视奏练习".
     QString scoreFile;
 };

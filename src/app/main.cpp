@@ -6,6 +6,7 @@
 #include "app/commandline.h"
 #include "app/historyexport.h"
 #include "app/qttranslations.h"
+#include "app/sheetexport.h"
 #include "buildconfig.h"
 #include "history/historystore.h"
 #include "history/wallclock.h"
@@ -30,7 +31,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 // --export-history: the history file in the data folder, without a window.
 static int exportHistory(const QString &csvFile, char *program)
@@ -43,6 +46,19 @@ static int exportHistory(const QString &csvFile, char *program)
     return PrintOutcome(ExportHistoryCommand(HistoryFileInDataFolder(), csvFile, clock));
 }
 
+// --export-sheet: fonts and painting need the toolkit's graphics, never a
+// display or sound, so it runs on a server or in a teacher's script.
+static int exportSheet(const QStringList &arguments, char *program)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    char *guiArgv[] = {program, nullptr};
+    int guiArgc = 1;
+    QGuiApplication gui(guiArgc, guiArgv);
+    ApplyApplicationName();
+    ClockSeededRandom random;
+    return PrintOutcome(ExportSheetCommand(arguments, QDate::currentDate(), random));
+}
+
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -51,6 +67,10 @@ int main(int argc, char *argv[])
     if (!commandLine.exportHistoryTo.isEmpty()) {
         char fallback[] = "quorvane";
         return exportHistory(commandLine.exportHistoryTo, argc > 0 && argv[0] ? argv[0] : fallback);
+    }
+    if (commandLine.exportSheet) {
+        char fallback[] = "quorvane";
+        return exportSheet(*commandLine.exportSheet, argc > 0 && argv[0] ? argv[0] : fallback);
     }
     if (!commandLine.openWindow)
         return PrintOutcome(commandLine);
