@@ -20,7 +20,8 @@ QString programName(const QStringList &arguments)
 
 QString usageLine(const QString &program)
 {
-    return QStringLiteral("用法: %1 [-h | --help] [-v | --version] [--export-history 文件.csv] [乐谱文件]\n"
+    return QStringLiteral("用法: %1 [-h | --help] [-v | --version] [--export-history 文件.csv] [--export-sheet …] "
+                          "[乐谱文件]\n"
                           "      %1 --export-sheet 输出.pdf|输出.svg [--level 入门|初级|中级|高级] [--lines N]\n"
                           "         [--seed N] [--clef treble|bass|grand] [--key -7..7] [--time 2/4|3/4|4/4|6/8]\n"
                           "      %1 --export-sheet 输出.pdf|输出.svg 乐谱文件 [--part N] [--hands right|left|both]\n"
