@@ -3,6 +3,7 @@
 
 #include "exercises/exercisestaff.h"
 #include "exercises/readingsettingsdialog.h"
+#include "exercises/sheetdialog.h"
 #include "exercises/sightscores.h"
 #include "midiin/midiinmapping.h"
 #include "practice/mastery.h"
@@ -112,6 +113,10 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     // Under the MIDI indicator, where nothing else stands.
     straightOn_ = Placed(new QCheckBox(QStringLiteral("连续"), this), "cbStraightOn", QRect(right, kRow + 94, 70, 24));
     straightOn_->setToolTip(QStringLiteral("跟拍模式：一行弹完，下一行紧跟着在下一拍开始，不再先数一小节"));
+    // Right of "连续", above the keyboard, where nothing else stands.
+    auto *print = button(QStringLiteral("打印…"), this, "btnPrintSheet", QRect(kWidth - 8 - 96, kRow + 92, 96, 28));
+    print->setToolTip(QStringLiteral("印出这一级别的新练习，或打开的乐谱的选段（PDF、SVG 或打印机）"));
+    connect(print, &QPushButton::clicked, this, &SightReadingWindow::printClicked);
 
     follow_ = new QTimer(this);
     follow_->setObjectName(QStringLiteral("tmSightFollow"));
@@ -252,6 +257,24 @@ SightMode SightReadingWindow::mode() const
 SightRun::Options SightReadingWindow::runOptions() const
 {
     return {mode(), readAhead_->value(), readAheadRun_->isChecked(), straightOn_->isChecked()};
+}
+
+void SightReadingWindow::printClicked()
+{
+    SheetOffer offer;
+    offer.generated.level = choices_.level;
+    offer.generated.sight = choices_.settings;
+    offer.generated.reading = reading_;
+    offer.generated.clef = settings_.clef;
+    if (score()) {
+        offer.score = *score();
+        offer.passage = scores_->passage();
+        offer.passageText = scores_->passageText();
+    }
+    auto *dialog = new SheetDialog(std::move(offer), env_.random, env_.saveChooser, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
 }
 
 ExerciseSettings SightReadingWindow::exerciseRun() const

@@ -73,6 +73,8 @@ class SightReadingWindow : public QDialog, public KeyTarget
     // "结束": the run's summary; the next "开始" begins a new run.
     void stopClicked();
     void readingSettingsClicked();
+    // "打印…": the sheet to print of this level or of the passage chosen.
+    void printClicked();
     SightMode mode() const;
     // 跟拍模式: the time on the line's clock (ms from its first beat, the
     // count-in before 0); empty until the first click has been placed.
