@@ -200,6 +200,9 @@ Sheet LayOutScoreSheet(const Score &score, const ScoreSheetRequest &request)
             s.barNumbers.push_back(part.measures[std::size_t(b)].number);
         sheet.systems.push_back(std::move(s));
     }
+    // The passage's systems read on one into the next: only the last ends with a double bar.
+    for (std::size_t i = 0; i + 1 < sheet.systems.size(); ++i)
+        sheet.systems[i].endsPiece = false;
     if (sheet.systems.empty())
         sheet.problem = QStringLiteral("所选的小节里没有可以印出的音符");
     stack(sheet);

@@ -75,6 +75,7 @@ struct SheetSystem {
     double scale = 1;                // millimetres per layout unit
     QRectF ink;                      // the system's ink on the page, mm
     std::vector<QString> barNumbers; // the printed number of each bar of the line, in order
+    bool endsPiece = true;           // a final double bar: each generated line, a passage's last system
 
     // A point of the layout on the page.
     QPointF onPage(QPointF p) const { return origin + p * scale; }

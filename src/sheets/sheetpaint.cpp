@@ -68,7 +68,9 @@ void PaintSheetPage(QPainter &p, const Sheet &sheet, int page, SheetGroups *grou
         p.translate(s.origin);
         p.scale(s.scale, s.scale);
         PaintStaves(p, s.layout, groups);
-        PaintSightLine(p, s.layout, s.notation, s.line, LineLook{}, groups);
+        LineLook look;
+        look.endsPiece = s.endsPiece;
+        PaintSightLine(p, s.layout, s.notation, s.line, look, groups);
         p.restore();
         if (groups)
             groups->endSystem();

@@ -150,12 +150,13 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
         PaintTimeFigure(p, t.lower, line.time.unit, space);
     }
     // The double bar at the end.
-    std::optional<Grouped> finalBar(std::in_place, groups, NotationPart::BarLine, -1, -3);
-    p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.thinBarline * space)));
-    p.drawLine(QPointF(n.finalBarX - 0.7 * space, top), QPointF(n.finalBarX - 0.7 * space, bottom));
-    p.setPen(QPen(Qt::black, kEngraving.thickBarline * space));
-    p.drawLine(QPointF(n.finalBarX - 0.2 * space, top), QPointF(n.finalBarX - 0.2 * space, bottom));
-    finalBar.reset();
+    if (look.endsPiece) {
+        const Grouped finalBar(groups, NotationPart::BarLine, -1, -3);
+        p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.thinBarline * space)));
+        p.drawLine(QPointF(n.finalBarX - 0.7 * space, top), QPointF(n.finalBarX - 0.7 * space, bottom));
+        p.setPen(QPen(Qt::black, kEngraving.thickBarline * space));
+        p.drawLine(QPointF(n.finalBarX - 0.2 * space, top), QPointF(n.finalBarX - 0.2 * space, bottom));
+    }
 
     p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.legerLine * space)));
     const QList<StaffLayout::LedgerLine> ledgers = l.ledgerLines();

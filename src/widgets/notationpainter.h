@@ -37,6 +37,9 @@ struct LineLook {
     std::set<int> hiddenEvents;     // not drawn at all, nor their ledger lines or signs
     std::map<int, LineTimingMark> timingMarks;
     NameStyle names = NameStyle::None;
+    // The line ends what is read: the final double bar; false for a printed
+    // system that the next one goes on from (the staff's end is its bar line).
+    bool endsPiece = true;
     // How strongly a note's name is written (0..1); full when not given.
     std::function<double(const WrittenNote &)> nameStrength;
 };

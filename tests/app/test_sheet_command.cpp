@@ -128,6 +128,8 @@ class SheetCommandTest : public QObject
         QCOMPARE(svg.contains("data-staff=\"2\""), bothStaves);
         QVERIFY(svg.contains(QStringLiteral("class=\"barnumber\" data-bar=\"%1\"").arg(firstBar).toUtf8()));
         QVERIFY(!svg.contains("class=\"seed\""));
+        // One passage: its systems read on into the next, the last ends it.
+        QCOMPARE(count(svg, "data-kind=\"final\""), 1);
     }
 
     // Every bad input: a sentence on standard error, exit 1, no file.
