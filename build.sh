@@ -128,6 +128,7 @@ case "${1:-run}" in
     ./build/bench/quorvane_score_bench
     QT_QPA_PLATFORM=offscreen ./build/bench/quorvane_glyph_bench
     ./build/bench/quorvane_listening_bench
+    ./build/bench/quorvane_sheet_bench
     ./build/quorvane_sight_bench
     ;;
   package)
