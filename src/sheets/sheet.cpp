@@ -190,12 +190,23 @@ Sheet LayOutScoreSheet(const Score &score, const ScoreSheetRequest &request)
         return sheet;
     }
     const ScorePart &part = score.parts[std::size_t(passage.part)];
-    for (const ScoreLine &l : ScoreLines(part, passage, ScoreSystemRoom(request.paper))) {
+    const std::vector<ScoreLine> lines = ScoreLines(part, passage, ScoreSystemRoom(request.paper));
+    int mostBars = 1;
+    for (const ScoreLine &l : lines)
+        mostBars = std::max(mostBars, l.lastBar - l.firstBar + 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ScoreLine &l = lines[i];
         Question context;
         context.clef = l.clef;
         context.grandStaff = l.grandStaff;
         context.key = l.line.key;
-        SheetSystem s = layOutLine(l.line, ScoreLineStaff(l), context, sheet.content().width());
+        // The last system, when it holds fewer bars than the others, keeps
+        // their spacing rather than being stretched over the page.
+        double width = sheet.content().width();
+        const int bars = l.lastBar - l.firstBar + 1;
+        if (i + 1 == lines.size() && i > 0 && bars < mostBars)
+            width *= std::max(0.4, double(bars) / mostBars);
+        SheetSystem s = layOutLine(l.line, ScoreLineStaff(l), context, width);
         for (int b = l.firstBar; b <= l.lastBar && b < int(part.measures.size()); ++b)
             s.barNumbers.push_back(part.measures[std::size_t(b)].number);
         sheet.systems.push_back(std::move(s));

@@ -3,7 +3,8 @@
 // A sheet to print, without widgets: generated sight-reading lines or a
 // passage of a score laid out as systems on A4 or Letter pages. Each system
 // is one line exactly as 视奏练习 lays it out (the same StaffLayout and
-// SightNotation), spread over the page's width between its margins and
+// SightNotation), spread over the page's width between its margins (a
+// passage's last system, when shorter than the others, at their spacing) and
 // stacked down the page; a system that would cross the bottom margin starts
 // the next page, so nothing is cut at a page's edge. The first page carries
 // the title (the level and the date, or the piece's title and composer);

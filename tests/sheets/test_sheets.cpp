@@ -6,6 +6,7 @@
 // reads it (pages, paper size, a page that renders).
 
 #include "scores/musicxml.h"
+#include "scores/scorefile.h"
 #include "sheets/sheet.h"
 #include "sheets/sheetpaint.h"
 #include "sheets/sheetsvg.h"
@@ -382,6 +383,26 @@ class SheetsTest : public QObject
         QCOMPARE(svg.of(QStringLiteral("timesig")).size(), std::size_t(1));
         QCOMPARE(svg.of(QStringLiteral("barnumber")).front()->attributes.value(QStringLiteral("data-bar")),
                  QStringLiteral("0"));
+    }
+
+    // A passage's systems span the page, all but a last one holding
+    // fewer bars, which keeps about their spacing; only the last ends in a
+    // double bar.
+    void aPassageSpansThePageButItsShortLastSystem()
+    {
+        const ScoreLoad load = LoadScoreFile(QStringLiteral(QV_SCORE_PIECES "/etude.musicxml")); // 4 + 2 bars
+        QVERIFY2(load.score, qPrintable(load.error));
+        const Sheet sheet = LayOutScoreSheet(*load.score, ScoreSheetRequest{});
+        QCOMPARE(sheet.systems.size(), std::size_t(2));
+        const SheetSystem &full = sheet.systems.front(), &last = sheet.systems.back();
+        QCOMPARE(full.barNumbers.size(), std::size_t(4));
+        QCOMPARE(last.barNumbers.size(), std::size_t(2));
+        QVERIFY(std::abs(full.ink.right() - sheet.content().right()) < 0.01);
+        QVERIFY(std::abs(last.ink.left() - sheet.content().left()) < 0.01);
+        QVERIFY2(std::abs(last.ink.width() - sheet.content().width() / 2) < 0.01,
+                 qPrintable(QString::number(last.ink.width())));
+        QVERIFY(!full.endsPiece);
+        QVERIFY(last.endsPiece);
     }
 
     // What is not printed is not written: a generated treble line has no
