@@ -405,6 +405,47 @@ class SheetsTest : public QObject
         QVERIFY(last.endsPiece);
     }
 
+    // Grace notes are notes inside a grace group, and a second voice is
+    // written as its own: as many of each as the lines hold.
+    void graceNotesAndVoicesAsTheLinesHoldThem_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::newRow("a song with grace notes") << "song.musicxml";
+        QTest::newRow("a piano duet in two voices") << "duet.musicxml";
+    }
+    void graceNotesAndVoicesAsTheLinesHoldThem()
+    {
+        QFETCH(QString, piece);
+        const ScoreLoad load = LoadScoreFile(QStringLiteral(QV_SCORE_PIECES "/") + piece);
+        QVERIFY2(load.score, qPrintable(load.error));
+        const Sheet sheet = LayOutScoreSheet(*load.score, ScoreSheetRequest{});
+        int graces = 0, graceHeads = 0;
+        QMap<int, int> headsByVoice;
+        for (const SheetSystem &s : sheet.systems)
+            for (const SightEvent &e : s.line.events) {
+                graces += e.grace;
+                if (e.grace)
+                    graceHeads += int(e.heads().size());
+                else
+                    headsByVoice[e.voice] += int(e.heads().size());
+            }
+        QVERIFY(graces > 0 || headsByVoice.size() > 1); // what each piece is here for
+        const ReadSvg svg = readSvg(SheetSvg(sheet));
+        QCOMPARE(int(svg.of(QStringLiteral("grace")).size()), graces);
+        int inGrace = 0;
+        QMap<int, int> notesByVoice;
+        for (const Element *n : svg.of(QStringLiteral("note"))) {
+            if (n->ancestors.contains(QStringLiteral("grace"))) {
+                QVERIFY(n->ancestors.endsWith(QStringLiteral("chord")));
+                ++inGrace;
+            } else {
+                ++notesByVoice[n->attributes.value(QStringLiteral("data-voice")).toInt()];
+            }
+        }
+        QCOMPARE(inGrace, graceHeads);
+        QCOMPARE(notesByVoice, headsByVoice);
+    }
+
     // What is not printed is not written: a generated treble line has no
     // brace, and a line without accidentals no accidental group.
     void nothingUnprintedIsWritten()
