@@ -433,10 +433,14 @@ class SvgWriter final : public SheetGroups
                     {QStringLiteral("data-staff"), QString::number(staff)}});
             return;
         }
-        case NotationPart::KeySignature:
+        case NotationPart::KeySignature: {
+            const QList<StaffLayout::SignatureSign> signs = s.layout.signature();
+            const Clef staff = m.index >= 0 && m.index < signs.size() ? signs[m.index].staff : Clef::Treble;
             ensure(key, QStringLiteral("keysig"), system,
-                   {{QStringLiteral("data-fifths"), QString::number(s.line.key.fifths())}});
+                   {{QStringLiteral("data-fifths"), QString::number(s.line.key.fifths())},
+                    {QStringLiteral("data-staff"), QString::number(staffNumber(s, staff))}});
             return;
+        }
         case NotationPart::TimeSignature:
             ensure(key, QStringLiteral("timesig"), system, {{QStringLiteral("data-time"), s.line.time.text()}});
             return;

@@ -80,6 +80,9 @@ class SheetCommandTest : public QObject
         QTest::newRow("--clef grand") << QStringList{"--clef", "grand"} << "class=\"brace\"" << 8;
         QTest::newRow("--key -7") << QStringList{"--key", "-7"} << "data-fifths=\"-7\"" << 8;
         QTest::newRow("--key 7") << QStringList{"--key", "7"} << "data-fifths=\"7\"" << 8;
+        QTest::newRow("--key 3 on the grand staff: both staves' signatures")
+            << QStringList{"--key", "3", "--clef", "grand"} << "class=\"keysig\" data-fifths=\"3\" data-staff=\"2\""
+            << 8;
         QTest::newRow("--time 6/8") << QStringList{"--time", "6/8"} << "data-time=\"6/8\"" << 8;
         QTest::newRow("--paper Letter") << QStringList{"--paper", "Letter"} << "data-paper=\"Letter\"" << 8;
     }
