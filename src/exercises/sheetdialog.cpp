@@ -22,6 +22,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -113,13 +114,20 @@ SheetDialog::SheetDialog(SheetOffer offer, RandomSource &random, SaveFileChooser
             b->setEnabled(true);
         emit exported(exportingTo_, error);
     });
+    connect(&printing_, &QFutureWatcher<bool>::finished, this, [this] {
+        status_->setText(printing_.result() ? QStringLiteral("已送去打印，共 %1 页。").arg(printingPages_)
+                                            : QStringLiteral("无法打印。"));
+        print_->setEnabled(true);
+        emit printed(printing_.result());
+    });
     showChoice();
 }
 
 SheetDialog::~SheetDialog()
 {
-    // The file being written is the worker's to finish, not to drop.
+    // The file or the pages being written are the worker's to finish, not to drop.
     watcher_.waitForFinished();
+    printing_.waitForFinished();
 }
 
 bool SheetDialog::scoreChosen() const
@@ -174,18 +182,24 @@ void SheetDialog::previewClicked()
 
 void SheetDialog::printClicked()
 {
-    auto *printer = new QPrinter(QPrinter::HighResolution);
+    // Shared with the worker that paints the pages: the dialog may go first.
+    const auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     setUp(*printer, sheet());
-    auto *dialog = new QPrintDialog(printer, this);
+    auto *dialog = new QPrintDialog(printer.get(), this);
     dialog->setObjectName(QStringLiteral("SheetPrint"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, printer] {
+        if (printing_.isRunning())
+            return;
         const Sheet s = sheet();
-        status_->setText(PaintSheet(*printer, s) ? QStringLiteral("已送去打印，共 %1 页。").arg(s.pages)
-                                                 : QStringLiteral("无法打印。"));
+        printingPages_ = s.pages;
+        status_->setText(QStringLiteral("正在打印…"));
+        print_->setEnabled(false);
+        // Long passages take longer than the window may wait: painted on a
+        // worker, as Qt allows for a printer.
+        printing_.setFuture(QtConcurrent::run([printer, s] { return PaintSheet(*printer, s); }));
     });
-    connect(dialog, &QObject::destroyed, this, [printer] { delete printer; });
     dialog->open();
 }
 

@@ -56,6 +56,8 @@ class SheetDialog : public QDialog
   signals:
     // An export ended; `error` is empty when the file was written.
     void exported(const QString &file, const QString &error);
+    // The pages went to the printer, or could not.
+    void printed(bool done);
 
   private:
     void paintRequested(QPrinter *printer);
@@ -75,4 +77,6 @@ class SheetDialog : public QDialog
     QPushButton *exportSvg_ = nullptr;
     QFutureWatcher<QString> watcher_;
     QString exportingTo_;
+    QFutureWatcher<bool> printing_;
+    int printingPages_ = 0;
 };

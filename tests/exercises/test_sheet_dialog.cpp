@@ -179,7 +179,23 @@ class SheetDialogTest : public QObject
         QVERIFY(print);
         QTRY_VERIFY(print->isVisible());
         QCOMPARE(print->windowModality(), Qt::WindowModal);
-        print->reject();
+        // Printed to a file, as a desktop's "print to file" does: the pages
+        // are painted on a worker and the dialog says so.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("printed.pdf"));
+        auto *fileName = print->findChild<QLineEdit *>(QStringLiteral("filename")); // Qt's "print to file" field
+        QVERIFY(fileName);
+        fileName->setText(file);
+        QSignalSpy printed(d, &SheetDialog::printed);
+        print->accept();
+        QVERIFY(printed.wait(20000));
+        QCOMPARE(printed.front().at(0).toBool(), true);
+        const QByteArray pdf = contents(file);
+        QVERIFY(pdf.startsWith("%PDF-"));
+        // Qt's PDF writer names each page object "/Type /Page" on a line of its own.
+        QCOMPARE(pdf.count("/Type /Page\n"), d->sheet().pages);
+        QCOMPARE(d->sheet().pages, 2);
+        QVERIFY(d->findChild<QLabel *>(QStringLiteral("lbSheetStatus"))->text().contains(QStringLiteral("共 2 页")));
     }
 };
 
