@@ -136,6 +136,7 @@ int main(int argc, char *argv[])
         .midiIn = &midiIn,
         .metronome = metronome,
         .openChooser = &openChooser,
+        .wallClock = &wallClock,
 #ifndef Q_OS_WIN
         // "麦克风" records through the sound server; nothing is
         // recorded until the learner turns it on.

@@ -45,6 +45,7 @@ class RandomSource;
 class ReadingSettingsDialog;
 class SaveFileChooser;
 class OpenFileChooser;
+class WallClock;
 class SettingsStore;
 
 struct ExerciseEnvironment {
@@ -74,6 +75,7 @@ struct ExerciseEnvironment {
     bool showComputerKeys = false;            // "显示电脑键位"
     Metronome *metronome = nullptr;           // "跟拍模式"'s clicks; null: the beat is not heard
     OpenFileChooser *openChooser = nullptr;   // "打开乐谱…"; null: no button
+    const WallClock *wallClock = nullptr;     // the date a printed sheet is headed with; null: none
 };
 
 // The keyboard of an exercise window at `at` on `page`, its clicks handed

@@ -154,8 +154,6 @@ Sheet SheetDialog::sheet() const
     r.lines = lines_->value();
     r.seed = seed_->text().toULongLong();
     r.paper = paper;
-    if (!r.date.isValid())
-        r.date = QDate::currentDate();
     return LayOutGeneratedSheet(r);
 }
 

@@ -5,6 +5,7 @@
 #include "exercises/readingsettingsdialog.h"
 #include "exercises/sheetdialog.h"
 #include "exercises/sightscores.h"
+#include "history/wallclock.h"
 #include "midiin/midiinmapping.h"
 #include "practice/mastery.h"
 #include "practice/settingsstore.h"
@@ -266,6 +267,8 @@ void SightReadingWindow::printClicked()
     offer.generated.sight = choices_.settings;
     offer.generated.reading = reading_;
     offer.generated.clef = settings_.clef;
+    if (env_.wallClock)
+        offer.generated.date = env_.wallClock->now().date();
     if (score()) {
         offer.score = *score();
         offer.passage = scores_->passage();

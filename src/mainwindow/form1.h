@@ -51,6 +51,7 @@ class BevelPanel;
 class ComputerKeyFilter;
 class Dialogs;
 class OpenFileChooser;
+class WallClock;
 class DrillController;
 struct ExerciseEnvironment;
 class HistoryRecorder;
@@ -102,6 +103,8 @@ struct FormEnvironment {
     Metronome *metronome = nullptr;
     // "打开乐谱…" in 视奏练习; null: scores are opened only from the command line.
     OpenFileChooser *openChooser = nullptr;
+    // The date a printed sheet of 视奏练习 is headed with; null: none printed.
+    const WallClock *wallClock = nullptr;
     // Recording streams for "麦克风" and the recording devices to choose
     // from; empty: no microphone.
     AudioCaptureFactory microphone = {};

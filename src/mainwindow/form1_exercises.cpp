@@ -39,6 +39,7 @@ ExerciseEnvironment TForm1::exerciseEnvironment(const ModeInfo *mode)
         .showComputerKeys = options_->computerKeysShown(),
         .metronome = env_.metronome,
         .openChooser = env_.openChooser,
+        .wallClock = env_.wallClock,
     };
 }
 

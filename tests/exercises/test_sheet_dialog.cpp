@@ -10,6 +10,7 @@
 #include "exercises/sightreadingwindow.h"
 #include "fakes.h"
 #include "formfixture.h"
+#include "history/wallclock.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -42,6 +43,7 @@ class SheetDialogTest : public QObject
     Q_OBJECT
     std::unique_ptr<FormFixture> fx;
     std::unique_ptr<TForm1> form;
+    ManualWallClock wall{QDateTime(QDate(2027, 1, 4), QTime(9, 30))};
 
     SightReadingWindow *openWindow()
     {
@@ -68,6 +70,7 @@ class SheetDialogTest : public QObject
     void init()
     {
         fx = std::make_unique<FormFixture>();
+        fx->env.wallClock = &wall;
         form = std::make_unique<TForm1>(fx->env);
         form->show();
     }
@@ -118,6 +121,7 @@ class SheetDialogTest : public QObject
         QCOMPARE(written.count("class=\"system\""), 6);
         QVERIFY(written.contains("视奏练习 · 中级"));
         QVERIFY(written.contains("种子 77"));
+        QVERIFY(written.contains("data-text=\"2027-01-04\"")); // the day, from the window's wall clock
         QVERIFY(d->findChild<QLabel *>(QStringLiteral("lbSheetStatus"))->text().contains(QStringLiteral("已导出")));
         // The same seed again: the same sheet.
         const QString again = dir.filePath(QStringLiteral("again.svg"));
