@@ -62,7 +62,9 @@ class Grouped
 
 void PaintOneStaff(QPainter &p, const StaffLayout &l, Clef clef, int staff, NotationGroups *groups)
 {
-    p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.staffLine * l.space())));
+    // Flat ends, and the bar lines at the staff's ends drawn inside it, so no
+    // ink reaches past the staff's length (a page's margin holds it exactly).
+    p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.staffLine * l.space()), Qt::SolidLine, Qt::FlatCap));
     {
         const Grouped g(groups, NotationPart::Staff, -1, staff);
         for (int line = 0; line < 5; ++line)
@@ -71,14 +73,16 @@ void PaintOneStaff(QPainter &p, const StaffLayout &l, Clef clef, int staff, Nota
     // Bar lines at both ends; the grand staff's left one joins its staves.
     const double top = l.lineY(l.grandStaff() ? Clef::Treble : clef, 4);
     const double bottom = l.lineY(l.grandStaff() ? Clef::Bass : clef, 0);
-    p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.thinBarline * l.space())));
+    const double thin = std::max(1.0, kEngraving.thinBarline * l.space());
+    p.setPen(QPen(Qt::black, thin, Qt::SolidLine, Qt::FlatCap));
     {
         const Grouped g(groups, NotationPart::BarLine, -1, -1);
-        p.drawLine(QPointF(l.staffLeft(), top), QPointF(l.staffLeft(), bottom));
+        p.drawLine(QPointF(l.staffLeft() + thin / 2, top), QPointF(l.staffLeft() + thin / 2, bottom));
     }
     {
         const Grouped g(groups, NotationPart::BarLine, -1, -2, staff);
-        p.drawLine(QPointF(l.staffRight(), l.lineY(clef, 4)), QPointF(l.staffRight(), l.lineY(clef, 0)));
+        p.drawLine(QPointF(l.staffRight() - thin / 2, l.lineY(clef, 4)),
+                   QPointF(l.staffRight() - thin / 2, l.lineY(clef, 0)));
     }
     const Grouped g(groups, NotationPart::Clef, -1, staff);
     PaintClefShape(p, l.clefs().of(clef), l.clefOrigin(clef), l.space());
@@ -152,10 +156,15 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
     // The double bar at the end.
     if (look.endsPiece) {
         const Grouped finalBar(groups, NotationPart::BarLine, -1, -3);
-        p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.thinBarline * space)));
-        p.drawLine(QPointF(n.finalBarX - 0.7 * space, top), QPointF(n.finalBarX - 0.7 * space, bottom));
-        p.setPen(QPen(Qt::black, kEngraving.thickBarline * space));
-        p.drawLine(QPointF(n.finalBarX - 0.2 * space, top), QPointF(n.finalBarX - 0.2 * space, bottom));
+        // The thick line's right edge on the staff's end, the thin one the
+        // font's separation before it.
+        const double thin = std::max(1.0, kEngraving.thinBarline * space);
+        const double thick = kEngraving.thickBarline * space;
+        const double thinX = n.finalBarX - thick - kEngraving.barlineSeparation * space - thin / 2;
+        p.setPen(QPen(Qt::black, thin, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(thinX, top), QPointF(thinX, bottom));
+        p.setPen(QPen(Qt::black, thick, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(n.finalBarX - thick / 2, top), QPointF(n.finalBarX - thick / 2, bottom));
     }
 
     p.setPen(QPen(Qt::black, std::max(1.0, kEngraving.legerLine * space)));
@@ -247,7 +256,7 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
         // Ties over the line's break: out to the final bar, in from the line's start.
         if (g.tieOut) {
             const Grouped tie(groups, NotationPart::Tie, gi, 1);
-            PaintTie(p, g.centre, QPointF(n.finalBarX - 0.9 * space, g.centre.y()), !g.stemUp, space);
+            PaintTie(p, g.centre, QPointF(n.finalBarX - 1.3 * space, g.centre.y()), !g.stemUp, space);
         }
         if (g.tieIn) {
             const Grouped tie(groups, NotationPart::Tie, gi, 2);
