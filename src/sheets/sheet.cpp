@@ -64,7 +64,7 @@ SheetSystem layOutLine(const SightLine &line, const ExerciseSettings &staff, con
     double width = contentWidth / s.scale + l.staffLeft() + (StaffLayout::kWidth - StaffLayout::kStaffRight);
     for (int pass = 0; pass < 2; ++pass) {
         l.setWidth(width);
-        l.setLine(context, SightColumns(line));
+        l.setLine(context, SightColumns(line), line.clefs);
         s.notation = LayOutSightNotation(l, line);
         s.ink = inkOf(l, s.notation, line); // in layout units until placed
         width -= s.ink.width() - contentWidth / s.scale;

@@ -405,6 +405,36 @@ class SheetsTest : public QObject
         QVERIFY(last.endsPiece);
     }
 
+    // Each system starts in the clefs the file prints there: a viola's alto
+    // clef, a piano piece's two F clefs, a staff changed back to its own clef.
+    void systemsStartInTheFilesClefs_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<int>("upperSign");
+        QTest::addColumn<int>("upperLine");
+        QTest::addColumn<int>("lowerSign");
+        QTest::newRow("viola, alto clef") << "viola.musicxml" << int(ClefSign::C) << 3 << int(ClefSign::F);
+        QTest::newRow("two F clefs") << "clefs.musicxml" << int(ClefSign::F) << 4 << int(ClefSign::F);
+        QTest::newRow("treble and bass") << "duet.musicxml" << int(ClefSign::G) << 2 << int(ClefSign::F);
+    }
+    void systemsStartInTheFilesClefs()
+    {
+        QFETCH(QString, piece);
+        QFETCH(int, upperSign);
+        QFETCH(int, upperLine);
+        QFETCH(int, lowerSign);
+        const ScoreLoad load = LoadScoreFile(QStringLiteral(QV_SCORE_PIECES "/") + piece);
+        QVERIFY2(load.score, qPrintable(load.error));
+        const Sheet sheet = LayOutScoreSheet(*load.score, ScoreSheetRequest{});
+        QVERIFY(!sheet.systems.empty());
+        const SheetSystem &first = sheet.systems.front();
+        QCOMPARE(first.layout.clefs(), first.line.clefs);
+        QCOMPARE(int(first.layout.clefs().upper.sign), upperSign);
+        QCOMPARE(first.layout.clefs().upper.line, upperLine);
+        if (first.layout.grandStaff())
+            QCOMPARE(int(first.layout.clefs().lower.sign), lowerSign);
+    }
+
     // Grace notes are notes inside a grace group, and a second voice is
     // written as its own: as many of each as the lines hold.
     void graceNotesAndVoicesAsTheLinesHoldThem_data()
