@@ -416,20 +416,22 @@ class SvgWriter final : public SheetGroups
             return;
         case NotationPart::Clef: {
             const QList<Clef> staves = s.layout.staves();
-            Clef clef = Clef::Treble;
+            ClefShape shape = kTrebleClef;
             int staff = 1;
             if (m.index >= 0 && m.index < staves.size()) {
-                clef = staves[m.index];
-                staff = staffNumber(s, clef);
+                shape = s.layout.clefs().of(staves[m.index]);
+                staff = staffNumber(s, staves[m.index]);
             } else if (m.sub >= 0 && m.sub < int(s.notation.clefChanges.size())) {
-                clef = s.notation.clefChanges[std::size_t(m.sub)].clef;
+                const SightNotation::ClefMark &c = s.notation.clefChanges[std::size_t(m.sub)];
+                shape = c.shape;
+                staff = staffNumber(s, c.staff);
             }
-            // The sign, the line it names (from the bottom) and octaves.
-            const bool bass = clef == Clef::Bass;
+            // The sign, the line it names (from the bottom) and its octaves.
+            static const QString kSigns[] = {QStringLiteral("G"), QStringLiteral("F"), QStringLiteral("C")};
             ensure(key, QStringLiteral("clef"), system,
-                   {{QStringLiteral("data-sign"), bass ? QStringLiteral("F") : QStringLiteral("G")},
-                    {QStringLiteral("data-line"), bass ? QStringLiteral("4") : QStringLiteral("2")},
-                    {QStringLiteral("data-octave"), QStringLiteral("0")},
+                   {{QStringLiteral("data-sign"), kSigns[int(shape.sign)]},
+                    {QStringLiteral("data-line"), QString::number(shape.line)},
+                    {QStringLiteral("data-octave"), QString::number(shape.octave)},
                     {QStringLiteral("data-staff"), QString::number(staff)}});
             return;
         }

@@ -410,18 +410,21 @@ class SheetsTest : public QObject
     void systemsStartInTheFilesClefs_data()
     {
         QTest::addColumn<QString>("piece");
-        QTest::addColumn<int>("upperSign");
-        QTest::addColumn<int>("upperLine");
+        QTest::addColumn<QString>("upper"); // the first clef: sign, line, octave
         QTest::addColumn<int>("lowerSign");
-        QTest::newRow("viola, alto clef") << "viola.musicxml" << int(ClefSign::C) << 3 << int(ClefSign::F);
-        QTest::newRow("two F clefs") << "clefs.musicxml" << int(ClefSign::F) << 4 << int(ClefSign::F);
-        QTest::newRow("treble and bass") << "duet.musicxml" << int(ClefSign::G) << 2 << int(ClefSign::F);
+        QTest::newRow("viola, alto clef") << "viola.musicxml"
+                                          << "C 3 0" << int(ClefSign::F);
+        QTest::newRow("tenor, treble 8vb") << "tenor.musicxml"
+                                           << "G 2 -1" << int(ClefSign::F);
+        QTest::newRow("two F clefs") << "clefs.musicxml"
+                                     << "F 4 0" << int(ClefSign::F);
+        QTest::newRow("treble and bass") << "duet.musicxml"
+                                         << "G 2 0" << int(ClefSign::F);
     }
     void systemsStartInTheFilesClefs()
     {
         QFETCH(QString, piece);
-        QFETCH(int, upperSign);
-        QFETCH(int, upperLine);
+        QFETCH(QString, upper);
         QFETCH(int, lowerSign);
         const ScoreLoad load = LoadScoreFile(QStringLiteral(QV_SCORE_PIECES "/") + piece);
         QVERIFY2(load.score, qPrintable(load.error));
@@ -429,10 +432,17 @@ class SheetsTest : public QObject
         QVERIFY(!sheet.systems.empty());
         const SheetSystem &first = sheet.systems.front();
         QCOMPARE(first.layout.clefs(), first.line.clefs);
-        QCOMPARE(int(first.layout.clefs().upper.sign), upperSign);
-        QCOMPARE(first.layout.clefs().upper.line, upperLine);
         if (first.layout.grandStaff())
             QCOMPARE(int(first.layout.clefs().lower.sign), lowerSign);
+        // The SVG names the clef it draws.
+        const ReadSvg svg = readSvg(SheetSvg(sheet));
+        QVERIFY2(svg.error.isEmpty(), qPrintable(svg.error));
+        const std::vector<const Element *> clefs = svg.of(QStringLiteral("clef"));
+        QVERIFY(!clefs.empty());
+        const auto &a = clefs.front()->attributes;
+        QCOMPARE(a.value(QStringLiteral("data-sign")) + u' ' + a.value(QStringLiteral("data-line")) + u' ' +
+                     a.value(QStringLiteral("data-octave")),
+                 upper);
     }
 
     // Grace notes are notes inside a grace group, and a second voice is
