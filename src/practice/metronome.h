@@ -14,6 +14,7 @@ struct ClickPlan {
     int beats = 0;       // clicks in all
     int accentEvery = 4; // the first beat of every bar is accented
     int leadMs = 250;    // from start() to the first click, at least
+    bool audible = true; // false: the grid runs, for what is placed on it, but no click sounds
 };
 
 class Metronome

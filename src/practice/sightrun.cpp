@@ -58,6 +58,17 @@ std::optional<SightRunLine> GeneratedSightLines::next(SightMode)
     } else
         l.line = GenerateSightLine(sight_, RangeOnStaff(reading_, l.where.clef).range, l.where.key, random_);
     l.tempo = sight_.tempo;
+    if (l.where.grandStaff) {
+        // The hand not practised plays along on the piano.
+        const int channel = kAccompanimentChannels[0];
+        l.accompaniment = OtherHandNotes(l.line, channel);
+        if (!l.accompaniment.empty())
+            l.programs[channel] = 0;
+    } else if (chords_) {
+        const int channel = kAccompanimentChannels[1];
+        l.accompaniment = HarmonyChords(l.line, channel);
+        l.programs[channel] = 0;
+    }
     if (reading_.staff == StaffChoice::Alternating)
         nextClef_ = nextClef_ == Clef::Treble ? Clef::Bass : Clef::Treble;
     return l;
@@ -124,6 +135,18 @@ QString SightRunText(const SightRunSummary &all, SightMode mode)
     return text;
 }
 
+int NextTempoShare(int percent, int onTime, int notes, const AccelerandoRule &rule)
+{
+    if (notes <= 0)
+        return percent;
+    // Counted in whole notes, so that 9 of 10 is 90 % exactly.
+    if (onTime * 1.0 >= rule.raiseFrom * notes - 1e-9)
+        percent += rule.step;
+    else if (onTime * 1.0 < rule.lowerBelow * notes - 1e-9)
+        percent -= rule.step;
+    return std::clamp(percent, rule.lowest, rule.highest);
+}
+
 SightRun::SightRun(const TimeSource &clock, Metronome *metronome, SightAnswers *answers)
     : clock_(clock), metronome_(metronome), answers_(answers)
 {
@@ -143,6 +166,7 @@ SightRun::Events SightRun::start(SightLineSource &source, const Options &options
     options_ = options;
     summary_ = SightRunSummary();
     paused_ = false;
+    passOnTime_ = passNotes_ = 0;
     source.rewind();
     if (answers_ && !begun_) {
         answers_->begin();
@@ -161,6 +185,8 @@ SightRun::Events SightRun::nextLine()
 {
     if (!running())
         return {};
+    if (listening_) // "开始" while the line is played: the learner plays it now
+        return stopListening();
     paused_ = false;
     return takeLine(false);
 }
@@ -184,6 +210,9 @@ void SightRun::leaveLine()
 {
     if (!session_)
         return;
+    if (accompanist_) // what sounds with the line ends with it
+        accompanist_->silence();
+    listening_ = false;
     recordDecided();
     const auto &notes = session_->notes();
     if (std::any_of(notes.begin(), notes.end(), [](const SightNote &n) { return n.decided(); }))
@@ -207,10 +236,19 @@ SightRun::Events SightRun::takeLine(bool playedThrough)
     recorded_ = 0;
     resumedAt_ = 0;
     lineShownUs_ = clock_.nowUs();
-    if (options_.mode == SightMode::Follow)
+    listening_ = false;
+    plan_ = AccompanimentPlan(options_.accompaniment ? line_->accompaniment : std::vector<AccompanimentNote>{},
+                              line_->line.ticks());
+    if (accompanist_ && !plan_.empty())
+        for (const auto &[channel, program] : line_->programs)
+            accompanist_->setProgram(channel, program);
+    if (options_.mode == SightMode::Follow) {
         placeOnGrid(playedThrough);
-    else
+        accompanyFrom(0);
+    } else {
         endGrid();
+        accompanyWait(0, waitTick(0));
+    }
     events.newLine = true;
     return events;
 }
@@ -252,7 +290,7 @@ void SightRun::startGrid(std::int64_t lineStartBeat)
     Grid g;
     g.beatMs = session_->beatMs();
     g.accentEvery = std::max(1, session_->line().time.countedBeats());
-    g.heard = metronome_ && metronome_->start({double(g.beatMs), kGridBeats, g.accentEvery, kLeadMs});
+    g.heard = metronome_ && metronome_->start({double(g.beatMs), kGridBeats, g.accentEvery, kLeadMs, options_.clicks});
     if (!g.heard) // no sound output: the beat is kept, not heard
         g.firstClickUs = clock_.nowUs() + std::int64_t(kLeadMs) * 1000;
     grid_ = g;
@@ -264,6 +302,44 @@ void SightRun::endGrid()
     if (grid_ && metronome_)
         metronome_->stop();
     grid_.reset();
+}
+
+// 跟拍模式: the accompaniment from `fromTick` of the line on, on the grid.
+void SightRun::accompanyFrom(double fromTick)
+{
+    if (!accompanist_ || !session_ || plan_.empty() || !grid_)
+        return;
+    const double beatTicks = std::max(1, session_->line().time.beatTicks());
+    accompanist_->playOnGrid(plan_.onGrid(fromTick, double(lineStartBeat_), beatTicks, options_.accompanimentPercent));
+}
+
+// 等待模式: the accompaniment from one wait to the next, from now on (after
+// what is left of the line before, which still sounds).
+void SightRun::accompanyWait(double fromTick, double untilTick, bool strikeHeld)
+{
+    if (!accompanist_ || !session_ || plan_.empty())
+        return;
+    const double beatTicks = std::max(1, session_->line().time.beatTicks());
+    const double msPerTick = double(session_->beatMs()) / beatTicks;
+    std::vector<TimedMessage> messages =
+        plan_.segment(fromTick, untilTick, msPerTick, options_.accompanimentPercent, strikeHeld);
+    const std::int64_t now = clock_.nowUs();
+    const double delayMs = fromTick <= 0 && waitTailEndsUs_ > now ? (waitTailEndsUs_ - now) / 1000.0 : 0.0;
+    for (TimedMessage &m : messages)
+        m.at += delayMs;
+    if (untilTick >= session_->line().ticks())
+        waitTailEndsUs_ = now + std::int64_t((delayMs + (untilTick - fromTick) * msPerTick) * 1000);
+    if (!messages.empty())
+        accompanist_->playNow(std::move(messages));
+}
+
+// Where the line waits for note `note` (the line's end past the last).
+double SightRun::waitTick(int note) const
+{
+    const auto &notes = session_->notes();
+    if (note < 0 || note >= int(notes.size()))
+        return session_->line().ticks();
+    return session_->line().events[std::size_t(notes[std::size_t(note)].event)].soundStart();
 }
 
 std::int64_t SightRun::msOnLine(std::int64_t us) const
@@ -304,6 +380,8 @@ SightRun::Events SightRun::press(int midi, std::int64_t atUs, AnswerSource sourc
 {
     if (!session_ || session_->finished())
         return {};
+    if (listening_) // a key stops "听一遍"; the learner plays from the start
+        return stopListening();
     if (session_->mode() == SightMode::Follow) {
         const std::optional<std::int64_t> start = lineStartUs();
         if (paused_ || !start)
@@ -325,6 +403,11 @@ SightRun::Events SightRun::press(int midi, std::int64_t atUs, AnswerSource sourc
     const int note = session_->cursor();
     sources_[note] = source;
     const SightSession::Outcome outcome = session_->press(midi, (clock_.nowUs() - lineShownUs_) / 1000);
+    // The right key: the accompaniment goes on to the next note waited on.
+    if (session_->finished())
+        accompanyWait(waitTick(note), session_->line().ticks());
+    else if (session_->cursor() != note)
+        accompanyWait(waitTick(note), waitTick(session_->cursor()));
     recordDecided();
     if (outcome == SightSession::Outcome::Wrong) {
         Events events;
@@ -336,13 +419,15 @@ SightRun::Events SightRun::press(int midi, std::int64_t atUs, AnswerSource sourc
 
 SightRun::Events SightRun::tick()
 {
-    if (!session_ || session_->mode() != SightMode::Follow || paused_)
+    if (!session_ || (session_->mode() != SightMode::Follow && !listening_) || paused_)
         return {};
     if (grid_ && !grid_->firstClickUs && metronome_)
         grid_->firstClickUs = metronome_->firstClickHeardUs();
     const std::optional<std::int64_t> now = lineNowMs();
     if (!now)
         return {};
+    if (listening_) // nothing is judged while the line is played to the learner
+        return *now >= session_->lineMs() ? stopListening() : Events{};
     // A key that arrived in time may still wait behind work the window was
     // busy with; a note counts as missed only once that much more has passed.
     session_->advanceTo(*now - kLateKeyGraceMs);
@@ -370,10 +455,30 @@ SightRun::Events SightRun::lineDone()
             text += next > span ? QStringLiteral("，下一行多遮一个") : QStringLiteral("，下一行少遮一个");
         }
     }
+    std::optional<int> tempoNow;
+    if (options_.mode == SightMode::Follow) {
+        const SightFigures f = session_->figures();
+        passOnTime_ += f.onTime;
+        passNotes_ += f.notes;
+        if (options_.accelerando && source_ && source_->lastOfPass() && line_) {
+            // The line's tempo is the source's share of the score's.
+            const int before = source_->tempoPercent();
+            const int after = NextTempoShare(before, passOnTime_, passNotes_, options_.accelerandoRule);
+            text += QStringLiteral("\n渐快：这一遍准 %1%，下一遍速度 %2%（每分钟 %3 拍）")
+                        .arg(qRound(100.0 * passOnTime_ / std::max(1, passNotes_)))
+                        .arg(after)
+                        .arg(qRound(double(line_->tempo) * after / std::max(1, before)));
+            source_->setTempoPercent(after);
+            tempoNow = after;
+        }
+        if (source_ && source_->lastOfPass())
+            passOnTime_ = passNotes_ = 0;
+    }
     if (source_)
         source_->linePlayed();
     session_.reset(); // counted already
     Events events = takeLine(true);
+    events.tempoPercentNow = tempoNow;
     events.lineDone = true;
     events.lineText = text;
     events.readAheadNow = readAhead;
@@ -418,6 +523,10 @@ void SightRun::pause()
 {
     if (!session_ || paused_)
         return;
+    if (listening_)
+        stopListening();
+    if (accompanist_)
+        accompanist_->silence();
     paused_ = true;
     pausedAtUs_ = clock_.nowUs();
     if (session_->mode() == SightMode::Follow)
@@ -434,6 +543,9 @@ void SightRun::resume()
     if (session_->mode() == SightMode::Wait) {
         // The time away is not the learner's: answer times run from now.
         lineShownUs_ += clock_.nowUs() - pausedAtUs_;
+        waitTailEndsUs_ = 0;
+        const double at = waitTick(session_->cursor());
+        accompanyWait(at, at, true); // what was held at the wait sounds again
         return;
     }
     // A bar counted in, then the line again from the start of the bar the
@@ -449,6 +561,64 @@ void SightRun::resume()
     }
     startGrid(bar - fromTick / beatTicks);
     lineEndBeat_ = lineStartBeat_ + beatsOf(*session_);
+    accompanyFrom(fromTick);
+}
+
+void SightRun::setAccompaniment(bool on, int percent)
+{
+    options_.accompaniment = on;
+    options_.accompanimentPercent = std::clamp(percent, 0, 100);
+}
+
+bool SightRun::listen()
+{
+    if (!session_ || !accompanist_ || listening_ || session_->notes().empty())
+        return false;
+    if (paused_)
+        resume();
+    accompanist_->silence();
+    // On a grid of its own, a bar counted in, the learner's part as loud as
+    // their own keys and the rest at the accompaniment's volume.
+    const SightLine &line = session_->line();
+    const int bar = std::max(1, line.time.countedBeats());
+    const double beatTicks = std::max(1, line.time.beatTicks());
+    startGrid(bar);
+    lineEndBeat_ = lineStartBeat_ + beatsOf(*session_);
+    listening_ = true;
+    accompanist_->setProgram(line_->ownChannel, line_->ownProgram);
+    std::vector<TimedMessage> messages =
+        AccompanimentPlan(LineNotes(line, line_->ownChannel), line.ticks()).onGrid(0, double(bar), beatTicks, 100);
+    if (options_.accompaniment) {
+        const auto rest = plan_.onGrid(0, double(bar), beatTicks, options_.accompanimentPercent);
+        messages.insert(messages.end(), rest.begin(), rest.end());
+    }
+    accompanist_->playOnGrid(std::move(messages));
+    return true;
+}
+
+// "听一遍" is over (played through, a key, "开始"): the learner plays the
+// line, 跟拍模式 after a bar counted in.
+SightRun::Events SightRun::stopListening()
+{
+    if (!listening_)
+        return {};
+    listening_ = false;
+    if (accompanist_)
+        accompanist_->silence();
+    Events events;
+    events.listened = true;
+    if (!session_)
+        return events;
+    lineShownUs_ = clock_.nowUs();
+    waitTailEndsUs_ = 0;
+    if (session_->mode() == SightMode::Follow) {
+        placeOnGrid(false);
+        accompanyFrom(0);
+    } else {
+        endGrid();
+        accompanyWait(0, waitTick(0));
+    }
+    return events;
 }
 
 std::optional<int> SightRun::cursorEvent() const
@@ -456,6 +626,14 @@ std::optional<int> SightRun::cursorEvent() const
     if (!session_ || session_->finished())
         return std::nullopt;
     const auto &notes = session_->notes();
+    if (listening_) { // on the note sounding now
+        const std::optional<std::int64_t> now = lineNowMs();
+        int at = 0;
+        for (int i = 0; i < int(notes.size()); ++i)
+            if (now && notes[std::size_t(i)].dueMs <= *now)
+                at = i;
+        return notes[std::size_t(at)].event;
+    }
     if (session_->mode() == SightMode::Wait)
         return notes[std::size_t(session_->cursor())].event;
     // The cursor keeps the beat: on the note due now, the first during the

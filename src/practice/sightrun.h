@@ -19,6 +19,7 @@
 // it takes comes from the clock it was given, and keys count from when they
 // arrived, not from when the window got to them.
 
+#include "practice/accompaniment.h"
 #include "practice/answerrecord.h"
 #include "practice/answersource.h"
 #include "practice/exercise.h"
@@ -49,6 +50,14 @@ struct SightRunLine {
     QString piece;
     std::vector<QString> bars;
     int scoreLine = -1; // the source's index of a score's line
+    // What sounds with the learner: everything of the music the learner is
+    // not asked (a score's other hand and other parts, a generated line's
+    // chords), on the line's clock; and each channel's program.
+    std::vector<AccompanimentNote> accompaniment;
+    std::map<int, int> programs;
+    // The channel and program the learner's own part sounds with in "听一遍".
+    int ownChannel = kAccompanimentChannels[0];
+    int ownProgram = 0;
 };
 
 // Where the lines of a run come from.
@@ -62,13 +71,19 @@ class SightLineSource
     virtual void linePlayed() {}
     // A new run begins at the start again.
     virtual void rewind() {}
+    // "渐快": the line given last ended a pass of the passage, and the
+    // percentage of the tempo the lines after it come at.
+    virtual bool lastOfPass() const { return false; }
+    virtual int tempoPercent() const { return 100; }
+    virtual void setTempoPercent(int percent) { (void)percent; }
 };
 
 // Lines generated at the level's settings within the reading settings' range
 // and key: on the grand staff for two hands (twohandline.h), the hands not
 // chosen written but not asked; on one staff in the clef chosen (the main
 // window's unless the settings name one); "高低音谱号交替" alternates the
-// clef with every line, played through or taken with "换一行".
+// clef with every line, played through or taken with "换一行". A line on one
+// staff comes with chords of its harmony (HarmonyChords) when `chords` is on.
 class GeneratedSightLines final : public SightLineSource
 {
   public:
@@ -78,6 +93,7 @@ class GeneratedSightLines final : public SightLineSource
     GeneratedSightLines(RandomSource &random, const SightSettings &sight, const ReadingSettings &reading,
                         Clef mainClef);
     void set(const SightSettings &sight, const ReadingSettings &reading, Clef mainClef);
+    void setChords(bool on) { chords_ = on; }
     // Where the next line will be written.
     Question where() const;
     std::optional<SightRunLine> next(SightMode mode) override;
@@ -89,6 +105,7 @@ class GeneratedSightLines final : public SightLineSource
     Clef nextClef_ = Clef::Treble;
     Clef firstClef_ = Clef::Treble;
     bool set_ = false;
+    bool chords_ = true;
 };
 
 // Where the notes decided go: the learning history, or nowhere.
@@ -108,6 +125,20 @@ QString SightRunText(const SightRunSummary &run, SightMode mode);
 // written.
 QString SightWrongKeyText(const SightSession &line, const SightWrongKey &wrong);
 
+// "渐快" in 跟拍模式 with 循环: the passage starts at a share of its tempo
+// and, after each pass, comes a step faster when at least `raiseFrom` of its
+// notes were right and on time (准), a step slower when fewer than
+// `lowerBelow` were, up to `highest` and down to `lowest`.
+struct AccelerandoRule {
+    int start = 60;
+    int step = 5;
+    int lowest = 50;
+    int highest = 100;
+    double raiseFrom = 0.9;
+    double lowerBelow = 0.7;
+};
+int NextTempoShare(int percent, int onTime, int notes, const AccelerandoRule &rule = {});
+
 class SightRun
 {
   public:
@@ -122,24 +153,33 @@ class SightRun
     struct Options {
         SightMode mode = SightMode::Wait;
         int readAhead = 0;
-        bool adaptReadAhead = false; // "提前读谱"
-        bool straightOn = false;     // "连续"
+        bool adaptReadAhead = false;   // "提前读谱"
+        bool straightOn = false;       // "连续"
+        bool clicks = true;            // "节拍器": off, the beat is kept but not heard
+        bool accompaniment = true;     // "伴奏"
+        int accompanimentPercent = 80; // "伴奏音量"
+        bool accelerando = false;      // "渐快"
+        AccelerandoRule accelerandoRule;
     };
 
     // What a call changed, for the window to show.
     struct Events {
-        bool newLine = false;            // another line is on the staff
-        bool lineDone = false;           // the line before was played through
-        QString lineText;                // its figures (lineDone)
-        std::optional<int> readAheadNow; // "提前读谱" changed the span
-        bool passageDone = false;        // the passage is played through; the run has ended
-        QString summary;                 // the run's summary (passageDone)
-        QString wrongKey;                // a wrong key was struck: SightWrongKeyText
+        bool newLine = false;               // another line is on the staff
+        bool lineDone = false;              // the line before was played through
+        QString lineText;                   // its figures (lineDone)
+        std::optional<int> readAheadNow;    // "提前读谱" changed the span
+        bool passageDone = false;           // the passage is played through; the run has ended
+        QString summary;                    // the run's summary (passageDone)
+        QString wrongKey;                   // a wrong key was struck: SightWrongKeyText
+        bool listened = false;              // "听一遍" ended; the learner plays the line now
+        std::optional<int> tempoPercentNow; // "渐快" set the next pass's tempo
     };
 
     // `metronome` may be null: the beat is then kept, not heard, from `clock`.
     SightRun(const TimeSource &clock, Metronome *metronome, SightAnswers *answers = nullptr);
     ~SightRun();
+    // The accompaniment and "听一遍" sound through `accompanist`; null: silent.
+    void setAccompanist(Accompanist *accompanist) { accompanist_ = accompanist; }
 
     // A new run (or the next line of one going on) from `source`, which
     // outlives the run.
@@ -155,6 +195,20 @@ class SightRun
     void setSource(SightLineSource &source);
 
     Events press(int midi, std::int64_t atUs, AnswerSource source);
+    // "听一遍": the line is played once at its tempo, the learner's part
+    // with the rest, the cursor moving with it; then the learner plays it.
+    // A key or "开始" (nextLine) stops it. False when nothing can sound.
+    bool listen();
+    bool listening() const { return listening_; }
+    Events stopListening();
+    // "伴奏", "伴奏音量", "节拍器": from the next line (or resumption) on.
+    void setAccompaniment(bool on, int percent);
+    void setClicks(bool on) { options_.clicks = on; }
+    void setAccelerando(bool on, const AccelerandoRule &rule = {})
+    {
+        options_.accelerando = on;
+        options_.accelerandoRule = rule;
+    }
     // 跟拍模式: moves the line on to now; the window calls it every few ms.
     Events tick();
     void pause();
@@ -205,6 +259,9 @@ class SightRun
     void placeOnGrid(bool playedThrough);
     void startGrid(std::int64_t lineStartBeat);
     void endGrid();
+    void accompanyFrom(double fromTick);
+    void accompanyWait(double fromTick, double untilTick, bool strikeHeld = false);
+    double waitTick(int note) const;
     std::int64_t beatsOf(const SightSession &line) const;
     std::int64_t msOnLine(std::int64_t us) const;
 
@@ -227,4 +284,10 @@ class SightRun
     bool paused_ = false;
     std::int64_t pausedAtUs_ = 0;
     int resumedAt_ = 0; // the note the line was taken up again from
+    Accompanist *accompanist_ = nullptr;
+    AccompanimentPlan plan_;
+    std::int64_t waitTailEndsUs_ = 0; // 等待模式: the line before still sounds until then
+    bool listening_ = false;
+    int passOnTime_ = 0; // "渐快": the pass going on so far
+    int passNotes_ = 0;
 };

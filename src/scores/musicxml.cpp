@@ -137,6 +137,8 @@ class Reader
     QString movementTitle_;
     QString composer_;
     QHash<QString, QString> partNames_;
+    QHash<QString, int> partPrograms_;        // General MIDI, from 0
+    QHash<QString, QString> instrumentNames_; // where no program is given
     std::optional<double> tempo_;
     int unreadableParts_ = 0; // percussion or TAB only
 };
@@ -192,6 +194,8 @@ ScoreLoad Reader::run(const QString &fallbackTitle)
             if (!readPart(part))
                 break;
             part.name = partNames_.value(part.id);
+            part.program = partPrograms_.contains(part.id) ? partPrograms_.value(part.id)
+                                                           : ProgramOfInstrument(instrumentNames_.value(part.id));
             if (part.name.isEmpty())
                 part.name = QStringLiteral("声部 %1").arg(score.parts.size() + 1);
             if (part.struckNotes() > 0)
@@ -229,10 +233,30 @@ bool Reader::readPartList()
         }
         const QString id = r_.attributes().value(QStringLiteral("id")).toString();
         while (r_.readNextStartElement()) {
-            if (r_.name() == u"part-name")
+            if (r_.name() == u"part-name") {
                 partNames_.insert(id, Quoted(text(), kLongestKept));
-            else
+            } else if (r_.name() == u"score-instrument") {
+                while (r_.readNextStartElement()) {
+                    if (r_.name() == u"instrument-name" && !partPrograms_.contains(id))
+                        instrumentNames_.insert(id, text());
+                    else
+                        r_.skipCurrentElement();
+                }
+            } else if (r_.name() == u"midi-instrument") {
+                // The first instrument's program (1..128 in the file) is the part's.
+                while (r_.readNextStartElement()) {
+                    if (r_.name() != u"midi-program") {
+                        r_.skipCurrentElement();
+                        continue;
+                    }
+                    bool ok = false;
+                    const int program = text().toInt(&ok);
+                    if (ok && program >= 1 && program <= 128 && !partPrograms_.contains(id))
+                        partPrograms_.insert(id, program - 1);
+                }
+            } else {
                 r_.skipCurrentElement();
+            }
         }
     }
     return !r_.hasError();

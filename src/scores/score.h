@@ -78,6 +78,9 @@ struct ScorePart {
     QString id;
     QString name;   // "Piano", or "声部 2" when the file names none
     int staves = 1; // 2: a keyboard part on the grand staff
+    // The General MIDI program it sounds with, from 0 (the piano): the
+    // file's <midi-program>, else its instrument's name, else the piano.
+    int program = 0;
     std::vector<ScoreMeasure> measures;
     std::vector<ScoreNote> notes;  // in order of start, then staff, then as written
     std::vector<ClefChange> clefs; // in order of time; each staff's clef at 0 first
@@ -87,6 +90,11 @@ struct ScorePart {
     ClefShape clefShapeAt(int staff, std::int64_t at) const;
     int struckNotes() const;
 };
+
+// The General MIDI program (from 0) of an instrument named in a score
+// (<instrument-name>, in English or Chinese as notation programs write it);
+// 0, the piano, for a name not known.
+int ProgramOfInstrument(const QString &name);
 
 struct Score {
     QString title;                // the work's or movement's title, else the file's name

@@ -413,3 +413,12 @@ int ScoreTempo(const Score &score, const TimeSignature &time, int fallback, int 
     const double beats = score.tempo ? *score.tempo * 4.0 / time.beatTicks() : double(fallback);
     return int(std::lround(beats * std::clamp(percent, 50, 120) / 100.0));
 }
+
+std::vector<bool> NotesReadIn(const ScorePart &part, ScoreHands hands)
+{
+    const HomeStaves home = HomeStavesOf(part);
+    std::vector<bool> read(part.notes.size());
+    for (std::size_t i = 0; i < part.notes.size(); ++i)
+        read[i] = Read(part, home, hands, part.notes[i]);
+    return read;
+}

@@ -51,6 +51,9 @@ struct ScoreLine {
 constexpr double kScoreLineRoom = 40.0;
 
 std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &passage, double room = kScoreLineRoom);
+// For each of the part's notes, whether `hands` reads it (by its voice's
+// own staff for one hand, as the lines are cut).
+std::vector<bool> NotesReadIn(const ScorePart &part, ScoreHands hands);
 
 // A line laid out as 视奏练习 shows it, without a widget: its own staff or
 // the grand staff, its key, room for its notes, `width` wide (the

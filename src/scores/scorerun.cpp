@@ -45,6 +45,13 @@ std::optional<SightRunLine> ScoreSightLines::next(SightMode mode)
         if (run.bars.empty() && !measures.empty())
             run.bars.push_back(measures.back().number);
         run.scoreLine = i;
+        run.accompaniment = ScoreAccompaniment(score_, passage_, voices_, l.firstBar, l.lastBar);
+        for (const AccompanimentVoice &v : voices_)
+            if (v.on)
+                run.programs[v.channel] = v.program;
+        run.ownChannel = kAccompanimentChannels[voices_.size() % kMostAccompanimentChannels];
+        run.ownProgram = score_.parts[std::size_t(std::clamp(passage_.part, 0, int(score_.parts.size()) - 1))].program;
+        last_ = next_ >= int(lines_.size());
         return run;
     }
     return std::nullopt;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -65,28 +67,50 @@ class FluidSynthPort::Source final : public AudioSource
     {
         drain();
         adoptClicks();
-        if (!clicks_) {
+        adoptAccompaniment();
+        if (!clicks_ && scheduled_.empty()) {
             write(stereo, frames);
             rendered_ += frames;
             return;
         }
-        // The block is rendered in pieces, each click starting on its frame.
+        // The block is rendered in pieces, each click and each note of the
+        // accompaniment starting on its frame.
+        const std::int64_t blockEnd = rendered_ + frames;
+        std::vector<int> beats;
+        if (clicks_)
+            beats = clicks_->clicksIn(rendered_, frames);
+        std::size_t nextBeat = 0;
         int done = 0;
-        for (int beat : clicks_->clicksIn(rendered_, frames)) {
-            const int at = int(clicks_->frameOf(beat) - rendered_);
+        for (;;) {
+            constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+            const std::int64_t click = nextBeat < beats.size() ? clicks_->frameOf(beats[nextBeat]) : kNever;
+            const std::int64_t note = scheduled_.empty() ? kNever : scheduled_.front().frame;
+            const std::int64_t next = std::min(click, note);
+            if (next >= blockEnd)
+                break;
+            const int at = int(std::max<std::int64_t>(next, rendered_) - rendered_);
             write(stereo + 2 * done, at - done);
             done = at;
+            if (note <= click) {
+                apply(synth_, scheduled_.front().message, false);
+                scheduled_.pop_front();
+                lastPlacedFrame_ = rendered_ + at;
+                continue;
+            }
+            const int beat = beats[nextBeat++];
             if (beat == 0) {
                 heardUs_.store(nowUs() + heardInUs_ + std::int64_t(at) * 1000000 / kOutputRate,
                                std::memory_order_relaxed);
                 heardId_.store(clicksId_, std::memory_order_release);
             }
-            click(beat);
+            this->click(beat);
         }
         write(stereo + 2 * done, frames - done);
         rendered_ += frames;
-        if (rendered_ >= clicks_->endFrame())
+        if (clicks_ && rendered_ >= clicks_->endFrame())
             endClicks();
+        if (scheduled_.empty())
+            accompanying_.store(false, std::memory_order_release);
     }
     // Voices sounding or about to start from the queue; clicks to come count
     // as one, so the stream does not sleep between them.
@@ -95,20 +119,40 @@ class FluidSynthPort::Source final : public AudioSource
         const int queued = int(head_.load(std::memory_order_seq_cst) - tail_.load(std::memory_order_seq_cst));
         return fluid_synth_get_active_voice_count(synth_) + queued + (keepsTime() ? 1 : 0);
     }
-    bool keepsTime() override { return clicking_.load(std::memory_order_acquire); }
+    bool keepsTime() override
+    {
+        return clicking_.load(std::memory_order_acquire) || accompanying_.load(std::memory_order_acquire) ||
+               batches_.load(std::memory_order_acquire) != nullptr;
+    }
     void heardIn(std::int64_t us) override { heardInUs_ = us; }
     // Under the output's lock, as render(). Whole blocks of the synthesizer
     // only, so the clicks moved stay on its grid; none when a click was
     // placed among the frames given back (its voice already sounds).
     int giveBack(int frames, int atLeast) override
     {
-        if (!clicks_)
+        if (!clicks_ && scheduled_.empty())
             return frames < atLeast ? 0 : frames;
-        const int back = frames / clicks_->grid * clicks_->grid;
-        if (back == 0 || back < atLeast || !clicks_->clicksIn(rendered_ - back, back).empty())
+        const int grid = clicks_ ? clicks_->grid : fluid_synth_get_internal_bufsize(synth_);
+        const int back = frames / grid * grid;
+        if (back == 0 || back < atLeast || (clicks_ && !clicks_->clicksIn(rendered_ - back, back).empty()) ||
+            lastPlacedFrame_ >= rendered_ - back)
             return 0;
-        clicks_->firstFrame += back;
+        if (clicks_)
+            clicks_->firstFrame += back;
+        for (Scheduled &n : scheduled_)
+            n.frame += back;
         return back;
+    }
+
+    // Window's thread: messages of the accompaniment handed to the render
+    // thread, which places them (kind Grid or Now) or silences what sounds.
+    enum class Kind { Grid, Now, Silence };
+    void postAccompaniment(Kind kind, std::vector<TimedMessage> messages)
+    {
+        auto *batch = new Batch{kind, std::move(messages), lastId_, nullptr};
+        batch->next = batches_.load(std::memory_order_relaxed);
+        while (!batches_.compare_exchange_weak(batch->next, batch, std::memory_order_acq_rel))
+            ;
     }
 
     // Window's thread: the clicks of `plan` replace any still to come; an
@@ -128,7 +172,12 @@ class FluidSynthPort::Source final : public AudioSource
             return std::nullopt;
         return heardUs_.load(std::memory_order_relaxed);
     }
-    ~Source() override { delete pending_.exchange(nullptr); }
+    ~Source() override
+    {
+        delete pending_.exchange(nullptr);
+        for (Batch *b = batches_.exchange(nullptr); b;)
+            delete std::exchange(b, b->next);
+    }
 
     // With no output rendering: what is still queued is applied now, so it
     // does not all sound at once when an output runs again.
@@ -171,6 +220,61 @@ class FluidSynthPort::Source final : public AudioSource
         ClickPlan plan;
         unsigned id = 0;
     };
+    struct Batch {
+        Kind kind;
+        std::vector<TimedMessage> messages;
+        unsigned clicksId; // a grid's: the clicks it was placed on
+        Batch *next;
+    };
+    struct Scheduled {
+        std::int64_t frame;
+        ShortMessage message;
+    };
+
+    // Render thread: the batches handed over since the last block, in the
+    // order they came. A grid's messages go where the clicks they were
+    // placed on sound (none once those clicks were replaced); one due
+    // already sounds at once.
+    void adoptAccompaniment()
+    {
+        Batch *list = batches_.exchange(nullptr, std::memory_order_acq_rel);
+        Batch *ordered = nullptr;
+        while (list) {
+            Batch *next = list->next;
+            list->next = ordered;
+            ordered = std::exchange(list, next);
+        }
+        while (ordered) {
+            place(*ordered);
+            delete std::exchange(ordered, ordered->next);
+        }
+    }
+
+    void place(const Batch &b)
+    {
+        if (b.kind == Kind::Silence) {
+            scheduled_.clear();
+            for (int channel : kAccompanimentChannels)
+                fluid_synth_all_notes_off(synth_, channel);
+            return;
+        }
+        if (b.kind == Kind::Grid && (!clicks_ || b.clicksId != clicksId_))
+            return;
+        const int grid = fluid_synth_get_internal_bufsize(synth_);
+        for (const TimedMessage &m : b.messages) {
+            std::int64_t frame = 0;
+            if (b.kind == Kind::Grid)
+                frame = clicks_->frameAt(m.at);
+            else
+                frame = rendered_ + std::llround(m.at * kOutputRate / 1000.0 / grid) * grid;
+            frame = std::max(frame, rendered_);
+            const auto at = std::upper_bound(scheduled_.begin(), scheduled_.end(), frame,
+                                             [](std::int64_t f, const Scheduled &n) { return f < n.frame; });
+            scheduled_.insert(at, Scheduled{frame, m.message});
+        }
+        if (!scheduled_.empty())
+            accompanying_.store(true, std::memory_order_release);
+    }
 
     static std::int64_t nowUs()
     {
@@ -207,11 +311,14 @@ class FluidSynthPort::Source final : public AudioSource
         clicks_ = ClickFrames{(lead + grid - 1) / grid * grid, plan.beatMs * kOutputRate / 1000.0, plan.beats, grid};
         clicking_.store(true, std::memory_order_release);
         accentEvery_ = std::max(1, plan.accentEvery);
+        audible_ = plan.audible;
     }
 
     void click(int beat)
     {
         silenceClick();
+        if (!audible_)
+            return;
         const bool accent = beat % accentEvery_ == 0;
         ringing_ = accent ? kAccentClickNote : kClickNote;
         fluid_synth_noteon(synth_, kClickChannel, ringing_, accent ? kAccentClickVelocity : kClickVelocity);
@@ -262,7 +369,15 @@ class FluidSynthPort::Source final : public AudioSource
     std::optional<ClickFrames> clicks_;
     unsigned clicksId_ = 0;
     int accentEvery_ = 1;
+    bool audible_ = true;
     int ringing_ = 0;
+
+    // The accompaniment: batches handed over by the window's thread (newest
+    // first); the render thread keeps the messages to come by frame.
+    std::atomic<Batch *> batches_{nullptr};
+    std::deque<Scheduled> scheduled_;
+    std::atomic<bool> accompanying_{false};
+    std::int64_t lastPlacedFrame_ = -1;
     std::int64_t rendered_ = 0;
     std::int64_t heardInUs_ = 0;
 };
@@ -726,4 +841,38 @@ void FluidSynthPort::stop()
 std::optional<std::int64_t> FluidSynthPort::firstClickHeardUs() const
 {
     return source_ ? source_->heardUs(clicksId_) : std::nullopt;
+}
+
+void FluidSynthPort::setProgram(int channel, int program)
+{
+    send({std::uint8_t(0xC0 | (channel & 0x0F)), std::uint8_t(std::clamp(program, 0, 127)), 0});
+}
+
+void FluidSynthPort::wakeOutput()
+{
+    std::lock_guard lock(outputMutex_);
+    if (output_)
+        output_->wake();
+}
+
+void FluidSynthPort::playOnGrid(std::vector<TimedMessage> messages)
+{
+    if (!source_ || messages.empty())
+        return;
+    source_->postAccompaniment(Source::Kind::Grid, std::move(messages));
+    wakeOutput();
+}
+
+void FluidSynthPort::playNow(std::vector<TimedMessage> messages)
+{
+    if (!source_ || messages.empty())
+        return;
+    source_->postAccompaniment(Source::Kind::Now, std::move(messages));
+    wakeOutput();
+}
+
+void FluidSynthPort::silence()
+{
+    if (source_)
+        source_->postAccompaniment(Source::Kind::Silence, {});
 }

@@ -35,6 +35,7 @@
 // In Offline mode no audio output is started and the caller pulls samples with
 // render(): the tests listen to the real synthesizer that way.
 
+#include "practice/accompaniment.h"
 #include "sound/audiooutput.h"
 #include "sound/metronome.h"
 #include "sound/midioutport.h"
@@ -71,7 +72,7 @@ struct AudioSettings {
     double tailSeconds = kReverbTailSeconds;
 };
 
-class FluidSynthPort final : public MidiOutPort, public Metronome
+class FluidSynthPort final : public MidiOutPort, public Metronome, public Accompanist
 {
   public:
     enum class Output { AudioDevice, Offline };
@@ -104,6 +105,13 @@ class FluidSynthPort final : public MidiOutPort, public Metronome
     bool start(const ClickPlan &plan) override;
     void stop() override;
     std::optional<std::int64_t> firstClickHeardUs() const override;
+
+    // The accompaniment, rendered with the notes and the clicks: each
+    // message at its frame, on the clicks' grid or from the next block.
+    void setProgram(int channel, int program) override;
+    void playOnGrid(std::vector<TimedMessage> messages) override;
+    void playNow(std::vector<TimedMessage> messages) override;
+    void silence() override;
 
     // The SoundFont that was loaded, empty before.
     QString soundFontPath() const;
@@ -143,6 +151,7 @@ class FluidSynthPort final : public MidiOutPort, public Metronome
     bool rest(std::chrono::milliseconds ms);
     void publish(std::unique_ptr<AudioOutput> output);
     void deliver(const ShortMessage &message, bool resetAll);
+    void wakeOutput();
     // Under programMutex_.
     void selectProgram(int channel, int program);
     bool loadInParts(const QString &path);

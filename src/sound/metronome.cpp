@@ -10,6 +10,12 @@ std::int64_t ClickFrames::frameOf(int beat) const
     return firstFrame + std::llround(beat * framesPerBeat / g) * g;
 }
 
+std::int64_t ClickFrames::frameAt(double beat) const
+{
+    const int g = std::max(grid, 1);
+    return firstFrame + std::llround(beat * framesPerBeat / g) * g;
+}
+
 std::vector<int> ClickFrames::clicksIn(std::int64_t blockStart, int frames) const
 {
     std::vector<int> clicks;

@@ -22,6 +22,8 @@ struct ClickFrames {
     int grid = 1;
 
     std::int64_t frameOf(int beat) const;
+    // A moment between beats (the accompaniment's notes), on the same grid.
+    std::int64_t frameAt(double beat) const;
     // The clicks inside the block of `frames` frames starting at `blockStart`:
     // their beat numbers, in order.
     std::vector<int> clicksIn(std::int64_t blockStart, int frames) const;

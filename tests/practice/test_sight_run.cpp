@@ -8,6 +8,7 @@
 #include "practice/sightrun.h"
 #include "practice/timesource.h"
 
+#include <QStringList>
 #include <QTest>
 
 #include <deque>
@@ -69,7 +70,32 @@ struct ListedLines final : SightLineSource {
         return l;
     }
     void linePlayed() override { ++played; }
+    // "渐快": each line listed is a pass of its own, at `percent`.
+    bool passes = false;
+    int percent = 60;
+    bool lastOfPass() const override { return passes; }
+    int tempoPercent() const override { return percent; }
+    void setTempoPercent(int p) override { percent = p; }
 };
+
+// "on 60@9" "off 60@10": the messages handed over, the key and its time.
+QString Said(const std::vector<TimedMessage> &messages)
+{
+    QStringList out;
+    for (const TimedMessage &m : messages)
+        out << QStringLiteral("%1 %2@%3")
+                   .arg(m.message.kind() == 0x90 ? QStringLiteral("on") : QStringLiteral("off"))
+                   .arg(m.message.data1)
+                   .arg(m.at);
+    return out.join(u' ');
+}
+
+// The bass under barOfQuarters: a whole C3, two eighths on the second beat,
+// E3 on the fourth.
+std::vector<AccompanimentNote> bassUnderTheBar()
+{
+    return {{0, 16, 48, 2, 80}, {4, 2, 55, 2, 80}, {6, 2, 57, 2, 80}, {12, 4, 52, 2, 80}};
+}
 
 struct Kept final : SightAnswers {
     int begun = 0;
@@ -488,6 +514,199 @@ class SightRunTest : public QObject
         QVERIFY2(e.summary.startsWith(QStringLiteral("选定的小节弹完了。本次共 1 行、4 个音")), qPrintable(e.summary));
         QVERIFY(!run.running());
         QCOMPARE(kept.ended, 1);
+    }
+
+    // 等待模式: the accompaniment plays up to the note waited on and holds
+    // there (the whole note sounding on, not struck again); the right key
+    // takes it on to the next wait, a wrong key does nothing. The next line
+    // begins once the last one's end has sounded.
+    void theAccompanimentWaitsForTheRightKey()
+    {
+        FakeAccompanist sound;
+        for (int first : {60, 67}) {
+            lines.add(barOfQuarters(first));
+            lines.lines.back().accompaniment = bassUnderTheBar();
+            lines.lines.back().programs = {{2, 40}};
+        }
+        SightRun run(clock, &clicks, &kept);
+        run.setAccompanist(&sound);
+        run.start(lines, {SightMode::Wait, 0, false, false});
+        QCOMPARE(sound.programs, (std::map<int, int>{{2, 40}}));
+        QVERIFY(sound.take().empty()); // nothing comes before the first note
+        run.press(61, 0, AnswerSource::MidiKeyboard);
+        QVERIFY(sound.take().empty());
+        const auto handed = [&](int midi) {
+            run.press(midi, 0, AnswerSource::MidiKeyboard);
+            QStringList out;
+            for (const auto &h : sound.take())
+                out << (h.kind == FakeAccompanist::Handed::Now ? Said(h.messages) : QStringLiteral("(not now)"));
+            return out.join(u'|');
+        };
+        // 120 to the quarter: 125 ms to the sixteenth.
+        QCOMPARE(handed(60), QStringLiteral("on 48@0"));
+        QCOMPARE(handed(62), QStringLiteral("on 55@0 off 55@250 on 57@250 off 57@500"));
+        clock.advance(3000); // the learner looks for E4: the bass holds
+        QVERIFY(sound.take().empty());
+        QCOMPARE(handed(64), QString()); // nothing starts or ends in the third beat
+        QCOMPARE(handed(65), QStringLiteral("on 52@0 off 48@500 off 52@500"));
+        // The next line: its first note 200 ms later, its bass after the
+        // 300 ms still left of the line before.
+        clock.advance(200);
+        QCOMPARE(handed(67), QStringLiteral("on 48@300"));
+        // A line left in the middle: what sounds is let go.
+        run.nextLine();
+        QCOMPARE(int(sound.handed.size()), 1);
+        QCOMPARE(sound.handed.front().kind, FakeAccompanist::Handed::Silence);
+    }
+
+    // The pause lets go of what sounds; taken up again at the wait, what
+    // was held there sounds again.
+    void aPausedWaitSoundsAgainOnResuming()
+    {
+        FakeAccompanist sound;
+        lines.add(barOfQuarters());
+        lines.lines.back().accompaniment = bassUnderTheBar();
+        SightRun run(clock, &clicks, &kept);
+        run.setAccompanist(&sound);
+        run.start(lines, {SightMode::Wait, 0, false, false});
+        run.press(60, 0, AnswerSource::MidiKeyboard);
+        run.press(62, 0, AnswerSource::MidiKeyboard);
+        sound.take();
+        run.pause();
+        QCOMPARE(sound.handed.size(), std::size_t(1));
+        QCOMPARE(sound.take().front().kind, FakeAccompanist::Handed::Silence);
+        run.resume();
+        const auto again = sound.take();
+        QCOMPARE(again.size(), std::size_t(1));
+        QCOMPARE(Said(again.front().messages), QStringLiteral("on 48@0"));
+    }
+
+    // 跟拍模式: each line's accompaniment on the run's one grid, the beats
+    // its bars fall on; after a pause, from the bar taken up again on the
+    // new grid. "节拍器" off: the grid runs without a click heard.
+    void theAccompanimentKeepsTheBeat()
+    {
+        FakeAccompanist sound;
+        for (int first : {60, 67}) {
+            lines.add(barOfQuarters(first));
+            lines.lines.back().accompaniment = bassUnderTheBar();
+        }
+        SightRun::Options options = follow();
+        options.clicks = false;
+        SightRun run(clock, &clicks, &kept);
+        run.setAccompanist(&sound);
+        run.start(lines, options);
+        QCOMPARE(clicks.started.size(), std::size_t(1));
+        QVERIFY(!clicks.started.back().audible);
+        auto handed = sound.take();
+        QCOMPARE(handed.size(), std::size_t(1));
+        QCOMPARE(handed.front().kind, FakeAccompanist::Handed::Grid);
+        // A bar counted in, then the line: beats 4 to 8.
+        QCOMPARE(Said(handed.front().messages),
+                 QStringLiteral("on 48@4 on 55@5 off 55@5.5 on 57@5.5 off 57@6 on 52@7 off 48@8 off 52@8"));
+        hearClicks(run);
+        QVERIFY(playLineOnTheBeat(run).newLine);
+        // The next line a bar after this one's end, on the same grid.
+        handed = sound.take();
+        QCOMPARE(handed.size(), std::size_t(1));
+        QCOMPARE(handed.front().messages.front().at, 12.0);
+        QCOMPARE(clicks.started.size(), std::size_t(1));
+        // Paused in its third beat, taken up again from its start a bar
+        // after the new grid's first click.
+        clock.setUs(*run.lineStartUs() + 1200 * 1000);
+        run.tick();
+        run.pause();
+        QCOMPARE(sound.take().front().kind, FakeAccompanist::Handed::Silence);
+        run.resume();
+        handed = sound.take();
+        QCOMPARE(clicks.started.size(), std::size_t(2));
+        QCOMPARE(handed.size(), std::size_t(1));
+        QCOMPARE(handed.front().messages.front().at, 4.0);
+    }
+
+    // "听一遍": the line and its accompaniment on a grid of their own, the
+    // cursor on the note sounding; played through, the learner plays it.
+    void listeningFirst_data()
+    {
+        QTest::addColumn<int>("how"); // 0 played through, 1 a key, 2 "开始"
+        QTest::newRow("played through") << 0;
+        QTest::newRow("a key stops it") << 1;
+        QTest::newRow("开始 stops it") << 2;
+    }
+    void listeningFirst()
+    {
+        QFETCH(int, how);
+        FakeAccompanist sound;
+        lines.add(barOfQuarters());
+        lines.lines.back().accompaniment = bassUnderTheBar();
+        lines.lines.back().ownChannel = 3;
+        lines.lines.back().ownProgram = 40;
+        lines.add(barOfQuarters(67));
+        SightRun run(clock, &clicks, &kept);
+        run.setAccompanist(&sound);
+        run.start(lines, {SightMode::Wait, 0, false, false});
+        sound.take();
+        QVERIFY(run.listen());
+        QVERIFY(run.listening());
+        QCOMPARE(sound.programs[3], 40);
+        auto handed = sound.take();
+        QCOMPARE(handed.size(), std::size_t(2));
+        QCOMPARE(handed[0].kind, FakeAccompanist::Handed::Silence);
+        QCOMPARE(handed[1].kind, FakeAccompanist::Handed::Grid);
+        int own = 0, rest = 0;
+        for (const TimedMessage &m : handed[1].messages)
+            if (m.message.kind() == 0x90)
+                (m.message.channel() == 3 ? own : rest) += 1;
+        QCOMPARE(own, 4);
+        QCOMPARE(rest, 4);
+        hearClicks(run);
+        const std::int64_t start = *run.lineStartUs();
+        clock.setUs(start + 1100 * 1000); // the third quarter sounds
+        run.tick();
+        QCOMPARE(run.cursorEvent(), std::optional<int>(2));
+        SightRun::Events e;
+        if (how == 0) {
+            clock.setUs(start + 2000 * 1000);
+            e = run.tick();
+        } else if (how == 1) {
+            e = run.press(64, 0, AnswerSource::MidiKeyboard);
+        } else {
+            e = run.nextLine();
+        }
+        QVERIFY(e.listened);
+        QVERIFY(!e.newLine); // the same line, now the learner's
+        QVERIFY(!run.listening());
+        QCOMPARE(run.cursorEvent(), std::optional<int>(0));
+        QVERIFY(kept.answers.empty()); // the key that stopped it is not an answer
+        run.press(60, 0, AnswerSource::MidiKeyboard);
+        QCOMPARE(kept.answers.size(), std::size_t(1));
+        QVERIFY(kept.answers[0].result.right);
+    }
+
+    // "渐快": after a pass played right and on time the next comes 5 %
+    // faster, after one mostly missed 5 % slower; the figures say so.
+    void accelerandoAfterEachPass()
+    {
+        lines.passes = true;
+        lines.add(barOfQuarters(), 72);
+        lines.add(barOfQuarters(67), 78);
+        lines.add(barOfQuarters(), 72);
+        SightRun::Options options = follow();
+        options.accelerando = true;
+        SightRun run(clock, &clicks, &kept);
+        run.start(lines, options);
+        hearClicks(run);
+        SightRun::Events e = playLineOnTheBeat(run);
+        QCOMPARE(e.tempoPercentNow, std::optional<int>(65));
+        QCOMPARE(lines.percent, 65);
+        QVERIFY2(e.lineText.contains(QStringLiteral("渐快：这一遍准 100%，下一遍速度 65%（每分钟 78 拍）")),
+                 qPrintable(e.lineText));
+        // Every note let pass.
+        hearClicks(run);
+        clock.setUs(*run.lineStartUs() + (run.session()->lineMs() + 200) * 1000);
+        e = run.tick();
+        QCOMPARE(e.tempoPercentNow, std::optional<int>(60));
+        QVERIFY2(e.lineText.contains(QStringLiteral("这一遍准 0%，下一遍速度 60%")), qPrintable(e.lineText));
     }
 };
 

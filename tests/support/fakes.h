@@ -5,6 +5,7 @@
 // desktop's stand-ins (dialogs, the open operation) are in desktopfakes.h.
 
 #include "history/historyrecorder.h"
+#include "practice/accompaniment.h"
 #include "practice/randomsource.h"
 #include "practice/timesource.h"
 #include "sound/metronome.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -53,6 +55,23 @@ struct FakeMetronome final : Metronome {
     }
     void stop() override { ++stops; }
     std::optional<std::int64_t> firstClickHeardUs() const override { return heardUs; }
+};
+
+// Keeps what the run hands the sound side for the accompaniment, in order.
+struct FakeAccompanist final : Accompanist {
+    struct Handed {
+        enum Kind { Grid, Now, Silence } kind;
+        std::vector<TimedMessage> messages;
+    };
+    std::vector<Handed> handed;
+    std::map<int, int> programs;
+
+    void setProgram(int channel, int program) override { programs[channel] = program; }
+    void playOnGrid(std::vector<TimedMessage> messages) override { handed.push_back({Handed::Grid, messages}); }
+    void playNow(std::vector<TimedMessage> messages) override { handed.push_back({Handed::Now, messages}); }
+    void silence() override { handed.push_back({Handed::Silence, {}}); }
+    // The batches handed since the last call, and forgets them.
+    std::vector<Handed> take() { return std::exchange(handed, {}); }
 };
 
 // Keeps what the practice code tells the learning history; hands out the
