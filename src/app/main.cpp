@@ -13,6 +13,7 @@
 #include "mainwindow/form1.h"
 #include "platform/inputignoring.h"
 #include "platform/qtplatform.h"
+#include "practice/accompaniment.h"
 #include "practice/randomsource.h"
 #include "practice/settingsstore.h"
 #include "practice/timesource.h"
@@ -96,10 +97,12 @@ int main(int argc, char *argv[])
     WinMmPort midi;
     NoMidiInput midiIn;
     Metronome *metronome = nullptr; // the system's MIDI output cannot place clicks in time
+    Accompanist *accompanist = nullptr;
 #else
     RtMidiInput midiIn;
     FluidSynthPort midi(SoundFontCandidates(QStringLiteral(QUORVANE_SOUNDFONT)));
     Metronome *metronome = &midi;
+    Accompanist *accompanist = &midi;
 #endif
     QtDialogs dialogs;
     DesktopOpener opener;
@@ -135,6 +138,7 @@ int main(int argc, char *argv[])
         .history = &recorder,
         .midiIn = &midiIn,
         .metronome = metronome,
+        .accompanist = accompanist,
         .openChooser = &openChooser,
         .wallClock = &wallClock,
 #ifndef Q_OS_WIN

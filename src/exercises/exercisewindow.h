@@ -31,6 +31,7 @@ class ComputerKeyboard;
 class ComputerKeyFilter;
 class KeyPanel;
 class Metronome;
+class Accompanist;
 class TimeSource;
 class Dialogs;
 class ExerciseStaff;
@@ -74,6 +75,7 @@ struct ExerciseEnvironment {
     ComputerKeyboard *computerKeys = nullptr; // shared with the main window; null: not played from the computer
     bool showComputerKeys = false;            // "显示电脑键位"
     Metronome *metronome = nullptr;           // "跟拍模式"'s clicks; null: the beat is not heard
+    Accompanist *accompanist = nullptr;       // what plays along in 视奏练习; null: nothing does
     OpenFileChooser *openChooser = nullptr;   // "打开乐谱…"; null: no button
     const WallClock *wallClock = nullptr;     // the date a printed sheet is headed with; null: none
 };

@@ -20,12 +20,17 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
+#include <QWidgetAction>
 
 #include <cstdlib>
 
@@ -114,10 +119,37 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     // Under the MIDI indicator, where nothing else stands.
     straightOn_ = Placed(new QCheckBox(QStringLiteral("连续"), this), "cbStraightOn", QRect(right, kRow + 94, 70, 24));
     straightOn_->setToolTip(QStringLiteral("跟拍模式：一行弹完，下一行紧跟着在下一拍开始，不再先数一小节"));
-    // Right of "连续", above the keyboard, where nothing else stands.
-    auto *print = button(QStringLiteral("打印…"), this, "btnPrintSheet", QRect(kWidth - 8 - 96, kRow + 92, 96, 28));
+    // At the row's end, right of "伴奏…".
+    auto *print = button(QStringLiteral("打印…"), this, "btnPrintSheet",
+                         QRect(right + 206, kRow + 94, kWidth - 8 - right - 206, 24));
     print->setToolTip(QStringLiteral("印出这一级别的新练习，或打开的乐谱的选段（PDF、SVG 或打印机）"));
     connect(print, &QPushButton::clicked, this, &SightReadingWindow::printClicked);
+    // Beside it and under it, where nothing else stands either: the
+    // metronome and what plays along, "听一遍" and "渐快".
+    clicks_ = Placed(new QCheckBox(QStringLiteral("节拍器"), this), "cbClicks", QRect(right + 74, kRow + 94, 66, 24));
+    clicks_->setToolTip(QStringLiteral("跟拍模式：节拍器响不响；关了拍子照走，跟着伴奏弹"));
+    playAlongButton_ =
+        Placed(new QToolButton(this), "btnPlayAlong", QRect(right + 144, kRow + 94, 58, 24), QStringLiteral("伴奏"));
+    playAlongButton_->setText(QStringLiteral("伴奏…"));
+    playAlongButton_->setPopupMode(QToolButton::InstantPopup);
+    playAlongButton_->setToolTip(QStringLiteral("你弹一个声部或一只手时，程序弹其余的声部和另一只手"));
+    playAlongMenu_ = new QMenu(playAlongButton_);
+    playAlongMenu_->setObjectName(QStringLiteral("mnPlayAlong"));
+    playAlongButton_->setMenu(playAlongMenu_);
+    connect(playAlongMenu_, &QMenu::aboutToShow, this, &SightReadingWindow::fillPlayAlongMenu);
+    listen_ = button(QStringLiteral("听一遍"), this, "btnListen", QRect(right, kRow + 120, 70, 22));
+    listen_->setToolTip(QStringLiteral("先把这一行（连同伴奏）按选定的速度听一遍；按任意键或“开始”停下"));
+    connect(listen_, &QPushButton::clicked, this, &SightReadingWindow::listenClicked);
+    accelerando_ =
+        Placed(new QCheckBox(QStringLiteral("渐快"), this), "cbAccelerando", QRect(right + 78, kRow + 120, 56, 22));
+    accelerando_->setToolTip(QStringLiteral("跟拍模式、循环弹乐谱时：一遍弹对且准的音达到 90%，下一遍快 5%；"
+                                            "不到 70%，慢 5%；最快到乐谱速度"));
+    accelerandoStart_ = Placed(new QSpinBox(this), "sbAccelerandoStart",
+                               QRect(right + 136, kRow + 120, kWidth - 8 - right - 136, 22), QStringLiteral("渐快从"));
+    accelerandoStart_->setRange(SightChoices::kFewestTempoPercent, 100);
+    accelerandoStart_->setSingleStep(5);
+    accelerandoStart_->setPrefix(QStringLiteral("从 "));
+    accelerandoStart_->setSuffix(QStringLiteral("%"));
 
     follow_ = new QTimer(this);
     follow_->setObjectName(QStringLiteral("tmSightFollow"));
@@ -136,6 +168,11 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     readAheadRun_->setChecked(choices_.adaptReadAhead);
     hidePlayed_->setChecked(choices_.hidePlayed);
     straightOn_->setChecked(choices_.straightOn);
+    clicks_->setChecked(choices_.clicks);
+    accelerando_->setChecked(choices_.accelerando);
+    accelerandoStart_->setValue(choices_.accelerandoStart);
+    playAlong_ = LoadPlayAlong(env_.readingSettings, QString());
+    run_.setAccompanist(env_.accompanist);
     mode_->setCurrentIndex(choices_.mode == SightMode::Follow ? 1 : 0);
     // Another way to play starts the line again in it.
     connect(mode_, &QComboBox::currentIndexChanged, this, [this] {
@@ -154,8 +191,9 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
         if (run_.running() && !score())
             apply(run_.nextLine());
     });
-    for (QCheckBox *box : {readAheadRun_, straightOn_})
+    for (QCheckBox *box : {readAheadRun_, straightOn_, clicks_, accelerando_})
         connect(box, &QCheckBox::toggled, this, &SightReadingWindow::choicesChanged);
+    connect(accelerandoStart_, &QSpinBox::valueChanged, this, &SightReadingWindow::choicesChanged);
     // The span hides the notes ahead of the cursor at once, in the line too.
     connect(readAhead_, &QSpinBox::valueChanged, this, [this] {
         choicesChanged();
@@ -241,6 +279,9 @@ void SightReadingWindow::choicesChanged()
     choices_.adaptReadAhead = readAheadRun_->isChecked();
     choices_.hidePlayed = hidePlayed_->isChecked();
     choices_.straightOn = straightOn_->isChecked();
+    choices_.clicks = clicks_->isChecked();
+    choices_.accelerando = accelerando_->isChecked();
+    choices_.accelerandoStart = accelerandoStart_->value();
     SaveSightChoices(env_.readingSettings, choices_);
     generated_.set(choices_.settings, reading_, settings_.clef);
     scores_->setFallbackTempo(choices_.settings.tempo);
@@ -248,6 +289,69 @@ void SightReadingWindow::choicesChanged()
     run_.setReadAhead(choices_.readAhead);
     run_.setAdaptReadAhead(choices_.adaptReadAhead);
     run_.setStraightOn(choices_.straightOn);
+    run_.setClicks(choices_.clicks);
+    run_.setAccelerando(runOptions().accelerando, runOptions().accelerandoRule);
+    playAlongChanged();
+}
+
+// "伴奏…": on or off, each voice of a score, the volume.
+void SightReadingWindow::fillPlayAlongMenu()
+{
+    playAlongMenu_->clear();
+    QAction *on = playAlongMenu_->addAction(score() ? QStringLiteral("伴奏") : QStringLiteral("和弦伴奏（I–IV–V）"));
+    on->setObjectName(QStringLiteral("actPlayAlong"));
+    on->setCheckable(true);
+    on->setChecked(playAlong_.on);
+    connect(on, &QAction::toggled, this, [this](bool checked) {
+        playAlong_.on = checked;
+        playAlongChanged();
+    });
+    const std::vector<AccompanimentVoice> voices = scores_->voices();
+    if (score() && voices.empty())
+        playAlongMenu_->addAction(QStringLiteral("（这一段没有别的声部）"))->setEnabled(false);
+    for (int i = 0; i < int(voices.size()); ++i) {
+        QAction *voice = playAlongMenu_->addAction(QStringLiteral("    %1").arg(Quoted(voices[std::size_t(i)].name)));
+        voice->setObjectName(QStringLiteral("actVoice%1").arg(i));
+        voice->setCheckable(true);
+        voice->setChecked(voices[std::size_t(i)].on);
+        voice->setEnabled(playAlong_.on);
+        connect(voice, &QAction::toggled, this, [this, i](bool checked) { scores_->setVoiceOn(i, checked); });
+    }
+    playAlongMenu_->addSeparator();
+    auto *row = new QWidget(playAlongMenu_);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 2, 8, 2);
+    layout->addWidget(new QLabel(QStringLiteral("伴奏音量"), row));
+    auto *volume = new QSlider(Qt::Horizontal, row);
+    volume->setObjectName(QStringLiteral("slPlayAlongVolume"));
+    volume->setAccessibleName(QStringLiteral("伴奏音量"));
+    volume->setRange(0, 100);
+    volume->setSingleStep(5);
+    volume->setPageStep(10);
+    volume->setValue(playAlong_.volume);
+    volume->setMinimumWidth(120);
+    auto *figure = new QLabel(QStringLiteral("%1%").arg(playAlong_.volume), row);
+    figure->setMinimumWidth(40);
+    layout->addWidget(volume);
+    layout->addWidget(figure);
+    connect(volume, &QSlider::valueChanged, this, [this, figure](int value) {
+        figure->setText(QStringLiteral("%1%").arg(value));
+        playAlong_.volume = value;
+        playAlongChanged();
+    });
+    auto *action = new QWidgetAction(playAlongMenu_);
+    action->setDefaultWidget(row);
+    playAlongMenu_->addAction(action);
+}
+
+// Kept with the piece (or for generated lines); heard from the next line on.
+void SightReadingWindow::playAlongChanged()
+{
+    SavePlayAlong(env_.readingSettings, scores_->path(), playAlong_);
+    generated_.setChords(playAlong_.on);
+    run_.setAccompaniment(playAlong_.on, playAlong_.volume);
+    playAlongButton_->setText(playAlong_.on ? QStringLiteral("伴奏 %1%").arg(playAlong_.volume)
+                                            : QStringLiteral("伴奏 关"));
 }
 
 SightMode SightReadingWindow::mode() const
@@ -257,7 +361,15 @@ SightMode SightReadingWindow::mode() const
 
 SightRun::Options SightReadingWindow::runOptions() const
 {
-    return {mode(), readAhead_->value(), readAheadRun_->isChecked(), straightOn_->isChecked()};
+    SightRun::Options o{mode(), readAhead_->value(), readAheadRun_->isChecked(), straightOn_->isChecked()};
+    o.clicks = clicks_->isChecked();
+    o.accompaniment = playAlong_.on;
+    o.accompanimentPercent = playAlong_.volume;
+    // "渐快" raises a passage played in time, over and over.
+    o.accelerando = accelerando_->isChecked() && o.mode == SightMode::Follow && score() && scores_->looping();
+    o.accelerandoRule.start = accelerandoStart_->value();
+    o.accelerandoRule.lowest = SightChoices::kFewestTempoPercent;
+    return o;
 }
 
 void SightReadingWindow::printClicked()
@@ -338,9 +450,35 @@ void SightReadingWindow::startClicked()
 {
     if (score() && scoreLines().empty())
         return;
+    if (run_.listening()) { // "开始" stops "听一遍": the learner plays the line
+        apply(run_.stopListening());
+        return;
+    }
     start_->setText(QStringLiteral("换一行"));
     stop_->setEnabled(true);
-    apply(run_.running() ? run_.nextLine() : run_.start(source(), runOptions()));
+    if (!run_.running()) {
+        const SightRun::Options options = runOptions();
+        if (options.accelerando) // the first pass at the share chosen
+            source().setTempoPercent(options.accelerandoRule.start);
+        apply(run_.start(source(), options));
+        return;
+    }
+    apply(run_.nextLine());
+}
+
+void SightReadingWindow::listenClicked()
+{
+    if (run_.listening())
+        return;
+    if (!run_.running())
+        startClicked();
+    if (!run_.listen()) {
+        result_->setText(QStringLiteral("没有声音输出，不能听一遍。"));
+        return;
+    }
+    start_->setText(QStringLiteral("开始"));
+    follow_->start();
+    showState();
 }
 
 void SightReadingWindow::stopClicked()
@@ -390,6 +528,11 @@ void SightReadingWindow::apply(const SightRun::Events &events)
         ended(events.summary);
         return;
     }
+    if (events.listened) {
+        start_->setText(QStringLiteral("换一行"));
+        if (run_.session() && run_.session()->mode() != SightMode::Follow)
+            follow_->stop();
+    }
     if (events.newLine)
         showLine();
     showState();
@@ -418,7 +561,7 @@ void SightReadingWindow::showLine()
 
 void SightReadingWindow::followTick()
 {
-    if (!run_.session() || run_.session()->mode() != SightMode::Follow)
+    if (!run_.session() || (run_.session()->mode() != SightMode::Follow && !run_.listening()))
         return;
     const SightRun::Events events = run_.tick();
     if (const std::optional<int> beat = run_.silentCountIn()) // shown since it is not heard
@@ -454,6 +597,8 @@ void SightReadingWindow::scoreChanged()
 {
     const std::optional<Score> &score = scores_->score();
     level_->setEnabled(!score);
+    playAlong_ = LoadPlayAlong(env_.readingSettings, scores_->path());
+    playAlongChanged();
     setWindowTitle(score ? QStringLiteral("视奏练习 — %1").arg(Quoted(score->title)) : QStringLiteral("视奏练习"));
     if (!score) {
         staff_->prepare(exerciseRun());

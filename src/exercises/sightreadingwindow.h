@@ -42,8 +42,11 @@
 
 class QCheckBox;
 class QComboBox;
+class QMenu;
+class QSlider;
 class QSpinBox;
 class QTimer;
+class QToolButton;
 
 class SightReadingWindow : public QDialog, public KeyTarget
 {
@@ -79,8 +82,16 @@ class SightReadingWindow : public QDialog, public KeyTarget
     // 跟拍模式: the time on the line's clock (ms from its first beat, the
     // count-in before 0); empty until the first click has been placed.
     std::optional<std::int64_t> lineNowMs() const { return run_.lineNowMs(); }
-    // 跟拍模式: moves the line on to now; the timer "tmSightFollow" calls it.
+    // 跟拍模式 and "听一遍": moves the line on to now; the timer
+    // "tmSightFollow" calls it.
     void followTick();
+    // "听一遍": the line (the first, before a run) played once, the cursor
+    // moving with it; a key or "开始" stops it.
+    void listenClicked();
+    // What plays along, as chosen for the piece or for generated lines.
+    const PlayAlong &playAlong() const { return playAlong_; }
+    // "伴奏…"'s menu, filled as it opens.
+    QMenu *playAlongMenu() const { return playAlongMenu_; }
 
     // Reads the score at `path` off the window's thread and, once read, puts
     // it in place of generated lines (or says why it cannot).
@@ -122,6 +133,8 @@ class SightReadingWindow : public QDialog, public KeyTarget
     SightRun::Options runOptions() const;
     SightLineSource &source();
     ExerciseSettings generatedStaff(const SightRunLine &line) const;
+    void fillPlayAlongMenu();
+    void playAlongChanged();
 
     ExerciseEnvironment env_;
     ExerciseSettings settings_;
@@ -139,6 +152,13 @@ class SightReadingWindow : public QDialog, public KeyTarget
     QCheckBox *readAheadRun_ = nullptr;
     QCheckBox *hidePlayed_ = nullptr;
     QCheckBox *straightOn_ = nullptr;
+    QCheckBox *clicks_ = nullptr;
+    QToolButton *playAlongButton_ = nullptr;
+    QMenu *playAlongMenu_ = nullptr;
+    QPushButton *listen_ = nullptr;
+    QCheckBox *accelerando_ = nullptr;
+    QSpinBox *accelerandoStart_ = nullptr;
+    PlayAlong playAlong_;
     QLabel *result_ = nullptr;
     QString lineText_;           // the figures of the last line played, while the next is played
     bool wrongKeyShown_ = false; // a wrong key of this line is named under them

@@ -92,6 +92,11 @@ SightScores::~SightScores()
     cutter_.waitForDone();
 }
 
+bool SightScores::looping() const
+{
+    return loop_->isChecked();
+}
+
 const std::vector<ScoreLine> &SightScores::lines() const
 {
     static const std::vector<ScoreLine> none;
@@ -321,7 +326,43 @@ void SightScores::choosePassage()
 void SightScores::passageCut(const ScorePassage &passage, std::vector<ScoreLine> lines)
 {
     lines_->set(passage, std::move(lines));
+    placeVoices(passage);
     emit passageChanged();
+}
+
+namespace
+{
+
+// "part/staff": how a voice is kept with the piece.
+QString VoiceName(const AccompanimentVoice &v)
+{
+    return QStringLiteral("%1/%2").arg(v.part).arg(v.staff);
+}
+
+} // namespace
+
+void SightScores::placeVoices(const ScorePassage &passage)
+{
+    const PlayAlong kept = LoadPlayAlong(env_.readingSettings, path_);
+    std::vector<AccompanimentVoice> voices = AccompanimentVoices(*score_, passage);
+    for (AccompanimentVoice &v : voices)
+        v.on = !kept.off.contains(VoiceName(v));
+    lines_->setVoices(std::move(voices));
+}
+
+void SightScores::setVoiceOn(int voice, bool on)
+{
+    if (!lines_ || voice < 0 || voice >= int(lines_->voices().size()))
+        return;
+    std::vector<AccompanimentVoice> voices = lines_->voices();
+    voices[std::size_t(voice)].on = on;
+    PlayAlong kept = LoadPlayAlong(env_.readingSettings, path_);
+    const QString name = VoiceName(voices[std::size_t(voice)]);
+    kept.off.removeAll(name);
+    if (!on)
+        kept.off << name;
+    SavePlayAlong(env_.readingSettings, path_, kept);
+    lines_->setVoices(std::move(voices));
 }
 
 QString SightScores::passageText() const

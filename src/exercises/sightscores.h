@@ -66,6 +66,18 @@ class SightScores : public QObject
     // The recent scores again, less any whose file has gone (said once the
     // window listens).
     void fillRecent();
+    // "循环": the passage starts again once played through.
+    bool looping() const;
+    // The open score's file, empty for generated lines.
+    const QString &path() const { return path_; }
+    // What plays along with the passage chosen (the other hand, the other
+    // parts), each on or off as last kept with the piece.
+    std::vector<AccompanimentVoice> voices() const
+    {
+        return lines_ ? lines_->voices() : std::vector<AccompanimentVoice>{};
+    }
+    // A voice turned on or off: kept with the piece, heard from the next line on.
+    void setVoiceOn(int voice, bool on);
 
   signals:
     // A sentence for the window's result line.
@@ -88,6 +100,7 @@ class SightScores : public QObject
     void fillControls();
     void choosePassage();
     void passageCut(const ScorePassage &passage, std::vector<ScoreLine> lines);
+    void placeVoices(const ScorePassage &passage);
     // Before the score changes: a cut under way ends first (it reads it).
     void finishCutting();
 

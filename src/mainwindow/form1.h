@@ -65,6 +65,7 @@ class InputIgnoring;
 class MidiInHub;
 class MidiInput;
 class Metronome;
+class Accompanist;
 class MidiOutPort;
 class ModeButtons;
 class NoteSounder;
@@ -101,6 +102,8 @@ struct FormEnvironment {
     // The clicks of "跟拍模式", in the sound output; null: the beat is kept
     // without being heard.
     Metronome *metronome = nullptr;
+    // What plays along with 视奏练习, in the sound output; null: nothing.
+    Accompanist *accompanist = nullptr;
     // "打开乐谱…" in 视奏练习; null: scores are opened only from the command line.
     OpenFileChooser *openChooser = nullptr;
     // The date a printed sheet of 视奏练习 is headed with; null: none printed.

@@ -38,6 +38,7 @@ ExerciseEnvironment TForm1::exerciseEnvironment(const ModeInfo *mode)
         .computerKeys = &computerKeys_,
         .showComputerKeys = options_->computerKeysShown(),
         .metronome = env_.metronome,
+        .accompanist = env_.accompanist,
         .openChooser = env_.openChooser,
         .wallClock = env_.wallClock,
     };

@@ -3,6 +3,8 @@
 
 #include "practice/settingsstore.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <iterator>
 
@@ -16,6 +18,21 @@ const QString kModeKey = QStringLiteral("sight/mode");
 const QString kStraightOnKey = QStringLiteral("sight/straightOn");
 const QString kRecentScoresKey = QStringLiteral("scores/recent");
 const QString kTempoPercentKey = QStringLiteral("scores/tempoPercent");
+const QString kClicksKey = QStringLiteral("sight/clicks");
+const QString kAccelerandoKey = QStringLiteral("sight/accelerando");
+const QString kAccelerandoStartKey = QStringLiteral("sight/accelerandoStart");
+const QString kGeneratedPlayAlongKey = QStringLiteral("sight/playAlong");
+const QString kPiecePlayAlongKey = QStringLiteral("scores/playAlong/%1");
+
+// A piece's key: its path's hash, so no path is spelled in the settings'
+// keys (a slash in it would open groups).
+QString PlayAlongKey(const QString &piecePath)
+{
+    if (piecePath.isEmpty())
+        return kGeneratedPlayAlongKey;
+    return kPiecePlayAlongKey.arg(
+        QString::fromLatin1(QCryptographicHash::hash(piecePath.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)));
+}
 
 std::optional<int> numberIn(const SettingsStore &store, const QString &key, int lowest, int highest)
 {
@@ -156,6 +173,9 @@ SightChoices LoadSightChoices(const SettingsStore &store)
     c.tempoPercent =
         numberIn(store, kTempoPercentKey, SightChoices::kFewestTempoPercent, SightChoices::kMostTempoPercent)
             .value_or(100);
+    c.clicks = store.value(kClicksKey) != QLatin1String("0");
+    c.accelerando = store.value(kAccelerandoKey) == QLatin1String("1");
+    c.accelerandoStart = numberIn(store, kAccelerandoStartKey, SightChoices::kFewestTempoPercent, 100).value_or(60);
     for (const QString &path : store.value(kRecentScoresKey).split(u'\n', Qt::SkipEmptyParts))
         if (!c.recentScores.contains(path) && c.recentScores.size() < SightChoices::kMostRecentScores)
             c.recentScores << path;
@@ -173,6 +193,10 @@ void SaveSightChoices(SettingsStore &store, const SightChoices &c)
     store.setValue(kTempoPercentKey, QString::number(std::clamp(c.tempoPercent, SightChoices::kFewestTempoPercent,
                                                                 SightChoices::kMostTempoPercent)));
     store.setValue(kRecentScoresKey, c.recentScores.join(u'\n'));
+    store.setValue(kClicksKey, flag(c.clicks));
+    store.setValue(kAccelerandoKey, flag(c.accelerando));
+    store.setValue(kAccelerandoStartKey,
+                   QString::number(std::clamp(c.accelerandoStart, SightChoices::kFewestTempoPercent, 100)));
 }
 
 QStringList WithRecentScore(QStringList recent, const QString &path)
@@ -182,4 +206,29 @@ QStringList WithRecentScore(QStringList recent, const QString &path)
     while (recent.size() > SightChoices::kMostRecentScores)
         recent.removeLast();
     return recent;
+}
+
+PlayAlong LoadPlayAlong(const SettingsStore &store, const QString &piecePath)
+{
+    // "on;volume;off voices" as in "1;80;1/0 0/2".
+    PlayAlong p;
+    const QStringList fields = store.value(PlayAlongKey(piecePath)).split(u';');
+    if (fields.size() != 3)
+        return p;
+    if (fields[0] == QStringLiteral("0") || fields[0] == QStringLiteral("1"))
+        p.on = fields[0] == QStringLiteral("1");
+    bool ok = false;
+    const int volume = fields[1].toInt(&ok);
+    if (ok && volume >= 0 && volume <= 100)
+        p.volume = volume;
+    for (const QString &voice : fields[2].split(u' ', Qt::SkipEmptyParts))
+        if (voice.size() <= 16)
+            p.off << voice;
+    return p;
+}
+
+void SavePlayAlong(SettingsStore &store, const QString &piecePath, const PlayAlong &p)
+{
+    store.setValue(PlayAlongKey(piecePath),
+                   QStringLiteral("%1;%2;%3").arg(flag(p.on)).arg(std::clamp(p.volume, 0, 100)).arg(p.off.join(u' ')));
 }

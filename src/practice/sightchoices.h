@@ -30,6 +30,9 @@ struct SightChoices {
     bool straightOn = false;     // "连续": the next line without a bar counted in
     int tempoPercent = 100;      // a score's tempo, kFewestTempoPercent..kMostTempoPercent
     QStringList recentScores;    // newest first, at most kMostRecentScores
+    bool clicks = true;          // "节拍器"
+    bool accelerando = false;    // "渐快"
+    int accelerandoStart = 60;   // its first pass, kFewestTempoPercent..100 % of the tempo
 
     bool operator==(const SightChoices &) const = default;
 };
@@ -41,5 +44,17 @@ SightLevel LoadSightLevel(const SettingsStore &store);
 SightSettings LoadSightSettings(const SettingsStore &store);
 void SaveSightSettings(SettingsStore &store, SightLevel level, const SightSettings &settings);
 void SaveSightChoices(SettingsStore &store, const SightChoices &choices);
+// What plays along with a piece ("伴奏", "伴奏音量", each voice on or off),
+// kept with the piece by its path; generated lines keep theirs under an
+// empty path. Voices are named "part/staff" (scoreaccompaniment.h).
+struct PlayAlong {
+    bool on = true;
+    int volume = 80; // percent, 0..100
+    QStringList off; // the voices turned off
+    bool operator==(const PlayAlong &) const = default;
+};
+PlayAlong LoadPlayAlong(const SettingsStore &store, const QString &piecePath);
+void SavePlayAlong(SettingsStore &store, const QString &piecePath, const PlayAlong &playAlong);
+
 // The recent scores with `path` first, once, at most kMostRecentScores.
 QStringList WithRecentScore(QStringList recent, const QString &path);
