@@ -29,7 +29,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
-#include <QToolButton>
 #include <QWidgetAction>
 
 #include <cstdlib>
@@ -128,15 +127,16 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     // metronome and what plays along, "听一遍" and "渐快".
     clicks_ = Placed(new QCheckBox(QStringLiteral("节拍器"), this), "cbClicks", QRect(right + 74, kRow + 94, 66, 24));
     clicks_->setToolTip(QStringLiteral("跟拍模式：节拍器响不响；关了拍子照走，跟着伴奏弹"));
-    playAlongButton_ =
-        Placed(new QToolButton(this), "btnPlayAlong", QRect(right + 144, kRow + 94, 58, 24), QStringLiteral("伴奏"));
-    playAlongButton_->setText(QStringLiteral("伴奏…"));
-    playAlongButton_->setPopupMode(QToolButton::InstantPopup);
+    playAlongButton_ = button(QStringLiteral("伴奏…"), this, "btnPlayAlong", QRect(right + 144, kRow + 94, 58, 24));
     playAlongButton_->setToolTip(QStringLiteral("你弹一个声部或一只手时，程序弹其余的声部和另一只手"));
-    playAlongMenu_ = new QMenu(playAlongButton_);
+    // A popup, not a menu run in a loop of its own: the window's timers
+    // (跟拍模式's cursor) go on while it is open.
+    playAlongMenu_ = new QMenu(this);
     playAlongMenu_->setObjectName(QStringLiteral("mnPlayAlong"));
-    playAlongButton_->setMenu(playAlongMenu_);
-    connect(playAlongMenu_, &QMenu::aboutToShow, this, &SightReadingWindow::fillPlayAlongMenu);
+    connect(playAlongButton_, &QPushButton::clicked, this, [this] {
+        fillPlayAlongMenu();
+        playAlongMenu_->popup(playAlongButton_->mapToGlobal(QPoint(0, playAlongButton_->height())));
+    });
     listen_ = button(QStringLiteral("听一遍"), this, "btnListen", QRect(right, kRow + 120, 70, 22));
     listen_->setToolTip(QStringLiteral("先把这一行（连同伴奏）按选定的速度听一遍；按任意键或“开始”停下"));
     connect(listen_, &QPushButton::clicked, this, &SightReadingWindow::listenClicked);
@@ -315,7 +315,13 @@ void SightReadingWindow::fillPlayAlongMenu()
         voice->setCheckable(true);
         voice->setChecked(voices[std::size_t(i)].on);
         voice->setEnabled(playAlong_.on);
-        connect(voice, &QAction::toggled, this, [this, i](bool checked) { scores_->setVoiceOn(i, checked); });
+        connect(voice, &QAction::toggled, this, [this, i](bool checked) {
+            const QString name = scores_->setVoiceOn(i, checked);
+            playAlong_.off.removeAll(name);
+            if (!checked && !name.isEmpty())
+                playAlong_.off << name;
+            playAlongChanged();
+        });
     }
     playAlongMenu_->addSeparator();
     auto *row = new QWidget(playAlongMenu_);

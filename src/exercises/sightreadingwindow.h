@@ -46,7 +46,6 @@ class QMenu;
 class QSlider;
 class QSpinBox;
 class QTimer;
-class QToolButton;
 
 class SightReadingWindow : public QDialog, public KeyTarget
 {
@@ -153,7 +152,7 @@ class SightReadingWindow : public QDialog, public KeyTarget
     QCheckBox *hidePlayed_ = nullptr;
     QCheckBox *straightOn_ = nullptr;
     QCheckBox *clicks_ = nullptr;
-    QToolButton *playAlongButton_ = nullptr;
+    QPushButton *playAlongButton_ = nullptr;
     QMenu *playAlongMenu_ = nullptr;
     QPushButton *listen_ = nullptr;
     QCheckBox *accelerando_ = nullptr;

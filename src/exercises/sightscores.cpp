@@ -350,19 +350,15 @@ void SightScores::placeVoices(const ScorePassage &passage)
     lines_->setVoices(std::move(voices));
 }
 
-void SightScores::setVoiceOn(int voice, bool on)
+QString SightScores::setVoiceOn(int voice, bool on)
 {
     if (!lines_ || voice < 0 || voice >= int(lines_->voices().size()))
-        return;
+        return QString();
     std::vector<AccompanimentVoice> voices = lines_->voices();
     voices[std::size_t(voice)].on = on;
-    PlayAlong kept = LoadPlayAlong(env_.readingSettings, path_);
     const QString name = VoiceName(voices[std::size_t(voice)]);
-    kept.off.removeAll(name);
-    if (!on)
-        kept.off << name;
-    SavePlayAlong(env_.readingSettings, path_, kept);
     lines_->setVoices(std::move(voices));
+    return name;
 }
 
 QString SightScores::passageText() const

@@ -76,8 +76,9 @@ class SightScores : public QObject
     {
         return lines_ ? lines_->voices() : std::vector<AccompanimentVoice>{};
     }
-    // A voice turned on or off: kept with the piece, heard from the next line on.
-    void setVoiceOn(int voice, bool on);
+    // A voice turned on or off, heard from the next line on; its name as
+    // PlayAlong keeps it ("part/staff"), empty for no such voice.
+    QString setVoiceOn(int voice, bool on);
 
   signals:
     // A sentence for the window's result line.

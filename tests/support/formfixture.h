@@ -61,6 +61,7 @@ struct FormFixture {
                 .history = env.history,
                 .midiIn = env.midiIn,
                 .metronome = env.metronome,
+                .accompanist = env.accompanist,
                 .openChooser = env.openChooser,
                 .microphone = env.microphone,
                 .recordingDevices = env.recordingDevices};
