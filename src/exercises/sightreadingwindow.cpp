@@ -10,6 +10,7 @@
 #include "practice/mastery.h"
 #include "practice/settingsstore.h"
 #include "scores/quoted.h"
+#include "sound/notesounder.h"
 #include "widgets/clickfilter.h"
 #include "widgets/computerkeyfilter.h"
 #include "widgets/fonts.h"
@@ -173,6 +174,8 @@ SightReadingWindow::SightReadingWindow(const ExerciseEnvironment &env, const Exe
     accelerandoStart_->setValue(choices_.accelerandoStart);
     playAlong_ = LoadPlayAlong(env_.readingSettings, QString());
     run_.setAccompanist(env_.accompanist);
+    // The microphone hears what plays along too: the sounder tells it apart.
+    run_.setOnsets([this](int midi, std::int64_t heardUs) { env_.sound.soundsElsewhere(midi, heardUs / 1000); });
     mode_->setCurrentIndex(choices_.mode == SightMode::Follow ? 1 : 0);
     // Another way to play starts the line again in it.
     connect(mode_, &QComboBox::currentIndexChanged, this, [this] {

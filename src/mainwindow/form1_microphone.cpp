@@ -75,7 +75,9 @@ void TForm1::heard(int midi, double delayMs, bool attacked)
     const std::int64_t now = env_.clock.nowMs();
     const std::int64_t began = now - std::int64_t(delayMs);
     if (sounder_->soundedBetween(began - kOwnSoundHeardWithinMs, began + kOwnSoundEarlyMs) ||
-        (!attacked && sounder_->soundedBetween(now - kOwnSoundMs, now))) {
+        (!attacked && sounder_->soundedBetween(now - kOwnSoundMs, now)) ||
+        sounder_->soundedElsewhere(midi, began - kOwnSoundHeardWithinMs, began + kOwnSoundEarlyMs) ||
+        (!attacked && sounder_->soundedElsewhere(midi, now - kOwnSoundMs, now))) {
         notHeard_.insert(midi);
         return;
     }

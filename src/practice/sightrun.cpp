@@ -210,8 +210,7 @@ void SightRun::leaveLine()
 {
     if (!session_)
         return;
-    if (accompanist_) // what sounds with the line ends with it
-        accompanist_->silence();
+    silence(); // what sounds with the line ends with it
     listening_ = false;
     recordDecided();
     const auto &notes = session_->notes();
@@ -297,8 +296,16 @@ void SightRun::startGrid(std::int64_t lineStartBeat)
     lineStartBeat_ = lineStartBeat;
 }
 
+void SightRun::silence()
+{
+    onsetsOnGrid_.clear();
+    if (accompanist_)
+        accompanist_->silence();
+}
+
 void SightRun::endGrid()
 {
+    onsetsOnGrid_.clear(); // never to sound
     if (grid_ && metronome_)
         metronome_->stop();
     grid_.reset();
@@ -310,7 +317,27 @@ void SightRun::accompanyFrom(double fromTick)
     if (!accompanist_ || !session_ || plan_.empty() || !grid_)
         return;
     const double beatTicks = std::max(1, session_->line().time.beatTicks());
-    accompanist_->playOnGrid(plan_.onGrid(fromTick, double(lineStartBeat_), beatTicks, options_.accompanimentPercent));
+    playOnGrid(plan_.onGrid(fromTick, double(lineStartBeat_), beatTicks, options_.accompanimentPercent));
+}
+
+void SightRun::playOnGrid(std::vector<TimedMessage> messages)
+{
+    if (onsets_)
+        for (const TimedMessage &m : messages)
+            if (m.message.kind() == 0x90)
+                onsetsOnGrid_.push_back({m.at, m.message.data1});
+    accompanist_->playOnGrid(std::move(messages));
+    tellOnsets();
+}
+
+// The notes placed on the grid, once its first click's time is known.
+void SightRun::tellOnsets()
+{
+    if (!onsets_ || onsetsOnGrid_.empty() || !grid_ || !grid_->firstClickUs)
+        return;
+    for (const auto &[beat, midi] : onsetsOnGrid_)
+        onsets_(midi, *grid_->firstClickUs + std::llround(beat * double(grid_->beatMs) * 1000));
+    onsetsOnGrid_.clear();
 }
 
 // 等待模式: the accompaniment from one wait to the next, from now on (after
@@ -329,6 +356,10 @@ void SightRun::accompanyWait(double fromTick, double untilTick, bool strikeHeld)
         m.at += delayMs;
     if (untilTick >= session_->line().ticks())
         waitTailEndsUs_ = now + std::int64_t((delayMs + (untilTick - fromTick) * msPerTick) * 1000);
+    if (onsets_)
+        for (const TimedMessage &m : messages)
+            if (m.message.kind() == 0x90)
+                onsets_(m.message.data1, now + std::llround(m.at * 1000));
     if (!messages.empty())
         accompanist_->playNow(std::move(messages));
 }
@@ -423,6 +454,7 @@ SightRun::Events SightRun::tick()
         return {};
     if (grid_ && !grid_->firstClickUs && metronome_)
         grid_->firstClickUs = metronome_->firstClickHeardUs();
+    tellOnsets();
     const std::optional<std::int64_t> now = lineNowMs();
     if (!now)
         return {};
@@ -525,8 +557,7 @@ void SightRun::pause()
         return;
     if (listening_)
         stopListening();
-    if (accompanist_)
-        accompanist_->silence();
+    silence();
     paused_ = true;
     pausedAtUs_ = clock_.nowUs();
     if (session_->mode() == SightMode::Follow)
@@ -576,7 +607,7 @@ bool SightRun::listen()
         return false;
     if (paused_)
         resume();
-    accompanist_->silence();
+    silence();
     // On a grid of its own, a bar counted in, the learner's part as loud as
     // their own keys and the rest at the accompaniment's volume.
     const SightLine &line = session_->line();
@@ -592,7 +623,7 @@ bool SightRun::listen()
         const auto rest = plan_.onGrid(0, double(bar), beatTicks, options_.accompanimentPercent);
         messages.insert(messages.end(), rest.begin(), rest.end());
     }
-    accompanist_->playOnGrid(std::move(messages));
+    playOnGrid(std::move(messages));
     return true;
 }
 
@@ -603,8 +634,7 @@ SightRun::Events SightRun::stopListening()
     if (!listening_)
         return {};
     listening_ = false;
-    if (accompanist_)
-        accompanist_->silence();
+    silence();
     Events events;
     events.listened = true;
     if (!session_)

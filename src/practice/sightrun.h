@@ -31,6 +31,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -180,6 +181,10 @@ class SightRun
     ~SightRun();
     // The accompaniment and "听一遍" sound through `accompanist`; null: silent.
     void setAccompanist(Accompanist *accompanist) { accompanist_ = accompanist; }
+    // Told of each note the accompaniment (or "听一遍") strikes and when it
+    // is heard on the run's clock, in µs, as soon as that is known: the
+    // microphone tells the program's notes from the learner's by it.
+    void setOnsets(std::function<void(int midi, std::int64_t heardUs)> onsets) { onsets_ = std::move(onsets); }
 
     // A new run (or the next line of one going on) from `source`, which
     // outlives the run.
@@ -262,6 +267,9 @@ class SightRun
     void accompanyFrom(double fromTick);
     void accompanyWait(double fromTick, double untilTick, bool strikeHeld = false);
     double waitTick(int note) const;
+    void playOnGrid(std::vector<TimedMessage> messages);
+    void tellOnsets();
+    void silence();
     std::int64_t beatsOf(const SightSession &line) const;
     std::int64_t msOnLine(std::int64_t us) const;
 
@@ -288,6 +296,8 @@ class SightRun
     AccompanimentPlan plan_;
     std::int64_t waitTailEndsUs_ = 0; // 等待模式: the line before still sounds until then
     bool listening_ = false;
-    int passOnTime_ = 0; // "渐快": the pass going on so far
+    std::function<void(int, std::int64_t)> onsets_;
+    std::vector<std::pair<double, int>> onsetsOnGrid_; // beat, key: until the grid's first click is placed
+    int passOnTime_ = 0;                               // "渐快": the pass going on so far
     int passNotes_ = 0;
 };

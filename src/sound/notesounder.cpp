@@ -51,6 +51,24 @@ void NoteSounder::remember(std::int64_t nowMs)
         soundedMs_.pop_front();
 }
 
+void NoteSounder::soundsElsewhere(int note, std::int64_t atMs)
+{
+    const auto at = std::upper_bound(elsewhere_.begin(), elsewhere_.end(), atMs,
+                                     [](std::int64_t ms, const Elsewhere &e) { return ms < e.atMs; });
+    elsewhere_.insert(at, Elsewhere{atMs, note});
+    const std::int64_t now = clock_();
+    while (!elsewhere_.empty() && elsewhere_.front().atMs < now - kRememberedMs)
+        elsewhere_.pop_front();
+}
+
+bool NoteSounder::soundedElsewhere(int heard, std::int64_t fromMs, std::int64_t toMs) const
+{
+    return std::any_of(elsewhere_.begin(), elsewhere_.end(), [&](const Elsewhere &e) {
+        const int above = heard - e.note;
+        return e.atMs >= fromMs && e.atMs <= toMs && (above == 0 || above == 12 || above == 19 || above == 24);
+    });
+}
+
 bool NoteSounder::soundedBetween(std::int64_t fromMs, std::int64_t toMs) const
 {
     return std::any_of(soundedMs_.begin(), soundedMs_.end(),

@@ -40,6 +40,16 @@ class NoteSounder : public QObject
     bool soundedBetween(std::int64_t fromMs, std::int64_t toMs) const;
     static constexpr std::int64_t kRememberedMs = 5000;
 
+    // A note the program sounds by another way than this sounder (what
+    // plays along in 视奏练习) begins at `atMs`, which may lie ahead.
+    void soundsElsewhere(int note, std::int64_t atMs);
+    // Whether such a note began between `fromMs` and `toMs` that a
+    // microphone may take for `heard`: the same key, or one whose octave,
+    // twelfth or double octave it is. Unlike soundedBetween() it asks for
+    // the key, so that the learner's own note struck with a chord of the
+    // accompaniment is still heard.
+    bool soundedElsewhere(int heard, std::int64_t fromMs, std::int64_t toMs) const;
+
     // Silences everything at once (MidiOut::ResetSynth, which also returns
     // channel 1 to program 0); nothing is owed a Note Off afterwards.
     void reset();
@@ -59,5 +69,10 @@ class NoteSounder : public QObject
     NoteOffSchedule schedule_;
     void remember(std::int64_t nowMs);
     std::deque<std::int64_t> soundedMs_; // when notes began, oldest first
+    struct Elsewhere {
+        std::int64_t atMs;
+        int note;
+    };
+    std::deque<Elsewhere> elsewhere_; // in order of time
     QTimer *timer_ = nullptr;
 };

@@ -708,6 +708,38 @@ class SightRunTest : public QObject
         QCOMPARE(e.tempoPercentNow, std::optional<int>(60));
         QVERIFY2(e.lineText.contains(QStringLiteral("这一遍准 0%，下一遍速度 60%")), qPrintable(e.lineText));
     }
+
+    // The microphone is told of each note the accompaniment strikes and
+    // when it is heard: in 等待模式 as it is handed over, in 跟拍模式 once
+    // the grid's first click has been placed.
+    void theMicrophoneIsToldWhatPlaysAlong()
+    {
+        FakeAccompanist sound;
+        for (int i = 0; i < 2; ++i) {
+            lines.add(barOfQuarters());
+            lines.lines.back().accompaniment = bassUnderTheBar();
+        }
+        std::vector<std::pair<int, std::int64_t>> told;
+        SightRun run(clock, &clicks, &kept);
+        run.setAccompanist(&sound);
+        run.setOnsets([&](int midi, std::int64_t us) { told.push_back({midi, us}); });
+        run.start(lines, {SightMode::Wait, 0, false, false});
+        run.press(60, 0, AnswerSource::MidiKeyboard);
+        run.press(62, 0, AnswerSource::MidiKeyboard);
+        const std::int64_t now = clock.nowUs();
+        QCOMPARE(told, (std::vector<std::pair<int, std::int64_t>>{{48, now}, {55, now}, {57, now + 250000}}));
+        told.clear();
+        run.stop();
+        run.start(lines, follow());
+        QVERIFY(told.empty()); // the grid's time is not known yet
+        clock.advance(40);
+        hearClicks(run);
+        const std::int64_t start = *run.lineStartUs();
+        QCOMPARE(int(told.size()), 4);
+        QCOMPARE(told[0], (std::pair<int, std::int64_t>{48, start}));
+        QCOMPARE(told[1], (std::pair<int, std::int64_t>{55, start + 500000}));
+        QCOMPARE(told[3], (std::pair<int, std::int64_t>{52, start + 1500000}));
+    }
 };
 
 QTEST_MAIN(SightRunTest)

@@ -126,6 +126,61 @@ class NoteOffTest : public QObject
         QCOMPARE(run(script), offs);
     }
 
+    // What plays along, told to the sounder ahead of time: a note heard is
+    // the program's when it is one of them, or its octave, twelfth or
+    // double octave, begun within the window; any other key (the learner's
+    // own, struck with the chord) is not.
+    void notesSoundedElsewhere_data()
+    {
+        QTest::addColumn<int>("heard");
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<bool>("theirs");
+        QTest::newRow("the same key") << 48 << qint64(2000) << qint64(2000) << true;
+        QTest::newRow("its octave") << 60 << qint64(1900) << qint64(2100) << true;
+        QTest::newRow("its twelfth") << 67 << qint64(1900) << qint64(2100) << true;
+        QTest::newRow("its double octave") << 72 << qint64(1900) << qint64(2100) << true;
+        QTest::newRow("the chord's third, played by the learner") << 64 << qint64(1900) << qint64(2100) << false;
+        QTest::newRow("a semitone under") << 47 << qint64(1900) << qint64(2100) << false;
+        QTest::newRow("two octaves and a third: not a harmonic asked") << 76 << qint64(1900) << qint64(2100) << false;
+        QTest::newRow("the window starts just after") << 48 << qint64(2001) << qint64(2100) << false;
+        QTest::newRow("the window ends just before") << 48 << qint64(1900) << qint64(1999) << false;
+        QTest::newRow("the chord told after a later note") << 55 << qint64(2500) << qint64(2500) << true;
+    }
+    void notesSoundedElsewhere()
+    {
+        QFETCH(int, heard);
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        QFETCH(bool, theirs);
+        RecordingMidiOut port;
+        MidiOut midi(port);
+        midi.OpenMidiOut();
+        std::int64_t now = 1000;
+        NoteSounder sounder(midi, [&now] { return now; });
+        sounder.soundsElsewhere(48, 2000);
+        sounder.soundsElsewhere(52, 3000);
+        sounder.soundsElsewhere(55, 2500); // told out of order
+        QCOMPARE(sounder.soundedElsewhere(heard, from, to), theirs);
+        QVERIFY(!sounder.soundedBetween(0, 10000)); // the sounder's own notes are another matter
+    }
+    void notesSoundedElsewhereAreForgotten()
+    {
+        RecordingMidiOut port;
+        MidiOut midi(port);
+        midi.OpenMidiOut();
+        std::int64_t now = 1000;
+        NoteSounder sounder(midi, [&now] { return now; });
+        sounder.soundsElsewhere(48, 1000);
+        now = 6000;
+        sounder.soundsElsewhere(50, 6000);
+        QVERIFY(sounder.soundedElsewhere(48, 1000, 1000)); // five seconds: still known
+        now = 6001;
+        sounder.soundsElsewhere(52, 6001);
+        QVERIFY(!sounder.soundedElsewhere(48, 1000, 1000));
+        QVERIFY(sounder.soundedElsewhere(50, 6000, 6000));
+    }
+
     // When notes began, kept for the microphone: keys and the program's own
     // notes alike, the last five seconds of them.
     void sounderRemembersWhenNotesBegan()
