@@ -468,7 +468,7 @@ void SightReadingWindow::startClicked()
     if (!run_.running()) {
         const SightRun::Options options = runOptions();
         if (options.accelerando) // the first pass at the share chosen
-            source().setTempoPercent(options.accelerandoRule.start);
+            scores_->showTempoPercent(options.accelerandoRule.start);
         apply(run_.start(source(), options));
         return;
     }
@@ -537,6 +537,8 @@ void SightReadingWindow::apply(const SightRun::Events &events)
         ended(events.summary);
         return;
     }
+    if (events.tempoPercentNow)
+        scores_->showTempoPercent(*events.tempoPercentNow);
     if (events.listened) {
         start_->setText(QStringLiteral("换一行"));
         if (run_.session() && run_.session()->mode() != SightMode::Follow)

@@ -97,6 +97,14 @@ bool SightScores::looping() const
     return loop_->isChecked();
 }
 
+void SightScores::showTempoPercent(int percent)
+{
+    const QSignalBlocker quiet(tempoPercent_);
+    tempoPercent_->setValue(percent);
+    if (lines_)
+        lines_->setTempo(fallbackTempo_, percent);
+}
+
 const std::vector<ScoreLine> &SightScores::lines() const
 {
     static const std::vector<ScoreLine> none;

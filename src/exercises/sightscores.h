@@ -68,6 +68,9 @@ class SightScores : public QObject
     void fillRecent();
     // "循环": the passage starts again once played through.
     bool looping() const;
+    // "渐快" set the tempo's share: the lines to come take it, the field
+    // shows it, the choice kept stays the learner's.
+    void showTempoPercent(int percent);
     // The open score's file, empty for generated lines.
     const QString &path() const { return path_; }
     // What plays along with the passage chosen (the other hand, the other

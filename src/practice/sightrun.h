@@ -160,7 +160,7 @@ class SightRun
         bool accompaniment = true;     // "伴奏"
         int accompanimentPercent = 80; // "伴奏音量"
         bool accelerando = false;      // "渐快"
-        AccelerandoRule accelerandoRule;
+        AccelerandoRule accelerandoRule = {};
     };
 
     // What a call changed, for the window to show.

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 
 #include <memory>
@@ -206,6 +207,23 @@ class SightPlayAlongTest : public QObject
         QCOMPARE(w->session()->cursor(), 0);
         strike(w, 72);
         QCOMPARE(w->session()->cursor(), 1);
+    }
+
+    // "渐快" in 跟拍模式 with 循环: the first pass at the share chosen, the
+    // tempo field showing it; each note kept with the tempo it was played at.
+    void accelerandoStartsAtItsShare()
+    {
+        SightReadingWindow *w = rightHandOfTrio();
+        QVERIFY(w);
+        w->findChild<QComboBox *>(QStringLiteral("cbSightMode"))->setCurrentIndex(1);
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("cbLoop")));
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("cbAccelerando")));
+        QVERIFY(w->findChild<QCheckBox *>(QStringLiteral("cbAccelerando"))->isChecked());
+        ClickAsAPerson(w->findChild<QWidget *>(QStringLiteral("btnStart")));
+        QVERIFY(w->run().options().accelerando);
+        QCOMPARE(w->session()->tempo(), 60); // 60 % of the score's 100
+        QCOMPARE(w->findChild<QSpinBox *>(QStringLiteral("sbTempoPercent"))->value(), 60);
+        QVERIFY(LoadSightChoices(fx->readingSettings).accelerando);
     }
 };
 
