@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The figures of "视奏练习": the metronome's clicks recorded from a private
 // PulseAudio null sink over 60 s of a run at 120 BPM, line after line as the
-// run takes them (quiet and under two busy loops), a key struck to the cursor's move on screen, a JACK player
-// striking a line on the heard beat and 60 ms late, and drawing a line.
+// run takes them (quiet and under two busy loops), the accompaniment's
+// notes the same way with the CPU they take, the right key in 等待模式 to
+// the accompaniment's next note heard, a key struck to the cursor's move on
+// screen, a JACK player striking a line on the heard beat and 60 ms late,
+// and drawing a line.
 
 #include "busyloops.h"
 #include "clicktargets.h"
@@ -33,6 +36,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,6 +150,174 @@ void metronomeRun(const QString &label, const QString &soundFont, const PrivateP
                 qPrintable(label + QLatin1Char(':')), clicks.size(), kBeats, linesPlayed, worst, worstAfterBar,
                 worstSettled);
     std::printf("  output: %d underruns, buffer %.1f ms asked\n", f.underruns, FramesToMs(f.targetFrames));
+    synth.close();
+    ear.stop();
+}
+
+// CPU time of the whole process (the render thread's included), in µs.
+std::int64_t cpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// Waits `ms` on the event loop's terms without spinning: what the window's
+// thread does between its 10-ms ticks.
+void idleFor(int ms)
+{
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Generated lines of 中级 at 120 BPM, each with a short xylophone note on
+// every beat as its accompaniment (reverb off): notes whose onsets can be
+// told apart at the sink.
+struct BeatNotesLines final : SightLineSource {
+    GeneratedSightLines lines;
+    explicit BeatNotesLines(RandomSource &random, const SightSettings &level)
+        : lines(random, level, ReadingSettings{}, Clef::Treble)
+    {
+    }
+    std::optional<SightRunLine> next(SightMode mode) override
+    {
+        std::optional<SightRunLine> l = lines.next(mode);
+        if (!l)
+            return l;
+        const int beat = l->line.time.beatTicks();
+        l->accompaniment.clear();
+        for (int t = 0; t < l->line.ticks(); t += beat)
+            l->accompaniment.push_back({double(t), beat * 0.2, 72, 1, 100});
+        l->programs = {{1, 13}};
+        return l;
+    }
+    void linePlayed() override { lines.linePlayed(); }
+};
+
+// 跟拍模式 at 120 BPM for 60 s through the server, the accompaniment a
+// note on every beat, the clicks not heard: the largest deviation of a
+// note recorded at the sink from the ideal beat over the minute, and the
+// CPU the process took meanwhile.
+void accompanimentRun(const QString &label, const QString &soundFont, const PrivatePulseServer &server)
+{
+    AudioSettings audio;
+    audio.pulseServer = server.address();
+    audio.alsaDevice = kNoAlsaDevice;
+    FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, audio);
+    if (synth.open() != 0) {
+        std::printf("%s: the synthesizer did not open\n", qPrintable(label));
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!synth.outputSettled() && waited.elapsed() < 5000)
+        runFor(20);
+    MonitorRecorder ear;
+    QString error;
+    if (!ear.start(server.address(), QStringLiteral("qvnull.monitor"), &error)) {
+        std::printf("%s: no recording (%s)\n", qPrintable(label), qPrintable(error));
+        return;
+    }
+    synth.send({0xB1, 91, 0});
+    runFor(300);
+    const long long from = ear.frames();
+    SteadyTimeSource clock;
+    SeededRandom random(7);
+    SightSettings level = SightLevelSettings(SightLevel::Intermediate);
+    level.tempo = 120;
+    BeatNotesLines lines(random, level);
+    SightRun run(clock, &synth);
+    run.setAccompanist(&synth);
+    SightRun::Options options{SightMode::Follow, 0, false, false};
+    options.clicks = false;
+    options.accompanimentPercent = 100;
+    run.start(lines, options);
+    const long long until = from + 60LL * kRate + kRate / 2;
+    const std::int64_t cpuBefore = cpuUs();
+    QElapsedTimer wall;
+    wall.start();
+    while (ear.frames() < until && !ear.failed()) {
+        idleFor(10);
+        run.tick();
+    }
+    const double cpu = 100.0 * double(cpuUs() - cpuBefore) / (double(wall.nsecsElapsed()) / 1000.0);
+    const int linesPlayed = run.linesPlayed();
+    run.stop();
+    const std::vector<long long> notes = onsets(ear.samples(from, until), kRate / 10);
+    double worst = 0;
+    for (std::size_t k = 1; k < notes.size(); ++k) {
+        const double beats = std::round(double(notes[k] - notes[0]) / 24000.0);
+        worst = std::max(worst, std::fabs(double(notes[k] - notes[0]) - beats * 24000.0) * 1000.0 / kRate);
+    }
+    const OutputFigures f = synth.outputFigures();
+    std::printf("%-32s %zu notes heard over %d line changes; largest deviation from the beat %.2f ms   (target <= 1)\n",
+                qPrintable(label + QLatin1Char(':')), notes.size(), linesPlayed, worst);
+    std::printf("  CPU of the whole process %.1f %% of a core   (target < 5); output: %d underruns, buffer %.1f ms\n",
+                cpu, f.underruns, FramesToMs(f.targetFrames));
+    synth.close();
+    ear.stop();
+}
+
+// 等待模式: the right key to the accompaniment's next note heard at the
+// sink, over 20 keys, a note of the accompaniment with each; the time the
+// recorder says each onset came out of the sink, less the key's time.
+void waitingRun(const QString &soundFont, const PrivatePulseServer &server)
+{
+    AudioSettings audio;
+    audio.pulseServer = server.address();
+    audio.alsaDevice = kNoAlsaDevice;
+    FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, audio);
+    if (synth.open() != 0)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!synth.outputSettled() && waited.elapsed() < 5000)
+        runFor(20);
+    MonitorRecorder ear;
+    QString error;
+    if (!ear.start(server.address(), QStringLiteral("qvnull.monitor"), &error))
+        return;
+    synth.send({0xB1, 91, 0});
+    runFor(300);
+    SteadyTimeSource clock;
+    SeededRandom random(7);
+    SightSettings level = SightLevelSettings(SightLevel::Intermediate);
+    BeatNotesLines lines(random, level);
+    SightRun run(clock, &synth);
+    run.setAccompanist(&synth);
+    SightRun::Options options{SightMode::Wait, 0, false, false};
+    options.accompanimentPercent = 100;
+    run.start(lines, options);
+    std::vector<double> delays;
+    for (int key = 0; key < 20 && run.session(); ++key) {
+        runFor(700);
+        const SightSession &s = *run.session();
+        const SightNote &n = s.notes()[std::size_t(s.cursor())];
+        const bool withANote = s.line().events[std::size_t(n.event)].start % s.line().time.beatTicks() == 0;
+        const long long before = ear.frames();
+        const auto struck = std::chrono::steady_clock::now();
+        for (int k : n.keys)
+            run.press(k, clock.nowUs(), AnswerSource::MidiKeyboard);
+        if (!withANote)
+            continue;
+        runFor(200);
+        // From a little before the key, so the quiet before the note is seen.
+        const long long quiet = kRate / 20;
+        const std::vector<long long> heard = onsets(ear.samples(before - quiet, ear.frames()), quiet);
+        if (heard.empty() || heard.front() < quiet)
+            continue;
+        delays.push_back(
+            std::chrono::duration<double, std::milli>(ear.playedAt(before - quiet + heard.front()) - struck).count());
+    }
+    run.stop();
+    std::sort(delays.begin(), delays.end());
+    if (delays.empty()) {
+        std::printf("等待模式 key to the next note:   nothing heard\n");
+        return;
+    }
+    std::printf("等待模式 key to the next note:   median %.1f ms, slowest %.1f ms over %zu keys, heard at the sink "
+                "  (target <= 10, a key's own sound)\n",
+                median(delays), delays.back(), delays.size());
     synth.close();
     ear.stop();
 }
@@ -304,10 +476,14 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // --play-along: only the accompaniment's figures.
+    const bool playAlongOnly = app.arguments().contains(QStringLiteral("--play-along"));
     std::printf("-- 视奏练习 --\n");
-    drawingFigures();
-    cursorFigures();
-    jackFigures();
+    if (!playAlongOnly) {
+        drawingFigures();
+        cursorFigures();
+        jackFigures();
+    }
     const QString soundFont = FindSoundFont(QString());
     PrivatePulseServer server;
     QString error;
@@ -315,11 +491,17 @@ int main(int argc, char *argv[])
         std::printf("metronome:                      no private sound server (%s)\n", qPrintable(error));
         return 0;
     }
-    metronomeRun(QStringLiteral("metronome 60 s, 120 BPM, quiet"), soundFont, server);
-    {
+    if (!playAlongOnly) {
+        metronomeRun(QStringLiteral("metronome 60 s, 120 BPM, quiet"), soundFont, server);
         BusyLoops busy(2);
         metronomeRun(QStringLiteral("  under two busy loops"), soundFont, server);
     }
+    accompanimentRun(QStringLiteral("accompaniment 60 s, 120 BPM"), soundFont, server);
+    {
+        BusyLoops busy(2);
+        accompanimentRun(QStringLiteral("  under two busy loops"), soundFont, server);
+    }
+    waitingRun(soundFont, server);
     server.stop();
     return 0;
 }
