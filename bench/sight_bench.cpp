@@ -198,7 +198,8 @@ struct BeatNotesLines final : SightLineSource {
 // note on every beat, the clicks not heard: the largest deviation of a
 // note recorded at the sink from the ideal beat over the minute, and the
 // CPU the process took meanwhile.
-void accompanimentRun(const QString &label, const QString &soundFont, const PrivatePulseServer &server)
+void accompanimentRun(const QString &label, const QString &soundFont, const PrivatePulseServer &server,
+                      bool straightOn = false)
 {
     AudioSettings audio;
     audio.pulseServer = server.address();
@@ -231,6 +232,7 @@ void accompanimentRun(const QString &label, const QString &soundFont, const Priv
     SightRun::Options options{SightMode::Follow, 0, false, false};
     options.clicks = false;
     options.accompanimentPercent = 100;
+    options.straightOn = straightOn; // "连续": each line's first note on the beat after the line before
     run.start(lines, options);
     const long long until = from + 60LL * kRate + kRate / 2;
     const std::int64_t cpuBefore = cpuUs();
@@ -500,6 +502,11 @@ int main(int argc, char *argv[])
     {
         BusyLoops busy(2);
         accompanimentRun(QStringLiteral("  under two busy loops"), soundFont, server);
+    }
+    accompanimentRun(QStringLiteral("  the same with 连续"), soundFont, server, true);
+    {
+        BusyLoops busy(2);
+        accompanimentRun(QStringLiteral("  连续, under two busy loops"), soundFont, server, true);
     }
     waitingRun(soundFont, server);
     server.stop();

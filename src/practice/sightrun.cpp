@@ -465,7 +465,12 @@ SightRun::Events SightRun::tick()
     session_->advanceTo(*now - kLateKeyGraceMs);
     recordDecided();
     // The line ends with its last beat, after its last note was decided.
-    if (session_->finished() && *now >= session_->lineMs())
+    // With "连续" the next line's first notes fall on that very beat: it is
+    // taken a little before, so what plays along with them is handed over
+    // before the sound output has rendered past their frames (taken on the
+    // beat, the first of them came 5.3 ms late, 7.9 ms under two busy loops).
+    const std::int64_t ahead = options_.straightOn ? kStraightOnAheadMs : 0;
+    if (session_->finished() && *now >= session_->lineMs() - ahead)
         return lineDone();
     return {};
 }

@@ -148,6 +148,10 @@ class SightRun
     // How long after its deadline a note waits for a key that arrived in
     // time but has not been handled yet.
     static constexpr int kLateKeyGraceMs = 100;
+    // "连续": how long before its last beat a line played through gives way
+    // to the next: more than the sound output's largest buffer (40 ms) and
+    // a tick of the window's.
+    static constexpr int kStraightOnAheadMs = 60;
     // Clicks the metronome is given for a grid: far more than a run plays.
     static constexpr int kGridBeats = 1 << 24;
 

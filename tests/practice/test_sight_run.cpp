@@ -740,6 +740,49 @@ class SightRunTest : public QObject
         QCOMPARE(told[1], (std::pair<int, std::int64_t>{55, start + 500000}));
         QCOMPARE(told[3], (std::pair<int, std::int64_t>{52, start + 1500000}));
     }
+
+    // "连续": a line played through gives way to the next a little before
+    // its last beat, so what plays along with the next line's first beat is
+    // handed over before the output renders past it; the next line still
+    // starts on that beat.
+    void straightOnHandsTheNextLineOverAhead_data()
+    {
+        QTest::addColumn<int>("beforeEndMs");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("61 ms before the end: not yet") << SightRun::kStraightOnAheadMs + 1 << false;
+        QTest::newRow("60 ms before: taken") << SightRun::kStraightOnAheadMs << true;
+    }
+    void straightOnHandsTheNextLineOverAhead()
+    {
+        QFETCH(int, beforeEndMs);
+        QFETCH(bool, taken);
+        FakeAccompanist sound;
+        for (int first : {60, 67}) {
+            lines.add(barOfQuarters(first));
+            lines.lines.back().accompaniment = bassUnderTheBar();
+        }
+        SightRun run(clock, &clicks, &kept);
+        run.setAccompanist(&sound);
+        run.start(lines, follow(true));
+        hearClicks(run);
+        const std::int64_t start = *run.lineStartUs();
+        const SightSession &s = *run.session();
+        for (int i = 0; i < int(s.notes().size()); ++i) {
+            clock.setUs(start + s.notes()[std::size_t(i)].dueMs * 1000);
+            run.press(midiOf(s, i), clock.nowUs(), AnswerSource::MidiKeyboard);
+        }
+        const std::int64_t lineMs = s.lineMs();
+        sound.take();
+        clock.setUs(start + (lineMs - beforeEndMs) * 1000);
+        const SightRun::Events e = run.tick();
+        QCOMPARE(e.newLine, taken);
+        if (!taken)
+            return;
+        const auto handed = sound.take();
+        QCOMPARE(handed.back().kind, FakeAccompanist::Handed::Grid);
+        QCOMPARE(handed.back().messages.front().at, 8.0); // the beat after the line before
+        QCOMPARE(*run.lineStartUs(), start + lineMs * 1000);
+    }
 };
 
 QTEST_MAIN(SightRunTest)
