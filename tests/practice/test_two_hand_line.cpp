@@ -8,6 +8,7 @@
 // seed giving the same line. Then the source of 视奏练习's generated lines:
 // the staff chosen honoured and "高低音谱号交替" alternating with 换一行.
 
+#include "practice/accompaniment.h"
 #include "practice/engravingcheck.h"
 #include "practice/randomsource.h"
 #include "practice/readingsettings.h"
@@ -16,6 +17,8 @@
 #include "practice/twohandline.h"
 
 #include <QTest>
+
+#include <set>
 
 #include <map>
 
@@ -362,6 +365,49 @@ class TwoHandLineTest : public QObject
                                      qPrintable(describe(l->line)));
                         }
                     }
+    }
+
+    // The hand not practised plays along; with both hands asked nothing
+    // does, and a line on one staff brings its chords instead.
+    void theHandNotAskedPlaysAlong_data()
+    {
+        QTest::addColumn<int>("hands");
+        QTest::addColumn<bool>("leftPlays");
+        QTest::addColumn<bool>("rightPlays");
+        QTest::newRow("右手: the left plays") << int(SightHands::Right) << true << false;
+        QTest::newRow("左手: the right plays") << int(SightHands::Left) << false << true;
+        QTest::newRow("双手: nothing plays") << int(SightHands::Both) << false << false;
+    }
+    void theHandNotAskedPlaysAlong()
+    {
+        QFETCH(int, hands);
+        QFETCH(bool, leftPlays);
+        QFETCH(bool, rightPlays);
+        SeededRandom random(5);
+        SightSettings sight = SightLevelSettings(SightLevel::Intermediate);
+        sight.hands = SightHands(hands);
+        GeneratedSightLines source(random, sight, readingAt(RangePreset::Intermediate, StaffChoice::Grand),
+                                   Clef::Treble);
+        const std::optional<SightRunLine> l = source.next(SightMode::Follow);
+        QVERIFY(l);
+        std::multiset<int> left, right, played;
+        for (const SightEvent &e : l->line.events)
+            if (e.sounds())
+                for (const StaffNote &head : e.heads())
+                    (e.staff == Clef::Bass ? left : right).insert(head.midi());
+        for (const AccompanimentNote &n : l->accompaniment)
+            played.insert(n.midi);
+        std::multiset<int> expected;
+        if (leftPlays)
+            expected.insert(left.begin(), left.end());
+        if (rightPlays)
+            expected.insert(right.begin(), right.end());
+        // A tied note sounds once: compare the pitches heard, not how often.
+        QCOMPARE(std::set<int>(played.begin(), played.end()), std::set<int>(expected.begin(), expected.end()));
+        QVERIFY(played.size() <= expected.size());
+        // The learner's own part to listen to holds only what is asked.
+        for (const AccompanimentNote &n : LineNotes(l->line, 3))
+            QVERIFY(hands == int(SightHands::Both) || (hands == int(SightHands::Right) ? right : left).count(n.midi));
     }
 
     // The source of generated lines: the grand staff gives two hands; one
