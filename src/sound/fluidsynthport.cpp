@@ -11,6 +11,8 @@
 
 #include <fluidsynth.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <deque>
@@ -26,6 +28,13 @@ namespace
 // too quiet beside other programs; this brings it to about -21 dBFS and leaves
 // headroom for a handful of notes sounding together.
 constexpr double kGain = 1.0;
+
+// FluidSynth sets aside every voice it may ever play when it is created,
+// about 8 KiB each: its default of 256 held 4.5 MiB from the start, 64 hold
+// 2.5. A piano note takes two voices (its samples are stereo), so 64 sound
+// 32 notes at once, releases included; past that the synthesizer takes the
+// quietest released voice first, which nobody hears go.
+constexpr int kPolyphony = 64;
 
 void quietLogs()
 {
@@ -469,6 +478,7 @@ int FluidSynthPort::createSynth()
         return NoSynth;
     fluid_settings_setnum(settings_.get(), "synth.sample-rate", kSampleRate);
     fluid_settings_setnum(settings_.get(), "synth.gain", kGain);
+    fluid_settings_setint(settings_.get(), "synth.polyphony", kPolyphony);
     // Samples are read from the SoundFont when a program first needs them:
     // start-up takes a tenth of the time and a quarter of the memory.
     fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
@@ -614,10 +624,16 @@ void FluidSynthPort::keepOutput()
         return;
     }
     bool said = false;
+    bool trimmed = false;
     while (!closing_) {
         if (std::unique_ptr<AudioOutput> output = makeOutput()) {
             said = true;
             publish(std::move(output));
+            // Start-up is over: the SoundFont's tables were read and the
+            // window built meanwhile, and what they freed (about 1 MiB here)
+            // goes back to the system rather than staying resident.
+            if (!std::exchange(trimmed, true))
+                malloc_trim(0);
             while (!outputFailed())
                 if (!rest(kWatchEvery))
                     return;
