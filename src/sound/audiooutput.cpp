@@ -32,3 +32,27 @@ QueueRewrite RewriteFor(long long queuedFrames, int sinkLatencyFrames)
         return {};
     return {int(keep), int(replace), kRewriteFadeFrames};
 }
+
+int StreamFramesFor(int stepFrames, bool onlyClicks, long long framesOnlyClicks, const ClickingBuffer &clicking)
+{
+    if (!onlyClicks || framesOnlyClicks < clicking.framesAlone)
+        return stepFrames;
+    return std::max(stepFrames, clicking.frames);
+}
+
+// The server gives the sink (tlength - 2 minreq) / 2 of the buffer.
+BufferRequest RequestFor(int frames, int stepFrames)
+{
+    const int sink = std::min(stepFrames, frames) / 10;
+    return {frames, std::max(0, frames - 2 * sink) / 2};
+}
+
+ClickHold HoldForClick(bool clickingBuffer, std::optional<long long> framesToClick, long long queuedFrames,
+                       int stepFrames)
+{
+    if (!clickingBuffer || !framesToClick || queuedFrames + *framesToClick <= stepFrames)
+        return {};
+    if (*framesToClick > 0)
+        return {*framesToClick, 0};
+    return {0, queuedFrames - stepFrames};
+}

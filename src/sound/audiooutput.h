@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 // What the output plays: the synthesizer.
 class AudioSource
@@ -27,12 +28,18 @@ class AudioSource
     virtual bool keepsTime() { return false; }
     // Microseconds from now until the block rendered next reaches the listener.
     virtual void heardIn(std::int64_t us) { (void)us; }
+    // Whether the clicks placed in time are all that sounds or is about to:
+    // no other voice, nothing waiting to start.
+    virtual bool onlyClicks() { return false; }
     // The last `frames` rendered will not be heard: a rewrite of the queue
     // renders in their place. What is placed in time moves as many frames
     // later, so it keeps its time. Returns how many of them go: all, or fewer
     // to keep a grid; 0, and nothing moves, when that would be fewer than
     // `atLeast` or something placed in time lies among them.
     virtual int giveBack(int frames, int atLeast) { return keepsTime() || frames < atLeast ? 0 : frames; }
+    // Frames from the next one rendered to the next click placed in time;
+    // none when no click is to come.
+    virtual std::optional<long long> framesToNextClick() { return std::nullopt; }
 };
 
 // What a running output has done so far, for the benchmark and the tests.
@@ -158,6 +165,46 @@ struct BufferSteps {
     int ceilingFrames = 1920; // 40 ms
     int quietFramesPerStepDown = 2 * kOutputRate;
 };
+
+// While the metronome clicks and nothing else sounds, a 跟拍模式 line
+// between two keys, the stream asks for a buffer of 120 ms: the server then
+// wakes it about 17 times a second rather than 110 (the CPU of the program
+// and of the server fall with it), and a key struck meanwhile still sounds at
+// once, as it rewrites the queue. Clicks alone for half a second first, so
+// a passage played key after key keeps the small buffer.
+struct ClickingBuffer {
+    int frames = 5760;                       // 120 ms; a rewrite of all of it fits one block of the server's
+    long long framesAlone = kOutputRate / 2; // clicks alone this long before the buffer grows
+};
+// The buffer the stream asks for: the clicking one while only clicks have
+// sounded for its while, else what the steps say.
+int StreamFramesFor(int stepFrames, bool onlyClicks, long long framesOnlyClicks, const ClickingBuffer &clicking);
+
+// While the clicking buffer is asked for, a click is rendered only once it
+// is within the steps' buffer of the listener: until then the queue stops
+// short of it, so a key struck before the click finds none queued and
+// rewrites all of the queue (a click already rendered would have sounded in
+// the synthesizer's room, and a rewrite cannot take that back). What a fill
+// may render now, given the frames to the next click and the frames queued
+// ahead of the listener.
+struct ClickHold {
+    long long renderFrames = -1; // at most this many now; -1: as many as asked
+    long long wakeInFrames = 0;  // with none to render: fill again once this many have played
+};
+ClickHold HoldForClick(bool clickingBuffer, std::optional<long long> framesToClick, long long queuedFrames,
+                       int stepFrames);
+
+// How the server is asked for a buffer of `frames` while the steps say
+// `stepFrames`: the sink, which a rewrite cannot reach, gets a tenth of the
+// steps' buffer (2.2 ms of the 22 ms at start, what a note after silence
+// waits for) however large the whole is; the rest is queued, and the server
+// asks for a refill each time half of that has played, so a larger buffer
+// wakes the stream less often without a key waiting longer.
+struct BufferRequest {
+    int targetFrames = 0;  // the whole buffer (tlength)
+    int requestFrames = 0; // what the server asks for at a time (minreq)
+};
+BufferRequest RequestFor(int frames, int stepFrames);
 
 int TargetFramesAfterUnderrun(int currentFrames, const BufferSteps &steps);
 // The buffer after `framesWithoutUnderrun` frames played since the last

@@ -35,6 +35,7 @@ constexpr double kGain = 1.0;
 // 32 notes at once, releases included; past that the synthesizer takes the
 // quietest released voice first, which nobody hears go.
 constexpr int kPolyphony = 64;
+constexpr std::size_t kMaxVoices = kPolyphony;
 
 void quietLogs()
 {
@@ -50,7 +51,6 @@ void quietLogs()
 
 } // namespace
 
-// The synthesizer as the audio output sees it.
 // The synthesizer as the audio output sees it. While an output runs, the
 // window's messages reach the synthesizer through a queue that the render
 // thread empties before each block: the window's thread then never holds the
@@ -134,6 +134,18 @@ class FluidSynthPort::Source final : public AudioSource
                batches_.load(std::memory_order_acquire) != nullptr;
     }
     void heardIn(std::int64_t us) override { heardInUs_ = us; }
+    // Under the output's lock, as render(): the render thread's view.
+    bool onlyClicks() override
+    {
+        if (!clicks_ || head_.load(std::memory_order_acquire) != tail_.load(std::memory_order_relaxed))
+            return false;
+        std::array<fluid_voice_t *, kMaxVoices> voices{};
+        fluid_synth_get_voicelist(synth_, voices.data(), int(voices.size()), -1);
+        for (fluid_voice_t *v : voices)
+            if (v && fluid_voice_get_channel(v) != kClickChannel)
+                return false;
+        return true;
+    }
     // Under the output's lock, as render(). Whole blocks of the synthesizer
     // only, so the clicks moved stay on its grid; none when a click was
     // placed among the frames given back (its voice already sounds).
@@ -151,6 +163,17 @@ class FluidSynthPort::Source final : public AudioSource
         for (Scheduled &n : scheduled_)
             n.frame += back;
         return back;
+    }
+    // Render thread: frames from the next one rendered to the next click's
+    // start; none when no click is to come.
+    std::optional<long long> framesToNextClick() override
+    {
+        if (!clicks_ || pending_.load(std::memory_order_acquire))
+            return std::nullopt;
+        const std::vector<int> next = clicks_->clicksIn(rendered_, int(clicks_->framesPerBeat) + clicks_->grid);
+        if (next.empty())
+            return std::nullopt;
+        return clicks_->frameOf(next.front()) - rendered_;
     }
 
     // Window's thread: messages of the accompaniment handed to the render

@@ -17,16 +17,13 @@ constexpr pa_usec_t kWaitTickUs = 20000;
 // again every tenth of a second while the stream plays.
 constexpr pa_usec_t kTimingTrustedUs = 250000;
 
-pa_buffer_attr bufferFor(int frames)
+pa_buffer_attr bufferFor(const BufferRequest &request)
 {
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(frames * kFrameBytes);
+    attr.tlength = std::uint32_t(request.targetFrames * kFrameBytes);
     attr.prebuf = 0;
-    // The server gives the sink (tlength - 2 minreq) / 2: with two fifths, a
-    // tenth of the buffer, which is what a note after silence waits for; the
-    // server asks for a request's worth at a time, so it wakes us seldom.
-    attr.minreq = std::uint32_t(frames * kFrameBytes * 2 / 5);
+    attr.minreq = std::uint32_t(request.requestFrames * kFrameBytes);
     attr.fragsize = std::uint32_t(-1);
     return attr;
 }
@@ -51,14 +48,15 @@ void onTick(pa_mainloop_api *, pa_time_event *e, const struct timeval *, void *u
 
 } // namespace
 
-PulseOutput::PulseOutput(AudioSource &source, BufferSteps steps, double tailSeconds)
-    : source_(source), steps_(steps), idle_(tailSeconds)
+PulseOutput::PulseOutput(AudioSource &source, BufferSteps steps, double tailSeconds, ClickingBuffer clicking)
+    : source_(source), steps_(steps), clicking_(clicking), idle_(tailSeconds)
 {
     figures_.driver = QStringLiteral("pulseaudio");
     figures_.targetFrames = steps_.startFrames;
     figures_.corked = true;
     figures_.realtime = QStringLiteral("normal");
     targetNow_ = steps_.startFrames;
+    stepFrames_ = steps_.startFrames;
     coverNow_ = steps_.startFrames;
     framesSinceAudible_ = quiet_.framesSinceAudible();
 }
@@ -148,7 +146,7 @@ bool PulseOutput::connect(const QString &server, std::chrono::milliseconds limit
         pa_stream_set_state_callback(stream_, &PulseOutput::onStreamState, this);
         pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
         pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
-        const pa_buffer_attr attr = bufferFor(steps_.startFrames);
+        const pa_buffer_attr attr = bufferFor(RequestFor(steps_.startFrames, steps_.startFrames));
         // Asleep from the start: the first note wakes it.
         const auto flags =
             pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING);
@@ -193,7 +191,14 @@ void PulseOutput::fill(std::size_t bytes, bool replace)
         std::size_t n = bytes;
         if (pa_stream_begin_write(stream_, &data, &n) < 0 || !data || n < kFrameBytes)
             return;
-        const int frames = int(n / kFrameBytes);
+        int frames = int(n / kFrameBytes);
+        if (const ClickHold hold = holdForClick(); hold.renderFrames == 0) {
+            pa_stream_cancel_write(stream_);
+            wakeIn(hold.wakeInFrames);
+            return;
+        } else if (hold.renderFrames > 0 && hold.renderFrames < frames) {
+            frames = int(hold.renderFrames);
+        }
         keepTimingFresh(frames);
         if (source_.keepsTime())
             tellDelay();
@@ -208,17 +213,19 @@ void PulseOutput::fill(std::size_t bytes, bool replace)
         state = idle_.afterRender(frames, source_.activeVoices());
         framesWithoutUnderrun_ += frames;
         framesSinceCoverSet_ += frames;
+        framesOnlyClicks_ = source_.onlyClicks() ? framesOnlyClicks_ + frames : 0;
         if (framesSinceCoverSet_ >= coverNow_)
             coverNow_ = targetNow_.load(); // what a larger buffer held has played
-        if (const int smaller = TargetFramesAfterQuiet(targetNow_, framesWithoutUnderrun_, steps_);
-            smaller != targetNow_) {
+        if (const int smaller = TargetFramesAfterQuiet(stepFrames_, framesWithoutUnderrun_, steps_);
+            smaller != stepFrames_) {
             framesWithoutUnderrun_ = 0;
             {
                 std::lock_guard lock(figuresMutex_);
                 ++figures_.stepsDown;
             }
-            setTarget(smaller);
+            stepFrames_ = smaller;
         }
+        askForBuffer();
     }
     if (state != StreamState::Corked)
         return;
@@ -234,6 +241,39 @@ void PulseOutput::fill(std::size_t bytes, bool replace)
     std::lock_guard lock(figuresMutex_);
     figures_.corked = true;
     ++figures_.corks;
+}
+
+// Under the loop's lock: how far the fill may render before the next click.
+ClickHold PulseOutput::holdForClick()
+{
+    if (!source_.keepsTime() || targetNow_ <= stepFrames_)
+        return {};
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &latency, &negative) != 0)
+        return {}; // no timing answer yet: rendered as asked
+    const long long queued = negative ? 0 : (long long)(latency * kOutputRate / 1000000);
+    return HoldForClick(true, source_.framesToNextClick(), queued, stepFrames_);
+}
+
+// Fills again once `frames` more have played, whether or not the server asks.
+void PulseOutput::wakeIn(long long frames)
+{
+    const pa_usec_t at = pa_rtclock_now() + pa_usec_t(std::max(0LL, frames)) * 1000000 / kOutputRate;
+    if (clickTimer_) {
+        pa_context_rttime_restart(context_, clickTimer_, at);
+        return;
+    }
+    clickTimer_ = pa_context_rttime_new(
+        context_, at,
+        [](pa_mainloop_api *api, pa_time_event *e, const struct timeval *, void *self) {
+            auto *out = static_cast<PulseOutput *>(self);
+            api->time_restart(e, nullptr); // once
+            if (!out->corkedNow_ && out->stream_ && pa_stream_get_state(out->stream_) == PA_STREAM_READY)
+                if (const std::size_t writable = pa_stream_writable_size(out->stream_); writable != std::size_t(-1))
+                    out->fill(writable);
+        },
+        this);
 }
 
 // The timing answer is asked again every tenth of a second while the stream
@@ -333,7 +373,15 @@ void PulseOutput::onUnderflow(pa_stream *, void *self)
         ++out->figures_.underruns;
     }
     out->framesWithoutUnderrun_ = 0;
-    out->setTarget(TargetFramesAfterUnderrun(out->targetNow_, out->steps_));
+    out->stepFrames_ = TargetFramesAfterUnderrun(out->stepFrames_, out->steps_);
+    out->askForBuffer();
+}
+
+// The buffer the steps and the clicks call for, asked for if it is new.
+// Under the loop's lock.
+void PulseOutput::askForBuffer()
+{
+    setTarget(StreamFramesFor(stepFrames_, framesOnlyClicks_ > 0, framesOnlyClicks_, clicking_));
 }
 
 // Asks the server for a buffer of `frames`; it answers with what it grants.
@@ -351,7 +399,7 @@ void PulseOutput::setTarget(int frames)
     else
         framesSinceCoverSet_ = 0; // smaller: what the larger buffer queued plays out first
     targetNow_ = frames;
-    const pa_buffer_attr attr = bufferFor(frames);
+    const pa_buffer_attr attr = bufferFor(RequestFor(frames, stepFrames_));
     forget(pa_stream_set_buffer_attr(
         stream_, &attr,
         [](pa_stream *s, int success, void *self) {
@@ -412,6 +460,12 @@ void PulseOutput::wake()
         std::lock_guard lock(figuresMutex_);
         ++figures_.rewritten;
     }
+    if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        // A key: the clicks no longer sound alone, and the buffer of the
+        // steps comes back (what the larger one queued plays out first).
+        framesOnlyClicks_ = 0;
+        askForBuffer();
+    }
     pa_threaded_mainloop_unlock(loop_);
 }
 
@@ -427,6 +481,10 @@ void PulseOutput::teardown()
         return;
     // The event thread ends first; after it nothing calls back into this object.
     pa_threaded_mainloop_stop(loop_);
+    if (clickTimer_) {
+        pa_threaded_mainloop_get_api(loop_)->time_free(clickTimer_);
+        clickTimer_ = nullptr;
+    }
     if (stream_) {
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);

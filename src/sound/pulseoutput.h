@@ -30,11 +30,13 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_time_event;
 
 class PulseOutput final : public AudioOutput
 {
   public:
-    PulseOutput(AudioSource &source, BufferSteps steps = {}, double tailSeconds = kReverbTailSeconds);
+    PulseOutput(AudioSource &source, BufferSteps steps = {}, double tailSeconds = kReverbTailSeconds,
+                ClickingBuffer clicking = {});
     ~PulseOutput() override;
     PulseOutput(const PulseOutput &) = delete;
     PulseOutput &operator=(const PulseOutput &) = delete;
@@ -63,6 +65,9 @@ class PulseOutput final : public AudioOutput
     bool streamSettled() const;
     void fill(std::size_t bytes, bool replace = false);
     void setTarget(int frames);
+    void askForBuffer();
+    ClickHold holdForClick();
+    void wakeIn(long long frames);
     void keepTimingFresh(int frames);
     void tellDelay();
     bool rewriteQueue();
@@ -71,11 +76,13 @@ class PulseOutput final : public AudioOutput
 
     AudioSource &source_;
     BufferSteps steps_;
+    ClickingBuffer clicking_;
     IdleWatch idle_;
     QuietWatch quiet_; // under the loop's lock
     pa_threaded_mainloop *loop_ = nullptr;
     pa_context *context_ = nullptr;
     pa_stream *stream_ = nullptr;
+    pa_time_event *clickTimer_ = nullptr; // fills again before a click held back
     std::atomic<bool> aborted_{false};
     std::atomic<pid_t> renderThread_{0};
     std::atomic<bool> corkedNow_{true}; // written under the loop's lock
@@ -86,11 +93,13 @@ class PulseOutput final : public AudioOutput
     // asked for before until what was queued under it has played.
     std::atomic<int> coverNow_{0};
     int framesSinceTiming_ = 1 << 30;     // under the loop's lock
+    int stepFrames_ = 0;                  // the steps' buffer; under the loop's lock
+    long long framesOnlyClicks_ = 0;      // rendered with the clicks alone; under the loop's lock
     long long framesWithoutUnderrun_ = 0; // under the loop's lock
     long long framesSinceCoverSet_ = 0;   // under the loop's lock
     // The last frames written, up to the server's write position: what a
     // rewrite crossfades out of. Under the loop's lock.
-    static constexpr int kHistoryFrames = 4096;
+    static constexpr int kHistoryFrames = 8192; // more than the clicking buffer
     std::vector<float> history_ = std::vector<float>(2 * kHistoryFrames, 0.0f);
     long long historyEnd_ = 0;
 

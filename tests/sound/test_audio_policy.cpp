@@ -229,6 +229,86 @@ class AudioPolicyTest : public QObject
         QCOMPARE(frames, s.ceilingFrames);
         QVERIFY2(underruns <= 8, qPrintable(QString::number(underruns)));
     }
+
+    // The clicking buffer only once the clicks have sounded alone for its
+    // while, and never smaller than what the steps reached.
+    void bufferWhileClicking_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<bool>("onlyClicks");
+        QTest::addColumn<long long>("alone");
+        QTest::addColumn<int>("frames");
+        const ClickingBuffer c;
+        const int start = BufferSteps{}.startFrames;
+        QTest::newRow("something else sounds") << start << false << c.framesAlone << start;
+        QTest::newRow("clicks alone a frame short of the while") << start << true << c.framesAlone - 1 << start;
+        QTest::newRow("clicks alone for the while") << start << true << c.framesAlone << c.frames;
+        QTest::newRow("steps larger than the clicking buffer")
+            << c.frames + 128 << true << c.framesAlone << c.frames + 128;
+    }
+    void bufferWhileClicking()
+    {
+        QFETCH(int, steps);
+        QFETCH(bool, onlyClicks);
+        QFETCH(long long, alone);
+        QFETCH(int, frames);
+        QCOMPARE(StreamFramesFor(steps, onlyClicks, alone, ClickingBuffer{}), frames);
+    }
+
+    // The sink keeps a tenth of the steps' buffer whatever is asked for, so
+    // the server's (tlength - 2 minreq) / 2 stays what a key waits for.
+    void bufferRequest_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("request");
+        QTest::addColumn<int>("sink");
+        QTest::newRow("the start: two fifths") << 1056 << 1056 << 423 << 105;
+        QTest::newRow("the ceiling of the steps") << 1920 << 1920 << 768 << 192;
+        QTest::newRow("clicking over the start") << 5760 << 1056 << 2775 << 105;
+        QTest::newRow("steps above what is asked count as it") << 1056 << 1920 << 423 << 105;
+    }
+    void bufferRequest()
+    {
+        QFETCH(int, frames);
+        QFETCH(int, steps);
+        QFETCH(int, request);
+        QFETCH(int, sink);
+        const BufferRequest r = RequestFor(frames, steps);
+        QCOMPARE(r.targetFrames, frames);
+        QCOMPARE(r.requestFrames, request);
+        QCOMPARE((r.targetFrames - 2 * r.requestFrames) / 2, sink);
+    }
+
+    // With the clicking buffer a click is rendered only once it lies within
+    // the steps' buffer of the listener; the queue stops short of it until then.
+    void holdForClick_data()
+    {
+        QTest::addColumn<bool>("clicking");
+        QTest::addColumn<long long>("toClick"); // -1: no click to come
+        QTest::addColumn<long long>("queued");
+        QTest::addColumn<long long>("render");
+        QTest::addColumn<long long>("wakeIn");
+        const int step = BufferSteps{}.startFrames;
+        QTest::newRow("the steps' buffer: clicks as they come") << false << 0LL << 5000LL << -1LL << 0LL;
+        QTest::newRow("no click to come") << true << -1LL << 5000LL << -1LL << 0LL;
+        QTest::newRow("a click near enough: rendered through") << true << 56LL << (long long)step - 56 << -1LL << 0LL;
+        QTest::newRow("a frame too far: rendered up to it") << true << 57LL << (long long)step - 56 << 57LL << 0LL;
+        QTest::newRow("the click next and far: wait until it is near") << true << 0LL << 4000LL << 0LL << 4000LL - step;
+        QTest::newRow("the click next, just within reach") << true << 0LL << (long long)step << -1LL << 0LL;
+    }
+    void holdForClick()
+    {
+        QFETCH(bool, clicking);
+        QFETCH(long long, toClick);
+        QFETCH(long long, queued);
+        QFETCH(long long, render);
+        QFETCH(long long, wakeIn);
+        const ClickHold h = HoldForClick(clicking, toClick < 0 ? std::nullopt : std::optional<long long>(toClick),
+                                         queued, BufferSteps{}.startFrames);
+        QCOMPARE(h.renderFrames, render);
+        QCOMPARE(h.wakeInFrames, wakeIn);
+    }
 };
 
 QTEST_APPLESS_MAIN(AudioPolicyTest)

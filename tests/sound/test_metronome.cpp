@@ -261,6 +261,53 @@ class MetronomeTest : public QObject
         ear.stop();
         server.stop();
     }
+
+    // While the clicks sound alone the stream holds up to 120 ms of them,
+    // yet a click is queued only once it is near: a key struck 60 ms before
+    // one still rewrites the queue, and the beat holds.
+    void aKeyJustBeforeAClickRewritesTheQueue()
+    {
+        PrivatePulseServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        AudioSettings audio;
+        audio.pulseServer = server.address();
+        audio.alsaDevice = kNoAlsaDevice;
+        FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, audio);
+        QCOMPARE(synth.open(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(synth.outputSettled(), 5000);
+        MonitorRecorder ear;
+        QVERIFY2(ear.start(server.address(), QStringLiteral("qvnull.monitor"), &error), qPrintable(error));
+        QTest::qWait(200);
+        synth.send(UnpackShortMessage(PackShortMessage(0xB0, 7, 0)));
+        synth.send(UnpackShortMessage(PackShortMessage(0xB0, 91, 0)));
+
+        const long long from = ear.frames();
+        QVERIFY(synth.start({500.0, 14, 4, 250}));
+        QTRY_VERIFY_WITH_TIMEOUT(synth.firstClickHeardUs().has_value(), 5000);
+        const std::int64_t first = *synth.firstClickHeardUs();
+        const int before = synth.outputFigures().rewritten;
+        for (int key = 0; key < 3; ++key) {
+            QTRY_COMPARE_WITH_TIMEOUT(synth.outputFigures().targetFrames, ClickingBuffer{}.frames, 5000);
+            const std::int64_t nextClick = first + ((SteadyNowUs() - first) / 500000 + 1) * 500000;
+            QTRY_VERIFY_WITH_TIMEOUT(SteadyNowUs() >= nextClick - 60000, 1000);
+            synth.send(UnpackShortMessage(NoteOnMessageForNote(60 + key)));
+            QCOMPARE(synth.outputFigures().targetFrames, BufferSteps{}.startFrames);
+            synth.send(UnpackShortMessage(PackShortMessage(0xB0, 120, 0))); // the key's voice ends at once
+        }
+        QCOMPARE(synth.outputFigures().rewritten, before + 3);
+        QTRY_VERIFY_WITH_TIMEOUT(ear.frames() > from + 8 * kRate, 10000);
+        const std::vector<long long> clicks = onsets(ear.samples(from, ear.frames()), kRate / 10);
+        QCOMPARE(int(clicks.size()), 14);
+        for (std::size_t i = 3; i < clicks.size(); ++i) {
+            const long long beat = clicks[i] - clicks[i - 1];
+            QVERIFY2(std::llabs(beat - 24000) <= 48,
+                     qPrintable(QStringLiteral("beat %1 lasted %2 frames").arg(i).arg(beat)));
+        }
+        synth.close();
+        ear.stop();
+        server.stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(MetronomeTest)
