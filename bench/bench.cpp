@@ -1108,6 +1108,14 @@ int main(int argc, char *argv[])
     std::printf("  resident meanwhile:          largest %.1f MiB, %.1f MiB once the last note has rung out; %d "
                 "SoundFont part(s) held\n",
                 largestMiB, rssMiB(), fresh.soundFontsHeld());
+    {
+        // The metronome's kit joins the last program, as a 跟拍模式 line starts.
+        const double before = rssMiB();
+        fresh.start(ClickPlan{.beatMs = 500.0, .beats = 4, .accentEvery = 4, .leadMs = 0});
+        for (int quarterSecond = 0; quarterSecond < 8; ++quarterSecond)
+            fresh.render(left.data(), right.data(), quarter);
+        std::printf("  with the metronome's clicks:  %.1f MiB (%+.1f MiB for its kit)\n", rssMiB(), rssMiB() - before);
+    }
 
     startsOnAnXServer();
     soundServerFigures(soundFont, dialogs, opener, input, heldRuns);

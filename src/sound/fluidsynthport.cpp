@@ -540,7 +540,7 @@ int FluidSynthPort::loadSoundFont()
                 fluid_synth_get_program(synth_.get(), channel, &font, &bank, &program);
                 const bool wanted = channel == kClickChannel ? drumsWanted_.load() : channel == 0 || program > 0;
                 if (wanted)
-                    selectProgram(channel, program);
+                    selectProgram(channel, program, channel == kClickChannel);
             }
             std::lock_guard lock(loadedMutex_);
             loaded_ = info.canonicalFilePath();
@@ -558,7 +558,7 @@ bool FluidSynthPort::loadInParts(const QString &path)
     presetsPath_ = path;
     channelFont_.fill(-1);
     const std::optional<int> piano = presets_ ? presets_->find(0, 0) : std::nullopt;
-    if (piano && heldFont(*piano) >= 0)
+    if (piano && heldFont(*piano, false) >= 0)
         return true;
     presets_.reset();
     return false;
@@ -566,31 +566,33 @@ bool FluidSynthPort::loadInParts(const QString &path)
 
 // The font holding preset `preset` alone, loaded now if no channel had it;
 // -1 when FluidSynth refuses it.
-int FluidSynthPort::heldFont(int preset)
+int FluidSynthPort::heldFont(int preset, bool clicksOnly)
 {
-    if (const auto it = fonts_.find(preset); it != fonts_.end())
+    const int key = clicksOnly ? kClicksFontKey + preset : preset;
+    if (const auto it = fonts_.find(key); it != fonts_.end())
         return it->second.id;
+    const std::vector<int> keys = clicksOnly ? std::vector<int>{kAccentClickNote, kClickNote} : std::vector<int>{};
     const std::string name =
-        PresetFontLoader::remember({presetsPath_, presets_->sharedBytes(), presets_->presetData({preset})});
+        PresetFontLoader::remember({presetsPath_, presets_->sharedBytes(), presets_->presetData({preset}, keys)});
     const int id = fluid_synth_sfload(synth_.get(), name.c_str(), 0);
     if (id == FLUID_FAILED) {
         PresetFontLoader::forget(name);
         return -1;
     }
-    fonts_.emplace(preset, HeldFont{id, name});
+    fonts_.emplace(key, HeldFont{id, name});
     return id;
 }
 
 // A program change as FluidSynth makes it, from the font of that preset
 // alone; a font no channel plays from any more is let go (its sounding notes
 // still end as they would).
-void FluidSynthPort::selectProgram(int channel, int program)
+void FluidSynthPort::selectProgram(int channel, int program, bool clicksOnly)
 {
     if (channel < 0 || channel >= 16)
         return;
     const int bank = channel == kClickChannel ? 128 : 0;
     const std::optional<int> preset = presets_ ? presets_->find(bank, program) : std::nullopt;
-    const int font = preset ? heldFont(*preset) : -1;
+    const int font = preset ? heldFont(*preset, clicksOnly) : -1;
     if (font < 0) {
         // The whole SoundFont, none yet, or a program it lacks.
         fluid_synth_program_change(synth_.get(), channel, program);
@@ -859,7 +861,7 @@ bool FluidSynthPort::start(const ClickPlan &plan)
         // with the SoundFont, should that still be loading).
         std::lock_guard programs(programMutex_);
         drumsWanted_ = true;
-        selectProgram(kClickChannel, 0);
+        selectProgram(kClickChannel, 0, true);
         drumsLoaded_ = true;
     }
     clicksId_ = source_->setClicks(plan);

@@ -153,9 +153,12 @@ class FluidSynthPort final : public MidiOutPort, public Metronome, public Accomp
     void deliver(const ShortMessage &message, bool resetAll);
     void wakeOutput();
     // Under programMutex_.
-    void selectProgram(int channel, int program);
+    // `clicksOnly`: the metronome's kit, its two wood blocks alone (0.1 of
+    // the standard kit's 10.6 MiB of samples); a program chosen for the tenth
+    // channel by a message loads the whole kit.
+    void selectProgram(int channel, int program, bool clicksOnly = false);
     bool loadInParts(const QString &path);
-    int heldFont(int preset);
+    int heldFont(int preset, bool clicksOnly);
 
     QStringList candidates_;
     Output mode_;
@@ -174,7 +177,8 @@ class FluidSynthPort final : public MidiOutPort, public Metronome, public Accomp
         int id = -1;
         std::string name;
     };
-    std::map<int, HeldFont> fonts_;
+    std::map<int, HeldFont> fonts_; // by preset, the clicks' by kClicksFontKey + preset
+    static constexpr int kClicksFontKey = 1 << 16;
     std::array<int, 16> channelFont_{};
     std::unique_ptr<_fluid_hashtable_t, SettingsDeleter> settings_;
     std::unique_ptr<_fluid_synth_t, SynthDeleter> synth_;

@@ -59,6 +59,7 @@ enum Table { Phdr, Pbag, Pmod, Pgen, Inst, Ibag, Imod, Igen, Shdr };
 
 constexpr std::uint16_t kInstrumentGenerator = 41;
 constexpr std::uint16_t kSampleGenerator = 53;
+constexpr std::uint16_t kKeyRangeGenerator = 43;
 
 } // namespace
 
@@ -198,7 +199,31 @@ std::optional<int> PresetIndex::find(int bank, int program) const
     return at(fallbackBank, 0);
 }
 
-QByteArray PresetIndex::presetData(const std::vector<int> &presets) const
+// Whether a zone plays any of `keys`: a zone without a key range plays
+// them all, as does every zone when no keys are named; a global zone (one
+// without the instrument or sample it would name) always stays.
+bool PresetIndex::zonePlays(int bagTable, int bag, const std::vector<int> &keys) const
+{
+    const Tables &t = *tables_;
+    const Table bags = Table(bagTable);
+    const Table gens = bags == Pbag ? Pgen : Igen;
+    const std::uint16_t names = bags == Pbag ? kInstrumentGenerator : kSampleGenerator;
+    int lowest = 0, highest = 127;
+    bool global = true;
+    for (int g = t.firstGen(bags, bag); g < t.firstGen(bags, bag + 1); ++g) {
+        const char *gen = t.record(gens, g);
+        if (U16(gen) == kKeyRangeGenerator) {
+            lowest = static_cast<unsigned char>(gen[2]);
+            highest = static_cast<unsigned char>(gen[3]);
+        }
+        if (U16(gen) == names)
+            global = false;
+    }
+    return keys.empty() || global ||
+           std::any_of(keys.begin(), keys.end(), [&](int k) { return k >= lowest && k <= highest; });
+}
+
+QByteArray PresetIndex::presetData(const std::vector<int> &presets, const std::vector<int> &keys) const
 {
     const Tables &t = *tables_;
     std::array<QByteArray, 9> out;
@@ -215,6 +240,8 @@ QByteArray PresetIndex::presetData(const std::vector<int> &presets) const
         PutU16(out[Phdr], unsigned(out[Pbag].size() / 4));
         out[Phdr].append(r + 26, 12);
         for (int bag = t.firstBag(Phdr, p); bag < t.firstBag(Phdr, p + 1); ++bag) {
+            if (!zonePlays(Pbag, bag, keys))
+                continue;
             PutU16(out[Pbag], unsigned(out[Pgen].size() / 4));
             PutU16(out[Pbag], unsigned(out[Pmod].size() / 10));
             const int mods = t.firstMod(Pbag, bag), modsEnd = t.firstMod(Pbag, bag + 1);
@@ -239,6 +266,8 @@ QByteArray PresetIndex::presetData(const std::vector<int> &presets) const
         out[Inst].append(t.record(Inst, i), 20);
         PutU16(out[Inst], unsigned(out[Ibag].size() / 4));
         for (int bag = t.firstBag(Inst, i); bag < t.firstBag(Inst, i + 1); ++bag) {
+            if (!zonePlays(Ibag, bag, keys))
+                continue;
             PutU16(out[Ibag], unsigned(out[Igen].size() / 4));
             PutU16(out[Ibag], unsigned(out[Imod].size() / 10));
             const int mods = t.firstMod(Ibag, bag), modsEnd = t.firstMod(Ibag, bag + 1);

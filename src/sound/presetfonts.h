@@ -51,13 +51,15 @@ class PresetIndex
     // The bytes that end a font holding only `presets` (indices into
     // presets()), from the original's first byte up to where its own preset
     // data began: a pdta list with those presets, the instruments they use
-    // and every sample header.
-    QByteArray presetData(const std::vector<int> &presets) const;
+    // and every sample header. With `keys`, only the zones that play one of
+    // them: a drum kit for two of its notes loads their samples alone.
+    QByteArray presetData(const std::vector<int> &presets, const std::vector<int> &keys = {}) const;
     // Where the original's preset data begins; the bytes before it are shared.
     std::int64_t sharedBytes() const { return pdtaAt_; }
 
   private:
     struct Tables;
+    bool zonePlays(int bagTable, int bag, const std::vector<int> &keys) const;
     std::shared_ptr<const Tables> tables_;
     std::vector<Preset> presets_;
     std::int64_t pdtaAt_ = 0;

@@ -258,6 +258,43 @@ class PresetFontsTest : public QObject
         PresetFontLoader::forget(name);
     }
 
+    // The metronome's kit for its two wood blocks only: those sound sample
+    // for sample as from the whole font, the keys beside them not at all.
+    void aKitForSomeKeysOnly_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("sounds");
+        QTest::newRow("claves, below the high wood block") << 75 << false;
+        QTest::newRow("high wood block") << 76 << true;
+        QTest::newRow("low wood block") << 77 << true;
+        QTest::newRow("mute cuica, above the low wood block") << 78 << false;
+        QTest::newRow("snare") << 38 << false;
+    }
+    void aKitForSomeKeysOnly()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, sounds);
+        RawSynth whole(false);
+        QVERIFY(fluid_synth_sfload(whole.synth.get(), soundFont.toUtf8().constData(), 1) != FLUID_FAILED);
+        RawSynth part(true);
+        const std::optional<int> kit = generalMidi->find(128, 0);
+        QVERIFY(kit);
+        const QByteArray fewKeys = generalMidi->presetData({*kit}, {76, 77});
+        const std::string name = PresetFontLoader::remember({soundFont, generalMidi->sharedBytes(), fewKeys});
+        const int id = fluid_synth_sfload(part.synth.get(), name.c_str(), 0);
+        QVERIFY(id != FLUID_FAILED);
+        QCOMPARE(fluid_synth_program_select(part.synth.get(), 9, id, 128, 0), FLUID_OK);
+
+        const std::vector<float> expected = whole.play(9, key);
+        QVERIFY2(Peak(expected) > 0.01f, "the whole kit sounds the key");
+        const std::vector<float> heard = part.play(9, key);
+        if (sounds)
+            QVERIFY(heard == expected);
+        else
+            QCOMPARE(Peak(heard), 0.0f);
+        PresetFontLoader::forget(name);
+    }
+
     // The bytes FluidSynth reads: the original's, but for the RIFF size and
     // the new preset data at the end.
     void readsTheOriginalUpToItsPresets()
