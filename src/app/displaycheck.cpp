@@ -3,12 +3,16 @@
 
 #include <QList>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -65,6 +69,11 @@ DisplayEnvironment DisplayEnvironment::fromProcess()
 DisplayProbes DisplayProbes::real()
 {
     return {X11DisplayAnswers, WaylandSocketAnswers};
+}
+
+DisplayProbes DisplayProbes::beforeToolkit()
+{
+    return {[](const QByteArray &) { return true; }, WaylandSocketAnswers};
 }
 
 QString DisplayProblem(const DisplayEnvironment &env, const DisplayProbes &probes)
@@ -125,4 +134,61 @@ bool WaylandSocketAnswers(const QByteArray &socketPath)
     const bool answered = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     ::close(fd);
     return answered;
+}
+
+namespace
+{
+
+struct Watched {
+    DisplayEnvironment environment;
+    QList<QByteArray> categories; // with the messages, in order
+    QList<QtMsgType> types;
+    QStringList texts;
+};
+
+Watched *watched = nullptr; // while a DisplayWatch holds messages back
+
+} // namespace
+
+DisplayWatch::DisplayWatch(const DisplayEnvironment &environment)
+{
+    static Watched state;
+    state = {environment, {}, {}, {}};
+    watched = &state;
+    watching_ = true;
+    qInstallMessageHandler(&DisplayWatch::hold);
+}
+
+void DisplayWatch::hold(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        watched->categories << QByteArray(context.category ? context.category : "default");
+        watched->types << type;
+        watched->texts << text;
+        return;
+    }
+    const QString problem =
+        DisplayProblem(watched->environment, {[](const QByteArray &) { return false; }, WaylandSocketAnswers});
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    // Not for want of a display: the toolkit's own words, then its abort.
+    for (const QString &t : std::as_const(watched->texts))
+        std::fprintf(stderr, "%s\n", t.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::abort();
+}
+
+void DisplayWatch::release()
+{
+    if (!std::exchange(watching_, false))
+        return;
+    qInstallMessageHandler(nullptr);
+    for (qsizetype i = 0; i < watched->texts.size(); ++i) {
+        const QMessageLogContext context(nullptr, 0, nullptr, watched->categories[i].constData());
+        qt_message_output(watched->types[i], context, watched->texts[i]);
+    }
+    watched = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -27,6 +28,10 @@ struct DisplayProbes {
     std::function<bool(const QByteArray &socketPath)> wayland;
 
     static DisplayProbes real();
+    // Before the toolkit starts: an X display is taken to answer, as the
+    // toolkit's own connection will tell (a second one made only to look
+    // costs a round trip); a Wayland socket is connected to.
+    static DisplayProbes beforeToolkit();
 };
 
 // The one line to print when no display can be reached, or an empty string
@@ -37,3 +42,23 @@ QString DisplayProblem(const DisplayEnvironment &environment, const DisplayProbe
 // as it will for the toolkit), and a Wayland compositor's socket connected to.
 bool X11DisplayAnswers(const QByteArray &display);
 bool WaylandSocketAnswers(const QByteArray &socketPath);
+
+// While the toolkit starts, its messages are held back; should it find no
+// display it can connect to, it would abort with advice to reinstall, and
+// the program says instead, in one line, which display did not answer
+// (DisplayProblem with the X display not answering) and exits with status
+// 1. Once the toolkit has started, release() lets the messages held back
+// through, in order, and everything after them goes its usual way.
+class DisplayWatch
+{
+  public:
+    explicit DisplayWatch(const DisplayEnvironment &environment);
+    ~DisplayWatch() { release(); }
+    DisplayWatch(const DisplayWatch &) = delete;
+    DisplayWatch &operator=(const DisplayWatch &) = delete;
+    void release();
+
+  private:
+    static void hold(QtMsgType type, const QMessageLogContext &context, const QString &text);
+    bool watching_ = false;
+};

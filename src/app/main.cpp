@@ -77,11 +77,14 @@ int main(int argc, char *argv[])
         return PrintOutcome(commandLine);
 
 #ifndef Q_OS_WIN
-    const QString displayProblem = DisplayProblem(DisplayEnvironment::fromProcess(), DisplayProbes::real());
+    // Whether an X display answers is found by the toolkit's own connection
+    // (DisplayWatch); a desktop not even named is said before it starts.
+    const QString displayProblem = DisplayProblem(DisplayEnvironment::fromProcess(), DisplayProbes::beforeToolkit());
     if (!displayProblem.isEmpty()) {
         std::fprintf(stderr, "%s\n", displayProblem.toLocal8Bit().constData());
         return 1;
     }
+    DisplayWatch displayWatch(DisplayEnvironment::fromProcess());
 #endif
 
     // The toolkit sees the program's name only, so none of its own options
@@ -90,6 +93,9 @@ int main(int argc, char *argv[])
     char *toolkitArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, toolkitArgv);
+#ifndef Q_OS_WIN
+    displayWatch.release();
+#endif
     ApplyApplicationIdentity();
     InstallQtChineseTranslation(app);
 
