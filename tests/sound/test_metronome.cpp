@@ -263,7 +263,7 @@ class MetronomeTest : public QObject
     }
 
     // While the clicks sound alone the stream holds up to 120 ms of them,
-    // yet a click is queued only once it is near: a key struck 60 ms before
+    // yet a click is queued only once it is near: a key struck 70 ms before
     // one still rewrites the queue, and the beat holds.
     void aKeyJustBeforeAClickRewritesTheQueue()
     {
@@ -289,8 +289,11 @@ class MetronomeTest : public QObject
         const int before = synth.outputFigures().rewritten;
         for (int key = 0; key < 3; ++key) {
             QTRY_COMPARE_WITH_TIMEOUT(synth.outputFigures().targetFrames, ClickingBuffer{}.frames, 5000);
-            const std::int64_t nextClick = first + ((SteadyNowUs() - first) / 500000 + 1) * 500000;
-            QTRY_VERIFY_WITH_TIMEOUT(SteadyNowUs() >= nextClick - 60000, 1000);
+            // A click at least 150 ms away, so that the one just heard is
+            // not taken for it when the time told is a little off.
+            const std::int64_t nextClick = first + ((SteadyNowUs() + 150000 - first) / 500000 + 1) * 500000;
+            while (SteadyNowUs() < nextClick - 70000)
+                QTest::qWait(1); // QTRY looks only every 50 ms
             synth.send(UnpackShortMessage(NoteOnMessageForNote(60 + key)));
             QCOMPARE(synth.outputFigures().targetFrames, BufferSteps{}.startFrames);
             synth.send(UnpackShortMessage(PackShortMessage(0xB0, 120, 0))); // the key's voice ends at once
