@@ -119,6 +119,9 @@ struct SightEvent {
     // A rest filling its whole bar: a whole rest centred in the bar, in any
     // time signature.
     bool wholeBar = false;
+    // A rest standing for this many empty bars (2 or more), written as one
+    // bar with an H-bar rest and the number over it; 0: a rest of its own.
+    int restBars = 0;
 
     static SightEvent of(std::optional<StaffNote> note, int start, int ticks, bool tiedToNext = false,
                          bool continuesTie = false)

@@ -96,14 +96,36 @@ std::vector<SightBeam::Part> InnerBeams(const std::vector<SightGlyph> &glyphs, c
     return parts;
 }
 
-// The middle between the bar lines around `at`, where a whole-bar rest stands.
-double BarMiddle(const StaffLayout &layout, const SightLine &line, int at)
+// The bar lines around `at` (the line's ends for its first and last bar).
+std::pair<double, double> BarEnds(const StaffLayout &layout, const SightLine &line, int at)
 {
     const QList<double> bars = layout.barLineXs();
     const int bar = line.barOf(at);
     const double left = bar > 0 && bar - 1 < bars.size() ? bars[bar - 1] : layout.lineLeft();
     const double right = bar < bars.size() ? bars[bar] : layout.lineRight();
+    return {left, right};
+}
+
+// The middle between the bar lines around `at`, where a whole-bar rest stands.
+double BarMiddle(const StaffLayout &layout, const SightLine &line, int at)
+{
+    const auto [left, right] = BarEnds(layout, line, at);
     return (left + right) / 2;
+}
+
+// A multi-bar rest's H-bar: along the middle line, a space in from its bar
+// lines, at most six spaces long (Gould, Behind Bars, "Multi-bar rests"),
+// and its number a space and a half over the top line.
+void PlaceMultiBarRest(SightGlyph &g, const StaffLayout &layout, const SightLine &line, int at)
+{
+    const double sp = layout.space();
+    const auto [left, right] = BarEnds(layout, line, at);
+    const double middle = (left + right) / 2;
+    const double half = std::clamp((right - left) / 2 - sp, sp, 3 * sp);
+    const double y = layout.lineY(g.staff, 2);
+    g.restBar = QLineF(middle - half, y, middle + half, y);
+    g.restNumber = QPointF(middle, layout.lineY(g.staff, 4) - 1.6 * sp);
+    g.centre = QPointF(middle, y);
 }
 
 // Whether two events have heads a second or a unison apart.
@@ -161,6 +183,31 @@ double StemSpacesOfFlags(int flags)
     return kStems[std::clamp(flags, 0, 5)];
 }
 
+QRectF RestInk(int value, QPointF c, double sp)
+{
+    if (value <= 2) // the whole and half rests: a block half a space high
+        return QRectF(c.x() - 0.6 * sp, c.y() - sp / 4, 1.2 * sp, sp / 2);
+    if (value <= 4) // the quarter rest's zigzag, with its pen
+        return QRectF(c.x() - 0.5 * sp, c.y() - 1.6 * sp, 1.0 * sp, 3.2 * sp);
+    const int hooks = std::max(1, FlagsOfValue(value));
+    const ShortRestShape r = ShortRestShapeOf(hooks, c, sp);
+    const double left = r.stemX(r.hookY(hooks - 1)) - (kRestHookReach + kRestHookDot) * sp;
+    return QRectF(QPointF(std::min(left, r.stemX(r.foot)), r.hookY(0) - 0.3 * sp),
+                  QPointF(r.stemTop.x() + 0.1 * sp, r.foot));
+}
+
+ShortRestShape ShortRestShapeOf(int hooks, QPointF c, double sp)
+{
+    ShortRestShape r;
+    r.hooks = std::max(1, hooks);
+    r.space = sp;
+    // The hooks stand in the spaces from the third down; from a 64th on the
+    // first climbs to the fourth so the rest stays on the staff's middle.
+    r.stemTop = QPointF(c.x() + (0.4 + 0.15 * (r.hooks - 1)) * sp, c.y() - (r.hooks >= 4 ? 1.5 : 0.5) * sp);
+    r.foot = r.hookY(r.hooks - 1) + 1.5 * sp;
+    return r;
+}
+
 double RoomOfValue(int ticks)
 {
     return 0.3 + 0.5 * std::sqrt(double(std::max(ticks, 1)));
@@ -187,7 +234,8 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
     int flagged = 0;       // the most flags a note of the column may carry
     bool shifted = false;  // a voice's heads stand a head's width right
     int dots = 0;
-    bool afterBar = false; // a bar line stands before the column
+    bool afterBar = false;              // a bar line stands before the column
+    double restLead = 0, restTrail = 0; // a wide rest's reach past a head's room
     for (std::size_t i = 0; i < line.events.size(); ++i) {
         const SightEvent &e = line.events[i];
         if (columns.empty() || int(columns.size()) - 1 != of[i]) {
@@ -197,6 +245,7 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             flagged = 0;
             dots = 0;
             shifted = false;
+            restLead = restTrail = 0;
             columns.back().lead = (afterBar ? kBarLead : 0.0) + (e.grace ? kGraceHeadRoom : kHeadRoom) / 2;
             columns.back().trail = (e.grace ? kGraceHeadRoom : kHeadRoom) / 2;
             afterBar = false;
@@ -239,6 +288,13 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
         const WrittenValue wv = WrittenValueOf(e);
         if (!e.isRest() && !e.grace)
             flagged = std::max(flagged, FlagsOfValue(wv.value));
+        if (e.isRest() && !e.wholeBar) {
+            // A 64th or 128th rest is wider than a head: the rest of it
+            // keeps its room either side, in spaces.
+            const QRectF ink = RestInk(wv.value, QPointF(0, 0), 1.0);
+            restLead = std::max(restLead, -ink.left() - kHeadRoom / 2);
+            restTrail = std::max(restTrail, ink.right() - kHeadRoom / 2);
+        }
         dots = std::max(dots, wv.dots);
         const int end = e.start + e.ticks;
         const bool nextStartsHere = i + 1 < line.events.size() && of[i + 1] != of[i];
@@ -257,7 +313,8 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             // the line's width; the bar line keeps its distance from what
             // follows.
             c.trail += kDotTrail * dots + (c.barAfter && flagged > 0 ? kFlagTrail : 0.0) +
-                       (shifted ? 2 * kHeadHalfWidth : 0.0);
+                       (shifted ? 2 * kHeadHalfWidth : 0.0) + restTrail;
+            c.lead += restLead;
             if (c.barAfter)
                 afterBar = true;
         }
@@ -351,6 +408,10 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
             if (inVoices(e))
                 y += (upper(e) ? -2.0 : 2.0) * sp;
             g.centre = QPointF(e.wholeBar ? BarMiddle(layout, line, e.start) : layout.columnX(column), y);
+            if (e.wholeBar && e.restBars > 1) {
+                g.restBars = e.restBars;
+                PlaceMultiBarRest(g, layout, line, e.start);
+            }
         }
         if (g.dot) {
             const int position = positionOn(layout, g);
@@ -612,6 +673,18 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
     return n;
 }
 
+QRectF MultiBarRestInk(const QLineF &bar, double sp)
+{
+    return QRectF(QPointF(bar.x1(), bar.y1() - sp), QPointF(bar.x2(), bar.y1() + sp));
+}
+
+QRectF RestNumberInk(QPointF c, int bars, double sp)
+{
+    // Figures 1.2 spaces apart, each up to 1.3 wide.
+    const double half = (0.6 * QString::number(bars).size() + 0.15) * sp;
+    return QRectF(c.x() - half, c.y() - sp, 2 * half, 2 * sp);
+}
+
 std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, const SightLine &line, bool names)
 {
     std::vector<QRectF> ink;
@@ -646,7 +719,14 @@ std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, 
     for (const SightGlyph &g : n.glyphs) {
         const double s = g.small ? sp * kGraceScale : sp;
         if (g.rest) {
-            around(g.centre, 0.7 * s, 1.65 * s);
+            if (g.restBars > 1) {
+                ink.push_back(MultiBarRestInk(g.restBar, sp));
+                ink.push_back(RestNumberInk(g.restNumber, g.restBars, sp));
+            } else {
+                ink.push_back(RestInk(g.value, g.centre, s));
+            }
+            for (int d = 0; d < g.dots; ++d)
+                around(g.dotCentre + QPointF(d * kDotStep * sp, 0), 0.2 * sp, 0.2 * sp);
             continue;
         }
         const double half = g.head == SightGlyph::Head::Whole ? 0.85 : 0.65;

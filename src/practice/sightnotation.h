@@ -69,6 +69,11 @@ struct SightGlyph {
     bool tieOut = false; // a tie hanging over the line's end: it ends on the next line
     bool tieIn = false;  // a held end whose tie comes in from the line's start
     bool small = false;  // a grace note, drawn at kGraceScale
+    // A multi-bar rest: how many bars it stands for, and its H-bar along
+    // the middle line (its number stands over the staff, at `restNumber`).
+    int restBars = 0;
+    QLineF restBar;
+    QPointF restNumber;
 };
 
 struct SightBeam {
@@ -140,6 +145,33 @@ constexpr double kPartialBeam = 1.1;
 constexpr double kFlagStep = 0.8;
 // From one dot to the next, in spaces.
 constexpr double kDotStep = 0.5;
+
+// The ink of a rest of written value `value` (1 whole … 128) whose middle
+// is `centre`: a whole rest hangs from its line, a half rest sits on its
+// line, a quarter rest's zigzag spans three spaces; an eighth rest has one
+// hook and each shorter value one more, a space lower on a slanting stem
+// (a 16th two, a 32nd three, a 64th four, a 128th five), as PaintRestOfValue
+// draws them.
+QRectF RestInk(int value, QPointF centre, double space);
+// The shape of a rest of an eighth and shorter, shared by its ink and its
+// painting: a slanting stem from `stemTop` down to `foot`, and `hooks`
+// hooks, one a space, each a dot kRestHookReach spaces left of the stem.
+struct ShortRestShape {
+    int hooks = 1;
+    double space = 1;
+    QPointF stemTop; // the stem's upper end, where the first hook meets it
+    double foot = 0; // the stem's lower end
+    double hookY(int k) const { return stemTop.y() + k * space; }
+    // Where the stem is at height `y`: it leans left a third of a space per space.
+    double stemX(double y) const { return stemTop.x() - (y - stemTop.y()) * 0.3; }
+};
+ShortRestShape ShortRestShapeOf(int hooks, QPointF centre, double space);
+constexpr double kRestHookReach = 0.55; // from the stem to a hook's dot, in spaces
+constexpr double kRestHookDot = 0.22;   // the dot's radius
+// The H-bar of a multi-bar rest and its number's box (two spaces high, over
+// the top line).
+QRectF MultiBarRestInk(const QLineF &bar, double space);
+QRectF RestNumberInk(QPointF centre, int bars, double space);
 
 // The names under a line: their box's top below the lowest staff's bottom
 // line, in spaces, and its height in pixels (a 12-pixel name and the octave

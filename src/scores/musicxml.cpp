@@ -23,6 +23,9 @@ constexpr int kMostBeats = 64;
 constexpr double kSlowestTempoMark = 10.0; // quarters per minute; other marks are ignored
 constexpr double kFastestTempoMark = 400.0;
 
+// A multi-bar rest stands for at most every bar of a part.
+constexpr int kMostRestBars = kMostMeasures;
+
 QString OutOfRange(const QString &measure, const QString &what)
 {
     return QStringLiteral("乐谱第 %1 小节的 %2 超出了可以读的范围，无法打开。").arg(Quoted(measure), what);
@@ -70,6 +73,7 @@ class Reader
         std::int64_t longest = 0;      // the furthest any voice reached
         std::int64_t chordStart = 0;   // where the last note not in a chord began
         QHash<QString, int> voices;
+        int multipleRest = 0; // <multiple-rest> of the bar being read
     };
 
     bool fail(const QString &sentence)
@@ -313,6 +317,8 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
         m.time = s.time;
         m.key = s.key;
     }
+    m.multipleRest = s.multipleRest;
+    s.multipleRest = 0;
     m.start = s.measureStart;
     const std::int64_t played = s.divisions > 0 ? ticks(s, s.longest) - s.measureStart : 0;
     m.length = played > 0 ? played : m.fullLength();
@@ -373,6 +379,15 @@ bool Reader::readAttributes(ScorePart &part, PartState &s, const QString &measur
                 if (beats < 1 || beats > kMostBeats || unit == 0)
                     return fail(OutOfRange(measure, QStringLiteral("time")));
                 s.time = TimeSignature{beats, unit};
+            }
+        } else if (name == u"measure-style") {
+            // A multi-bar rest starting at this bar: how many bars it stands for.
+            while (r_.readNextStartElement()) {
+                int bars = 0;
+                if (r_.name() == u"multiple-rest" && intOf(text(), 2, kMostRestBars, bars))
+                    s.multipleRest = bars;
+                else if (r_.name() != u"multiple-rest")
+                    r_.skipCurrentElement();
             }
         } else if (name == u"staves") {
             int staves = 1;

@@ -68,6 +68,9 @@ struct ScoreMeasure {
     TimeSignature time;      // in force in this bar
     KeySignature key;        // in force in this bar
     bool pickup = false;     // the first bar, shorter than its time signature
+    // The file writes a multi-bar rest of this many bars from here
+    // (<multiple-rest>); 0: none.
+    int multipleRest = 0;
 
     // The length the time signature gives a full bar.
     std::int64_t fullLength() const { return std::int64_t(time.beats) * 4 * kTicksPerQuarter / time.unit; }

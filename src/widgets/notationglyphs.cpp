@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <cmath>
 
+#include "practice/sightnotation.h"
 #include "practice/stafflayout.h"
 
 #include <QPainter>
@@ -224,6 +225,53 @@ void PaintRest(QPainter &p, QPointF c, int ticks, double space)
         p.drawPath(stroke);
     }
     p.restore();
+}
+
+void PaintRestOfValue(QPainter &p, QPointF c, int value, double space)
+{
+    if (value <= 4) { // the whole, half and quarter rests as they are
+        PaintRest(p, c, kWhole / std::max(1, value), space);
+        return;
+    }
+    p.save();
+    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
+    const ShortRestShape r = ShortRestShapeOf(FlagsOfValue(value), c, space);
+    p.setPen(QPen(ink, 0.14 * space, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(r.stemTop, QPointF(r.stemX(r.foot), r.foot));
+    for (int k = 0; k < r.hooks; ++k) {
+        // A dot left of the stem and a stroke curling up into it.
+        const double y = r.hookY(k);
+        const QPointF dot(r.stemX(y) - kRestHookReach * space, y + 0.05 * space);
+        QPainterPath stroke(dot + QPointF(0, 0.12 * space));
+        stroke.quadTo(dot + QPointF(0.4 * space, 0.2 * space), QPointF(r.stemX(y - 0.1 * space), y - 0.1 * space));
+        p.setPen(QPen(ink, 0.14 * space, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(stroke);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawEllipse(dot, kRestHookDot * space, kRestHookDot * space);
+        p.setBrush(Qt::NoBrush);
+    }
+    p.restore();
+}
+
+void PaintMultiBarRest(QPainter &p, const QLineF &bar, QPointF number, int bars, double space)
+{
+    p.save();
+    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    // The bar fills most of the space either side of the middle line; its
+    // ends stand from the line above to the line below.
+    p.drawRect(QRectF(QPointF(bar.x1(), bar.y1() - 0.35 * space), QPointF(bar.x2(), bar.y1() + 0.35 * space)));
+    p.setPen(QPen(ink, 0.16 * space));
+    for (double x : {bar.x1(), bar.x2()})
+        p.drawLine(QPointF(x, bar.y1() - space), QPointF(x, bar.y1() + space));
+    p.restore();
+    const QString digits = QString::number(bars);
+    const double width = 1.2 * space;
+    for (int i = 0; i < digits.size(); ++i)
+        PaintTimeFigure(p, number + QPointF((i - (digits.size() - 1) / 2.0) * width, 0), digits[i].digitValue(), space);
 }
 
 void PaintTimeFigure(QPainter &p, QPointF centre, int figure, double space)

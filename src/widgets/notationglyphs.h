@@ -8,6 +8,7 @@
 #include "notes/keysignature.h"
 #include "practice/staffnote.h"
 
+#include <QLineF>
 #include <QPointF>
 
 class QPainter;
@@ -33,6 +34,12 @@ void PaintFlag(QPainter &p, QPointF stemEnd, bool stemUp, double space);
 // A rest of `ticks` sixteenths (dotted values as their undotted rest) whose
 // middle is `centre`: the whole rest hangs from it, the half rest sits on it.
 void PaintRest(QPainter &p, QPointF centre, int ticks, double space);
+// A rest of written value `value` (1 whole … 128) whose middle is
+// `centre`, as RestInk boxes it: from the eighth on one hook per level.
+void PaintRestOfValue(QPainter &p, QPointF centre, int value, double space);
+// A multi-bar rest: the thick bar along `bar` with its upright ends, and
+// the number of bars centred on `number`.
+void PaintMultiBarRest(QPainter &p, const QLineF &bar, QPointF number, int bars, double space);
 // A figure of a time signature ("4", "6") centred on `centre`, two spaces high.
 void PaintTimeFigure(QPainter &p, QPointF centre, int figure, double space);
 // A tie from one head to the next, above or below them.

@@ -138,8 +138,10 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
         const QColor ink = look.wrongEvents.count(g.event) ? wrong : QColor(Qt::black);
         p.setBrush(ink);
         const double size = g.small ? space * kGraceScale : space; // a grace note is drawn small
-        if (g.rest) {
-            PaintRest(p, g.centre, g.ticks, space);
+        if (g.rest && g.restBars > 1) {
+            PaintMultiBarRest(p, g.restBar, g.restNumber, g.restBars, space);
+        } else if (g.rest) {
+            PaintRestOfValue(p, g.centre, g.value, space);
         } else if (g.head == SightGlyph::Head::Whole) {
             PaintWholeNote(p, g.centre, size);
         } else {

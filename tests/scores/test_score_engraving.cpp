@@ -375,6 +375,114 @@ class TestScoreEngraving : public QObject
         QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
     }
 
+    // Rests of every short value are written as their own value (a 32nd
+    // rest is not a 16th's), each inside its bar and clear of its
+    // neighbours; their ink grows a space a level.
+    void restsByWrittenValue_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("duration"); // at 128 divisions to the quarter
+        QTest::addColumn<int>("value");
+        QTest::newRow("eighth") << "eighth" << 64 << 8;
+        QTest::newRow("16th") << "16th" << 32 << 16;
+        QTest::newRow("32nd") << "32nd" << 16 << 32;
+        QTest::newRow("64th") << "64th" << 8 << 64;
+        QTest::newRow("128th") << "128th" << 4 << 128;
+    }
+    void restsByWrittenValue()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, duration);
+        QFETCH(int, value);
+        // A bar of the rest and notes of its value filling a quarter, then three quarters.
+        QString bar =
+            QStringLiteral("<note><rest/><duration>%1</duration><type>%2</type></note>").arg(duration).arg(type);
+        for (int filled = duration; filled < 128; filled += duration)
+            bar += N("G", 4, duration, qPrintable(type));
+        for (int q = 0; q < 3; ++q)
+            bar += N("A", 4, 128, "quarter");
+        const Score score = Read(bar, QStringLiteral("<divisions>128</divisions>"));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        QCOMPARE(lines.size(), std::size_t(1));
+        const Laid laid = LayOut(lines[0]);
+        const SightGlyph &rest = laid.notation.glyphs.front();
+        QVERIFY(rest.rest);
+        QCOMPARE(rest.value, value);
+        const QRectF ink = RestInk(rest.value, rest.centre, laid.layout.space());
+        const QRectF longer = RestInk(rest.value / 2, rest.centre, laid.layout.space());
+        if (value >= 16) // one hook more than the value before
+            QVERIFY(ink.height() > longer.height() + 0.7 * laid.layout.space());
+        QVERIFY(ink.right() < laid.layout.columnX(1) - 0.62 * laid.layout.space());
+        QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+    }
+
+    // Empty bars written as one: the file's <multiple-rest>, or a run of two
+    // or more bars of rests in one time and key; a single empty bar keeps
+    // its whole-bar rest. Rows: how many of bars 2..7 are empty and what
+    // the file says, and the rests then written.
+    void multiBarRests_data()
+    {
+        QTest::addColumn<int>("empty");       // bars 2 .. 1 + empty are rests
+        QTest::addColumn<int>("fileSays");    // <multiple-rest> at bar 2; 0: none
+        QTest::addColumn<QList<int>>("runs"); // per rest glyph: the bars it stands for (0: one bar)
+        QTest::newRow("one empty bar: a whole-bar rest") << 1 << 0 << QList<int>{0};
+        QTest::newRow("two empty bars: one multi-bar rest") << 2 << 0 << QList<int>{2};
+        QTest::newRow("six empty bars") << 6 << 0 << QList<int>{6};
+        QTest::newRow("the file's <multiple-rest>4 of six") << 6 << 4 << QList<int>{4, 2};
+        QTest::newRow("the file's <multiple-rest>5 of six, the last alone") << 6 << 5 << QList<int>{5, 0};
+    }
+    void multiBarRests()
+    {
+        QFETCH(int, empty);
+        QFETCH(int, fileSays);
+        QFETCH(QList<int>, runs);
+        const QString full =
+            N("C", 5, 8, "quarter") + N("D", 5, 8, "quarter") + N("E", 5, 8, "quarter") + N("F", 5, 8, "quarter");
+        QString bars = full;
+        for (int b = 2; b <= 1 + empty; ++b) {
+            bars += Bar(b);
+            if (b == 2 && fileSays > 0)
+                bars += QStringLiteral("<attributes><measure-style><multiple-rest>%1</multiple-rest></measure-style>"
+                                       "</attributes>")
+                            .arg(fileSays);
+            bars += QStringLiteral("<note><rest measure=\"yes\"/><duration>32</duration></note>");
+        }
+        bars += Bar(2 + empty) + full;
+        const Score score = Read(bars, QStringLiteral("<divisions>8</divisions><time><beats>4</beats>"
+                                                      "<beat-type>4</beat-type></time>"));
+        QCOMPARE(score.parts[0].measures[1].multipleRest, fileSays);
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        QList<int> found;
+        int length = 0;
+        for (const ScoreLine &l : lines) {
+            const Laid laid = LayOut(l);
+            length += l.line.ticks();
+            for (const SightGlyph &g : laid.notation.glyphs) {
+                if (!g.rest)
+                    continue;
+                found << g.restBars;
+                const SightEvent &e = l.line.events[std::size_t(g.event)];
+                QVERIFY(e.wholeBar);
+                // Centred between its bar lines, its number over the staff.
+                const auto [left, right] = [&] {
+                    const QList<double> xs = laid.layout.barLineXs();
+                    const int bar = l.line.barOf(e.start);
+                    return std::pair{bar > 0 ? xs[bar - 1] : laid.layout.lineLeft(),
+                                     bar < xs.size() ? xs[bar] : laid.layout.lineRight()};
+                }();
+                QVERIFY(std::abs(g.centre.x() - (left + right) / 2) < 0.01);
+                if (g.restBars > 1) {
+                    QVERIFY(g.restBar.x1() > left && g.restBar.x2() < right);
+                    QVERIFY(g.restNumber.y() < laid.layout.lineY(g.staff, 4));
+                }
+            }
+            // One bar line fewer for each bar a multi-bar rest stands for.
+            QCOMPARE(EngravingFaults(laid.layout, l.line, laid.notation), QStringList());
+        }
+        QCOMPARE(found, runs);
+        QCOMPARE(length, (2 + empty) * 16); // every bar is still counted through
+    }
+
     // A grace note in its own small column just before its note (at the
     // line's start too), with its own value's flags and its slash, never
     // asked.
