@@ -76,7 +76,7 @@ QStringList EngravingFaults(const StaffLayout &layout, const SightLine &line, co
     for (const StaffLayout::DrawnNote &d : drawn) {
         if (d.sign == Sign::None)
             continue;
-        const QRectF ink = StaffLayout::SignInk(d.sign, d.signCentre, sp);
+        const QRectF ink = StaffLayout::AccidentalInk(d.sign, d.parenthesised, d.signCentre, sp);
         if (ink.right() > d.head.x() - kHeadReach * sp + kTolerance)
             faults << QStringLiteral("%1: its sign touches its head").arg(d.note.name());
         const auto before = reach.find(d.column - 1);

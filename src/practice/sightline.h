@@ -92,6 +92,8 @@ struct SightEvent {
     // The signs written before `note` and then `more`, as a score writes
     // them; empty: what the key signature asks for.
     std::vector<Sign> signs;
+    // Beside `signs`: the sign written in parentheses (a courtesy accidental).
+    std::vector<bool> parenthesised;
     // When it sounds, in sixteenths, where that is not a whole number
     // (tuplets); kUnsetStart and negative: at `start` for `ticks`. A grace
     // note at a line's start stands a little before it (-0.01).

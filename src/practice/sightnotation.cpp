@@ -267,8 +267,11 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
                 // Every note of the column then says its staff and sign.
                 while (c.staves.size() < c.notes.size())
                     c.staves.push_back(std::nullopt), c.signs.push_back(Sign::None);
+                c.parenthesised.resize(c.signs.size(), false);
                 c.staves.insert(c.staves.begin() + index, e.staff);
                 c.signs.insert(c.signs.begin() + index, k < e.signs.size() ? e.signs[k] : Sign::None);
+                c.parenthesised.insert(c.parenthesised.begin() + index,
+                                       k < e.parenthesised.size() && e.parenthesised[k]);
             }
             c.notes.insert(at, written[k]);
         }
@@ -715,7 +718,7 @@ std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, 
         ink.push_back(QRectF(l.left, l.y - 1, l.right - l.left, 2));
     for (const StaffLayout::DrawnNote &d : layout.drawnNotes())
         if (d.sign != Sign::None)
-            ink.push_back(StaffLayout::SignInk(d.sign, d.signCentre, sp));
+            ink.push_back(StaffLayout::AccidentalInk(d.sign, d.parenthesised, d.signCentre, sp));
     for (const SightGlyph &g : n.glyphs) {
         const double s = g.small ? sp * kGraceScale : sp;
         if (g.rest) {

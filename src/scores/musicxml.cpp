@@ -514,6 +514,10 @@ bool Reader::readNote(ScorePart &part, PartState &s, const QString &measure)
             n.dots = std::min(n.dots + 1, 3);
             r_.skipCurrentElement();
         } else if (name == u"accidental") {
+            const auto parentheses = r_.attributes().value(QStringLiteral("parentheses"));
+            n.accidentalParenthesised =
+                parentheses == u"yes" ||
+                (parentheses != u"no" && r_.attributes().value(QStringLiteral("cautionary")) == u"yes");
             n.accidental = AccidentalOfName(text());
         } else if (name == u"time-modification") {
             while (r_.readNextStartElement()) {

@@ -45,6 +45,9 @@ struct ScoreNote {
     bool printed = true;
     bool graceSlash = false; // a grace note with a slash (an acciaccatura)
     WrittenAccidental accidental = WrittenAccidental::None;
+    // The sign in parentheses: a courtesy accidental (parentheses="yes", or
+    // cautionary="yes" unless parentheses="no").
+    bool accidentalParenthesised = false;
     // Tuplet: `actual` notes in the time of `normal`.
     int tupletActual = 1;
     int tupletNormal = 1;

@@ -33,11 +33,13 @@ Sign SignOf(WrittenAccidental a)
 {
     switch (a) {
     case WrittenAccidental::Sharp:
-    case WrittenAccidental::DoubleSharp:
         return Sign::Sharp;
+    case WrittenAccidental::DoubleSharp:
+        return Sign::DoubleSharp;
     case WrittenAccidental::Flat:
-    case WrittenAccidental::DoubleFlat:
         return Sign::Flat;
+    case WrittenAccidental::DoubleFlat:
+        return Sign::DoubleFlat;
     case WrittenAccidental::Natural:
         return Sign::Natural;
     case WrittenAccidental::None:
@@ -177,6 +179,7 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
                 else
                     continue;
                 e.signs.push_back(SignOf(n->accidental));
+                e.parenthesised.push_back(n->accidentalParenthesised);
                 // Only a tie with its held end is one: without, the next
                 // note is struck again and no arc drawn.
                 e.tiedToNext = e.tiedToNext ||
@@ -218,6 +221,7 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
             else
                 e.more.push_back(*graces[k]->pitch);
             e.signs.push_back(SignOf(graces[k]->accidental));
+            e.parenthesised.push_back(graces[k]->accidentalParenthesised);
         }
         graceEvents.push_back(e);
         ++before;

@@ -99,8 +99,58 @@ void PaintSign(QPainter &p, Sign sign, QPointF c, double space)
         p.drawPath(bowl);
         break;
     }
+    case Sign::DoubleSharp:
+    case Sign::DoubleFlat:
+        PaintDoubleSign(p, sign, c, space);
+        break;
     case Sign::None:
         break;
+    }
+    p.restore();
+}
+
+void PaintDoubleSign(QPainter &p, Sign sign, QPointF c, double space)
+{
+    const double s = space;
+    if (sign == Sign::DoubleFlat) { // two flats, their bowls touching
+        PaintSign(p, Sign::Flat, c + QPointF(-0.45 * s, 0), s);
+        PaintSign(p, Sign::Flat, c + QPointF(0.45 * s, 0), s);
+        return;
+    }
+    if (sign != Sign::DoubleSharp)
+        return;
+    // The double sharp: an x with thickened ends, a space across.
+    p.save();
+    p.setPen(QPen(Qt::black, 0.16 * s, Qt::SolidLine, Qt::FlatCap));
+    const double r = 0.38 * s;
+    p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+    p.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (const QPointF corner : {QPointF(-r, -r), QPointF(r, -r), QPointF(-r, r), QPointF(r, r)})
+        p.drawRect(QRectF(c + corner * 1.05 - QPointF(0.12 * s, 0.12 * s), QSizeF(0.24 * s, 0.24 * s)));
+    p.restore();
+}
+
+void PaintAccidental(QPainter &p, Sign sign, bool parenthesised, QPointF c, double space)
+{
+    PaintSign(p, sign, c, space);
+    if (!parenthesised || sign == Sign::None)
+        return;
+    // Round brackets either side of the sign's ink (StaffLayout::AccidentalInk).
+    const QRectF sign_ = StaffLayout::SignInk(sign, c, space);
+    const QRectF all = StaffLayout::AccidentalInk(sign, true, c, space);
+    p.save();
+    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
+    p.setPen(QPen(ink, 0.12 * space, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    const double top = all.top() + 0.08 * space, bottom = all.bottom() - 0.08 * space;
+    for (const int side : {-1, 1}) {
+        const double outer = side < 0 ? all.left() + 0.08 * space : all.right() - 0.08 * space;
+        const double inner = side < 0 ? sign_.left() - 0.15 * space : sign_.right() + 0.15 * space;
+        QPainterPath bracket(QPointF(inner, top));
+        bracket.quadTo(QPointF(2 * outer - inner, (top + bottom) / 2), QPointF(inner, bottom));
+        p.drawPath(bracket);
     }
     p.restore();
 }

@@ -17,6 +17,12 @@ class QPainter;
 void PaintClef(QPainter &p, Clef clef, QPointF origin, double space);
 // A sharp, flat or natural whose ink is centred on `centre` (a flat's bowl sits there).
 void PaintSign(QPainter &p, Sign sign, QPointF centre, double space);
+// A double sharp (an x) or a double flat (two flats) centred as SignInk
+// boxes it.
+void PaintDoubleSign(QPainter &p, Sign sign, QPointF centre, double space);
+// A sign, in parentheses when `parenthesised` (a courtesy accidental), as
+// StaffLayout::AccidentalInk boxes it.
+void PaintAccidental(QPainter &p, Sign sign, bool parenthesised, QPointF centre, double space);
 // A brace from `top` to `bottom` whose right end is at `x`.
 void PaintBrace(QPainter &p, double x, double top, double bottom);
 // A whole note's head centred on `centre`: a tilted oval in the painter's

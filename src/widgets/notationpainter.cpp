@@ -126,9 +126,10 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
         if (d.sign != Sign::None && !HiddenColumnAt(l, &n, look.hiddenEvents, l.columnX(d.column))) {
             p.setBrush(Qt::black);
             if (graceColumns.count(d.column))
-                PaintSign(p, d.sign, d.head + (d.signCentre - d.head) * kGraceScale, space * kGraceScale);
+                PaintAccidental(p, d.sign, d.parenthesised, d.head + (d.signCentre - d.head) * kGraceScale,
+                                space * kGraceScale);
             else
-                PaintSign(p, d.sign, d.signCentre, space);
+                PaintAccidental(p, d.sign, d.parenthesised, d.signCentre, space);
         }
 
     const QColor wrong(200, 30, 30);

@@ -43,6 +43,17 @@ QString N(const char *step, int octave, int duration, const char *type, const ch
         .arg(QLatin1String(type), QLatin1String(extra));
 }
 
+// A quarter note of a chord (after its first note) with its written sign.
+QString Q(const char *step, int octave, int alter, const QString &accidental, bool chord)
+{
+    return QStringLiteral("<note>%1<pitch><step>%2</step>%3<octave>%4</octave></pitch><duration>8</duration>"
+                          "<type>quarter</type>%5</note>")
+        .arg(chord ? QStringLiteral("<chord/>") : QString(), QLatin1String(step),
+             alter ? QStringLiteral("<alter>%1</alter>").arg(alter) : QString())
+        .arg(octave)
+        .arg(accidental.isEmpty() ? QString() : QStringLiteral("<accidental%1</accidental>").arg(accidental));
+}
+
 QString Bar(int number)
 {
     return QStringLiteral("</measure><measure number=\"%1\">").arg(number);
@@ -372,6 +383,107 @@ class TestScoreEngraving : public QObject
         QCOMPARE(bars.size(), 2);
         if (centred)
             QCOMPARE(g->centre.x(), (bars[0] + bars[1]) / 2);
+        QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+    }
+
+    // A chord's signs stacked as Gould gives them: the highest nearest the
+    // heads, then the lowest, inwards; each in the first column where it
+    // clears the others, a sixth or more apart sharing one. Per note from
+    // the top: its sign column (0 nearest the heads).
+    void chordSignsStack_data()
+    {
+        QTest::addColumn<QString>("chord"); // step, octave and alter per note, lowest first
+        QTest::addColumn<QList<int>>("columns");
+        QTest::newRow("a sixth apart: one column") << "C4+1 A4+1" << QList<int>{0, 0};
+        QTest::newRow("a fifth apart: two columns") << "C4+1 G4+1" << QList<int>{0, 1};
+        QTest::newRow("thirds: top, bottom, then the middle") << "D4+1 F4+1 A4+1" << QList<int>{0, 2, 1};
+        QTest::newRow("four signs") << "C4+1 E4+1 G4+1 B4+1" << QList<int>{0, 1, 2, 0};
+        QTest::newRow("four flats a second and more apart") << "D4-1 E4-1 A4-1 B4-1" << QList<int>{0, 1, 2, 0};
+    }
+    void chordSignsStack()
+    {
+        QFETCH(QString, chord);
+        QFETCH(QList<int>, columns);
+        QString notes;
+        bool first = true;
+        for (const QString &n : chord.split(u' ')) {
+            const int alter = n.mid(2).toInt();
+            notes += Q(qPrintable(n.left(1)), n.mid(1, 1).toInt(), alter, alter > 0 ? ">sharp" : ">flat", !first);
+            first = false;
+        }
+        const Score score = Read(notes + N("C", 5, 24, "half", "<dot/>"));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const Laid laid = LayOut(lines[0]);
+        QList<StaffLayout::DrawnNote> signed_;
+        for (const StaffLayout::DrawnNote &d : laid.layout.drawnNotes())
+            if (d.column == 0 && d.sign != Sign::None)
+                signed_.prepend(d); // top first
+        QCOMPARE(signed_.size(), columns.size());
+        const double head = signed_.front().head.x(), sp = laid.layout.space();
+        QList<int> found;
+        std::vector<double> xs; // each sign column's centre, nearest first
+        for (const StaffLayout::DrawnNote &d : signed_) {
+            auto at =
+                std::find_if(xs.begin(), xs.end(), [&](double x) { return std::abs(x - d.signCentre.x()) < 0.01; });
+            if (at == xs.end())
+                xs.push_back(d.signCentre.x()), at = xs.end() - 1;
+            found << int(at - xs.begin());
+        }
+        // Number the columns from the heads out.
+        std::vector<double> sorted = xs;
+        std::sort(sorted.rbegin(), sorted.rend());
+        for (int &c : found)
+            c = int(std::find(sorted.begin(), sorted.end(), xs[std::size_t(c)]) - sorted.begin());
+        QCOMPARE(found, columns);
+        // No two signs' ink meet unless they share a column a sixth apart.
+        for (const StaffLayout::DrawnNote &a : signed_)
+            for (const StaffLayout::DrawnNote &b : signed_)
+                if (&a != &b && a.signCentre.x() != b.signCentre.x())
+                    QVERIFY(!StaffLayout::SignInk(a.sign, a.signCentre, sp)
+                                 .intersects(StaffLayout::SignInk(b.sign, b.signCentre, sp)));
+        QVERIFY(head - signed_.front().signCentre.x() > 1.0 * sp);
+        QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+    }
+
+    // What the file writes of a sign: a double sharp or flat as such, a
+    // courtesy sign in parentheses (parentheses="yes", or cautionary="yes"
+    // unless parentheses="no"), each in its own room left of its head.
+    void signsAsTheFileWritesThem_data()
+    {
+        QTest::addColumn<int>("alter");
+        QTest::addColumn<QString>("accidental");
+        QTest::addColumn<int>("sign");
+        QTest::addColumn<bool>("parenthesised");
+        QTest::newRow("sharp") << 1 << ">sharp" << int(Sign::Sharp) << false;
+        QTest::newRow("double sharp") << 2 << ">double-sharp" << int(Sign::DoubleSharp) << false;
+        QTest::newRow("double flat") << -2 << ">flat-flat" << int(Sign::DoubleFlat) << false;
+        QTest::newRow("parentheses=yes") << 0 << " parentheses=\"yes\">natural" << int(Sign::Natural) << true;
+        QTest::newRow("cautionary=yes") << 1 << " cautionary=\"yes\">sharp" << int(Sign::Sharp) << true;
+        QTest::newRow("cautionary, parentheses=no")
+            << 1 << " cautionary=\"yes\" parentheses=\"no\">sharp" << int(Sign::Sharp) << false;
+        QTest::newRow("double flat in parentheses")
+            << -2 << " parentheses=\"yes\">flat-flat" << int(Sign::DoubleFlat) << true;
+    }
+    void signsAsTheFileWritesThem()
+    {
+        QFETCH(int, alter);
+        QFETCH(QString, accidental);
+        QFETCH(int, sign);
+        QFETCH(bool, parenthesised);
+        // Quarters close together, the signed one in the middle.
+        const Score score = Read(N("G", 4, 8, "quarter") + Q("A", 4, alter, accidental, false) +
+                                 N("B", 4, 8, "quarter") + N("C", 5, 8, "quarter"));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const Laid laid = LayOut(lines[0]);
+        const QList<StaffLayout::DrawnNote> drawn = laid.layout.drawnNotes();
+        QCOMPARE(drawn.size(), 4);
+        const StaffLayout::DrawnNote &d = drawn[1];
+        QCOMPARE(int(d.sign), sign);
+        QCOMPARE(d.parenthesised, parenthesised);
+        const double sp = laid.layout.space();
+        const QRectF ink = StaffLayout::AccidentalInk(d.sign, d.parenthesised, d.signCentre, sp);
+        QVERIFY(ink.right() < d.head.x() - 0.62 * sp);
+        QVERIFY(ink.left() > drawn[0].head.x() + 0.62 * sp);
         QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
     }
 

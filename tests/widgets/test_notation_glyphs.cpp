@@ -85,6 +85,35 @@ class NotationGlyphsTest : public QObject
         }
     }
 
+    // Signs a score writes besides the key's: double sharps and flats,
+    // any sign in parentheses.
+    void accidentals_data()
+    {
+        QTest::addColumn<int>("sign");
+        QTest::addColumn<bool>("parenthesised");
+        for (Sign s : {Sign::Sharp, Sign::Flat, Sign::Natural, Sign::DoubleSharp, Sign::DoubleFlat})
+            for (bool paren : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("sign %1%2").arg(int(s)).arg(paren ? " in parentheses" : "")))
+                    << int(s) << paren;
+    }
+    void accidentals()
+    {
+        QFETCH(int, sign);
+        QFETCH(bool, parenthesised);
+        const QRectF box = StaffLayout::AccidentalInk(Sign(sign), parenthesised, kCentre, kSpace);
+        const QRectF ink =
+            PaintedInk([&](QPainter &p) { PaintAccidental(p, Sign(sign), parenthesised, kCentre, kSpace); });
+        QVERIFY2(Fits(ink, box), qPrintable(QStringLiteral("ink %1,%2 %3x%4 in box %5,%6 %7x%8")
+                                                .arg(ink.x())
+                                                .arg(ink.y())
+                                                .arg(ink.width())
+                                                .arg(ink.height())
+                                                .arg(box.x())
+                                                .arg(box.y())
+                                                .arg(box.width())
+                                                .arg(box.height())));
+    }
+
     // A multi-bar rest: the H-bar in its box, the number in its own over it.
     void multiBarRest_data()
     {
