@@ -124,6 +124,10 @@ struct SightEvent {
     // A rest standing for this many empty bars (2 or more), written as one
     // bar with an H-bar rest and the number over it; 0: a rest of its own.
     int restBars = 0;
+    // A line from a score that beams as the file does: the beam this note
+    // is under (each beam of the file numbered from 1 in the line); 0: not
+    // beamed. Unset in every event (`fileBeams` false): beamed by the beat.
+    int fileBeam = 0;
 
     static SightEvent of(std::optional<StaffNote> note, int start, int ticks, bool tiedToNext = false,
                          bool continuesTie = false)
@@ -146,8 +150,13 @@ struct SightEvent {
     std::vector<StaffNote> heads() const;
 };
 
+// How a time signature is written: its figures, or the common-time C for
+// 4/4 and the cut-time C for 2/2 where the score asks.
+enum class TimeSymbol { Figures, Common, Cut };
+
 struct SightLine {
     TimeSignature time;
+    TimeSymbol timeSymbol = TimeSymbol::Figures;
     KeySignature key;
     int bars = 0;
     std::vector<SightEvent> events;
@@ -157,6 +166,7 @@ struct SightLine {
     int length = 0;
     std::vector<int> barLines;
     QString firstBar;
+    bool fileBeams = false; // its events' `fileBeam` say the beams
 
     int ticks() const { return length > 0 ? length : bars * time.barTicks(); }
     // Whether a bar line stands `at` sixteenths from the start (not at the end).

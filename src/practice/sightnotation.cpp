@@ -10,10 +10,10 @@ namespace
 {
 
 constexpr double kHeadHalfWidth = 0.62; // spaces
-constexpr double kShortestStem = 2.5;   // spaces, in a beam
-constexpr double kSteepestBeam = 1.0;   // spaces from its first stem to its last
-constexpr double kGraceRoom = 0.6;      // a grace note's column
-constexpr double kClefRoom = 2.0;       // more for a change of clef before a column
+constexpr double kShortestStem = kShortestBeamedStem;
+constexpr double kSteepestBeam = 1.0; // spaces from its first stem to its last
+constexpr double kGraceRoom = 0.6;    // a grace note's column
+constexpr double kClefRoom = 2.0;     // more for a change of clef before a column
 // Fixed room, in spaces: a flag's reach right of its head beyond the head's
 // own half (it must not touch a bar line), a dot's, and the gap after a bar
 // line (Gould, Behind Bars, "Spacing": a bar line is not a note's neighbour).
@@ -539,7 +539,15 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
             // Of one voice: another voice's notes between them do not break
             // its beam.
             std::vector<int> group{i};
-            for (std::size_t c = a + 1; c < on.size(); ++c) {
+            const int fileBeam = line.events[std::size_t(i)].fileBeam;
+            for (std::size_t c = a + 1; c < on.size() && line.fileBeams; ++c) {
+                // As the file beams: the notes of its beam on this staff.
+                const int k = on[c];
+                if (fileBeam > 0 && line.events[std::size_t(k)].fileBeam == fileBeam && beamable(k) &&
+                    line.events[std::size_t(k)].soundStart() != line.events[std::size_t(group.back())].soundStart())
+                    group.push_back(k);
+            }
+            for (std::size_t c = a + 1; c < on.size() && !line.fileBeams; ++c) {
                 const int k = on[c];
                 const SightEvent &e = line.events[std::size_t(k)];
                 if (e.grace || e.voice != line.events[std::size_t(i)].voice)
@@ -590,6 +598,14 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
                     const double need =
                         (b.up ? highest : lowest).y() + sign * (kShortestStem + (deepest - 1) * kBeamStep) * sp;
                     shift = b.up ? std::min(shift, need - beamY) : std::max(shift, need - beamY);
+                }
+                // Notes far from the staff: the beam still reaches its middle
+                // line, as a lone stem does (Gould, Behind Bars, "Beams"); not
+                // in a voice of two, where it would cross the other voice.
+                if (!inVoices(lead)) {
+                    const double middle = layout.lineY(first.staff, 2);
+                    shift =
+                        b.up ? std::min(shift, middle - std::max(y0, y1)) : std::max(shift, middle - std::min(y0, y1));
                 }
                 y0 += shift;
                 y1 += shift;
@@ -713,6 +729,8 @@ std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, 
     for (const SightNotation::TimeFigures &t : n.time) {
         around(t.upper, sp, sp);
         around(t.lower, sp, sp);
+        if (line.timeSymbol == TimeSymbol::Cut) // its stroke reaches past the staff
+            around((t.upper + t.lower) / 2, 0.2 * sp, kCutStrokeHalf * sp);
     }
     for (const StaffLayout::LedgerLine &l : layout.ledgerLines())
         ink.push_back(QRectF(l.left, l.y - 1, l.right - l.left, 2));

@@ -119,6 +119,10 @@ struct SightNotation {
 };
 
 constexpr double kClefChangeScale = 0.75;
+// The common-time C's radius and the cut-time stroke's half length, in
+// spaces, around the middle line.
+constexpr double kTimeSymbolRadius = 0.95;
+constexpr double kCutStrokeHalf = 1.6;
 
 // Every column's heads keep their own width and a little more, in spaces,
 // half either side, however tight the line: neighbouring heads never touch.
@@ -132,6 +136,8 @@ constexpr double kTimeSignatureRoom = 2.2;
 // SightColumns(line) and setLeadIn(kTimeSignatureRoom).
 SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &line);
 
+// The shortest stem under a beam, in spaces.
+constexpr double kShortestBeamedStem = 2.5;
 // The usual stem: three and a half spaces.
 constexpr double kStemSpaces = 3.5;
 // A grace note's size beside a note's.

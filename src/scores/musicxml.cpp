@@ -74,6 +74,7 @@ class Reader
         std::int64_t chordStart = 0;   // where the last note not in a chord began
         QHash<QString, int> voices;
         int multipleRest = 0; // <multiple-rest> of the bar being read
+        TimeSymbol timeSymbol = TimeSymbol::Figures;
     };
 
     bool fail(const QString &sentence)
@@ -245,6 +246,7 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
             if (s.pos == 0) { // what a bar starts with is in force in it, every <attributes> of it
                 m.time = s.time;
                 m.key = s.key;
+                m.timeSymbol = s.timeSymbol;
             }
             attributesSeen = true;
         } else if (name == u"note") {
@@ -316,6 +318,7 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
     if (!attributesSeen) {
         m.time = s.time;
         m.key = s.key;
+        m.timeSymbol = s.timeSymbol;
     }
     m.multipleRest = s.multipleRest;
     s.multipleRest = 0;
@@ -351,6 +354,10 @@ bool Reader::readAttributes(ScorePart &part, PartState &s, const QString &measur
                 }
             }
         } else if (name == u"time") {
+            const auto symbol = r_.attributes().value(QStringLiteral("symbol"));
+            s.timeSymbol = symbol == u"common" ? TimeSymbol::Common
+                           : symbol == u"cut"  ? TimeSymbol::Cut
+                                               : TimeSymbol::Figures;
             int beats = 0;
             int unit = 0;
             bool free = false;
@@ -533,6 +540,15 @@ bool Reader::readNote(ScorePart &part, PartState &s, const QString &measure)
                     r_.skipCurrentElement();
                 }
             }
+        } else if (name == u"beam") {
+            // The outer beam (number 1) as the file groups it.
+            const auto number = r_.attributes().value(QStringLiteral("number"));
+            const QString what = text();
+            if (number.isEmpty() || number == u"1")
+                n.beam = what == u"begin"      ? ScoreNote::Beam::Begin
+                         : what == u"continue" ? ScoreNote::Beam::Continue
+                         : what == u"end"      ? ScoreNote::Beam::End
+                                               : n.beam;
         } else if (name == u"staff") {
             if (!intOf(text(), 1, kMostStaves, n.staff))
                 return fail(OutOfRange(measure, QStringLiteral("staff")));

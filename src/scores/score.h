@@ -51,6 +51,9 @@ struct ScoreNote {
     // Tuplet: `actual` notes in the time of `normal`.
     int tupletActual = 1;
     int tupletNormal = 1;
+    // The file's outer beam at this note (<beam number="1">).
+    enum class Beam { None, Begin, Continue, End };
+    Beam beam = Beam::None;
 
     bool rest() const { return !pitch.has_value(); }
     // Struck: a pitched, printed note, not a grace note, not the held end
@@ -74,6 +77,7 @@ struct ScoreMeasure {
     // The file writes a multi-bar rest of this many bars from here
     // (<multiple-rest>); 0: none.
     int multipleRest = 0;
+    TimeSymbol timeSymbol = TimeSymbol::Figures; // <time symbol="common|cut">
 
     // The length the time signature gives a full bar.
     std::int64_t fullLength() const { return std::int64_t(time.beats) * 4 * kTicksPerQuarter / time.unit; }

@@ -156,6 +156,7 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
             e.dots = lead.dots;
         }
         e.voice = lead.voice;
+        e.fileBeam = int(lead.beam); // made into beam numbers by NumberFileBeams
         // A whole-bar rest, as the file says or as a bar-long rest without a value.
         const ScoreMeasure &bar = part.measures[std::size_t(std::clamp(lead.measure, first, last))];
         e.wholeBar = lead.rest() &&
@@ -232,6 +233,31 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
     std::stable_sort(events.begin(), events.end(),
                      [](const SightEvent &a, const SightEvent &b) { return a.soundStart() < b.soundStart(); });
     return events;
+}
+
+// The file's beams of a line, numbered: each begin opens one in its voice
+// (on either staff: a beam may cross to the other), each continue and end
+// joins the open one, an end closes it. A rest inside stands under it
+// without joining. A continue or end without its begin (the begin is on
+// the line before) is not beamed.
+void NumberFileBeams(std::vector<SightEvent> &events)
+{
+    std::map<int, int> open; // voice: beam number
+    int count = 0;
+    for (SightEvent &e : events) {
+        const auto beam = ScoreNote::Beam(e.fileBeam);
+        e.fileBeam = 0;
+        if (e.grace || beam == ScoreNote::Beam::None)
+            continue;
+        if (beam == ScoreNote::Beam::Begin)
+            open[e.voice] = ++count;
+        const auto it = open.find(e.voice);
+        if (it == open.end())
+            continue;
+        e.fileBeam = it->second;
+        if (beam == ScoreNote::Beam::End)
+            open.erase(it);
+    }
 }
 
 // On a single staff each event is read in the clef in force when it starts;
@@ -391,6 +417,10 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
         });
     };
 
+    // A file that writes beams is beamed as it writes them (any grouping,
+    // across rests and staves); one that writes none, by the beat.
+    const bool fileBeams = std::any_of(part.notes.begin(), part.notes.end(),
+                                       [](const ScoreNote &n) { return n.beam != ScoreNote::Beam::None; });
     // A multi-bar rest takes one bar's place in a line.
     const std::vector<int> runEnds = RestRunEnds(part, byBar, home, passage.hands, first, last);
     int bar = first;
@@ -430,6 +460,9 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
         }
         l.line.length = int(length / kSixteenthTicks);
         CollapseRestRuns(l, part, runEnds, grand);
+        NumberFileBeams(l.line.events);
+        l.line.fileBeams = fileBeams;
+        l.line.timeSymbol = head.timeSymbol;
         if (!grand)
             MarkClefs(l.line.events, part, staff, head.start);
         lines.push_back(std::move(l));

@@ -324,6 +324,23 @@ void PaintMultiBarRest(QPainter &p, const QLineF &bar, QPointF number, int bars,
         PaintTimeFigure(p, number + QPointF((i - (digits.size() - 1) / 2.0) * width, 0), digits[i].digitValue(), space);
 }
 
+void PaintTimeSymbol(QPainter &p, QPointF c, bool cut, double space)
+{
+    p.save();
+    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
+    const double r = kTimeSymbolRadius * space;
+    // A thick C open to the right, thinning at its ends.
+    p.setPen(QPen(ink, 0.34 * space, Qt::SolidLine, Qt::FlatCap));
+    p.setBrush(Qt::NoBrush);
+    const QRectF box(c.x() - r + 0.17 * space, c.y() - r + 0.17 * space, 2 * r - 0.34 * space, 2 * r - 0.34 * space);
+    p.drawArc(box, 50 * 16, 260 * 16);
+    if (cut) {
+        p.setPen(QPen(ink, 0.16 * space, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(c + QPointF(0, -kCutStrokeHalf * space), c + QPointF(0, kCutStrokeHalf * space));
+    }
+    p.restore();
+}
+
 void PaintTimeFigure(QPainter &p, QPointF centre, int figure, double space)
 {
     p.save();

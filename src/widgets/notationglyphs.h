@@ -48,5 +48,8 @@ void PaintRestOfValue(QPainter &p, QPointF centre, int value, double space);
 void PaintMultiBarRest(QPainter &p, const QLineF &bar, QPointF number, int bars, double space);
 // A figure of a time signature ("4", "6") centred on `centre`, two spaces high.
 void PaintTimeFigure(QPainter &p, QPointF centre, int figure, double space);
+// The common-time C (or the cut-time C with its stroke) centred on the
+// middle line at `centre`.
+void PaintTimeSymbol(QPainter &p, QPointF centre, bool cut, double space);
 // A tie from one head to the next, above or below them.
 void PaintTie(QPainter &p, QPointF from, QPointF to, bool above, double space);

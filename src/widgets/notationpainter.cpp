@@ -104,6 +104,10 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
     p.setPen(Qt::NoPen);
     for (const SightNotation::TimeFigures &t : n.time) {
         p.setBrush(Qt::black);
+        if (line.timeSymbol != TimeSymbol::Figures) {
+            PaintTimeSymbol(p, (t.upper + t.lower) / 2, line.timeSymbol == TimeSymbol::Cut, space);
+            continue;
+        }
         PaintTimeFigure(p, t.upper, line.time.beats, space);
         PaintTimeFigure(p, t.lower, line.time.unit, space);
     }

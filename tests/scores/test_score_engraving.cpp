@@ -487,6 +487,110 @@ class TestScoreEngraving : public QObject
         QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
     }
 
+    // Beams as the file groups them, in any time signature and over a rest
+    // inside them; a file that writes none is beamed by the beat. Each row
+    // a bar of eighths ("b" begin, "c" continue, "e" end, "-" none, "r" an
+    // eighth rest) and the notes under each beam.
+    void beamsAsTheFileGroupsThem_data()
+    {
+        QTest::addColumn<int>("beats");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QList<int>>("beams");
+        QTest::newRow("5/8 as 3+2") << 5 << 8 << "bcebe" << QList<int>{3, 2};
+        QTest::newRow("5/8 as 2+3") << 5 << 8 << "bebce" << QList<int>{2, 3};
+        QTest::newRow("7/8 as 2+2+3") << 7 << 8 << "bebebce" << QList<int>{2, 2, 3};
+        QTest::newRow("4/4, four and four") << 4 << 4 << "bccebcce" << QList<int>{4, 4};
+        QTest::newRow("2/4, over a rest") << 2 << 4 << "brce" << QList<int>{3};
+        QTest::newRow("an end without its begin: flags") << 2 << 4 << "eebe" << QList<int>{2};
+        QTest::newRow("6/8 without <beam>: by the beat") << 6 << 8 << "------" << QList<int>{3, 3};
+        QTest::newRow("5/8 without <beam>: by the beat") << 5 << 8 << "-----" << QList<int>{};
+    }
+    void beamsAsTheFileGroupsThem()
+    {
+        QFETCH(int, beats);
+        QFETCH(int, unit);
+        QFETCH(QString, bar);
+        QFETCH(QList<int>, beams);
+        QString notes;
+        const char *steps[] = {"C", "D", "E", "F", "G", "A", "B", "C"};
+        for (int i = 0; i < bar.size(); ++i) {
+            const QChar c = bar[i];
+            if (c == u'r') {
+                notes += QStringLiteral("<note><rest/><duration>4</duration><type>eighth</type></note>");
+                continue;
+            }
+            const QString beam = c == u'b' ? "begin" : c == u'c' ? "continue" : c == u'e' ? "end" : "";
+            notes +=
+                N(steps[i % 8], 5, 4, "eighth",
+                  qPrintable(beam.isEmpty() ? QString() : QStringLiteral("<beam number=\"1\">%1</beam>").arg(beam)));
+        }
+        const Score score = Read(notes, QStringLiteral("<divisions>8</divisions><time><beats>%1</beats>"
+                                                       "<beat-type>%2</beat-type></time>")
+                                            .arg(beats)
+                                            .arg(unit));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const Laid laid = LayOut(lines[0]);
+        QList<int> found;
+        for (const SightBeam &b : laid.notation.beams)
+            found << int(b.members.size());
+        QCOMPARE(found, beams);
+        QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+    }
+
+    // Beamed notes on ledger lines: the beam reaches the middle line, as a
+    // lone note's stem does.
+    void aLedgerBeamReachesTheMiddleLine_data()
+    {
+        QTest::addColumn<QString>("low"); // two eighths' steps, octave 3 or 4
+        QTest::newRow("A3 B3: under the staff") << "A3B3";
+        QTest::newRow("C4 D4: one ledger line") << "C4D4";
+        QTest::newRow("E4 F4: on the staff") << "E4F4";
+    }
+    void aLedgerBeamReachesTheMiddleLine()
+    {
+        QFETCH(QString, low);
+        const QString pair =
+            N(qPrintable(low.mid(0, 1)), low.mid(1, 1).toInt(), 4, "eighth", "<beam number=\"1\">begin</beam>") +
+            N(qPrintable(low.mid(2, 1)), low.mid(3, 1).toInt(), 4, "eighth", "<beam number=\"1\">end</beam>");
+        const Score score = Read(pair + pair + pair + pair);
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const Laid laid = LayOut(lines[0]);
+        QCOMPARE(laid.notation.beams.size(), std::size_t(4));
+        const double sp = laid.layout.space();
+        for (const SightBeam &b : laid.notation.beams) {
+            QVERIFY(b.up);
+            QVERIFY(std::max(b.line.y1(), b.line.y2()) <= laid.layout.lineY(Clef::Treble, 2) + 0.01);
+            for (int k : b.members) // never shorter than a stem
+                QVERIFY(laid.notation.glyphs[std::size_t(k)].stemLine.length() >= kShortestBeamedStem * sp - 0.01);
+        }
+        QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+    }
+
+    // The common-time and cut-time symbols where the file asks for them.
+    void timeSymbols_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("symbol");
+        QTest::newRow("common") << "<time symbol=\"common\"><beats>4</beats><beat-type>4</beat-type></time>"
+                                << int(TimeSymbol::Common);
+        QTest::newRow("cut") << "<time symbol=\"cut\"><beats>2</beats><beat-type>2</beat-type></time>"
+                             << int(TimeSymbol::Cut);
+        QTest::newRow("figures") << "<time><beats>4</beats><beat-type>4</beat-type></time>" << int(TimeSymbol::Figures);
+        QTest::newRow("normal: figures") << "<time symbol=\"normal\"><beats>4</beats><beat-type>4</beat-type></time>"
+                                         << int(TimeSymbol::Figures);
+    }
+    void timeSymbols()
+    {
+        QFETCH(QString, time);
+        QFETCH(int, symbol);
+        const Score score = Read(N("C", 5, 32, "whole") + Bar(2) + N("D", 5, 32, "whole"),
+                                 QStringLiteral("<divisions>8</divisions>") + time);
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        QCOMPARE(lines.size(), std::size_t(1));
+        QCOMPARE(int(lines[0].line.timeSymbol), symbol);
+    }
+
     // Rests of every short value are written as their own value (a 32nd
     // rest is not a 16th's), each inside its bar and clear of its
     // neighbours; their ink grows a space a level.

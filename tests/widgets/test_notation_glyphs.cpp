@@ -114,6 +114,24 @@ class NotationGlyphsTest : public QObject
                                                 .arg(box.height())));
     }
 
+    // The common-time C within the time signature's room, the cut-time
+    // stroke reaching past it as SightInk allows.
+    void timeSymbols_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("common") << false;
+        QTest::newRow("cut") << true;
+    }
+    void timeSymbols()
+    {
+        QFETCH(bool, cut);
+        const double r = kTimeSymbolRadius * kSpace, h = cut ? kCutStrokeHalf * kSpace : r;
+        const QRectF box(kCentre.x() - r, kCentre.y() - h, 2 * r, 2 * h);
+        const QRectF ink = PaintedInk([&](QPainter &p) { PaintTimeSymbol(p, kCentre, cut, kSpace); });
+        QVERIFY(Fits(ink, box));
+        QVERIFY(ink.height() > (cut ? 2.9 : 1.7) * kSpace);
+    }
+
     // A multi-bar rest: the H-bar in its box, the number in its own over it.
     void multiBarRest_data()
     {
