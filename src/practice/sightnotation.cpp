@@ -443,6 +443,33 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
             h += by;
         b.dotCentre += by;
     }
+    // A rest of one of two voices clears the other voice's heads: it moves
+    // a space at a time away from the middle (up for the upper voice, down
+    // for the lower) while its ink meets a head it shares the staff with,
+    // as far as five spaces (a whole rest hangs from a line still).
+    for (SightGlyph &r : n.glyphs) {
+        const SightEvent &e = line.events[std::size_t(r.event)];
+        if (!r.rest || r.restBars > 1 || !inVoices(e))
+            continue;
+        const double away = upper(e) ? -sp : sp;
+        const auto clashes = [&] {
+            const QRectF ink = RestInk(r.value, r.centre, sp);
+            return std::any_of(n.glyphs.begin(), n.glyphs.end(), [&](const SightGlyph &h) {
+                if (h.rest || h.staff != r.staff || &h == &r)
+                    return false;
+                const double half = (h.head == SightGlyph::Head::Whole ? 0.8 : kHeadHalfWidth) * sp;
+                std::vector<QPointF> heads = h.moreHeads;
+                heads.push_back(h.centre);
+                return std::any_of(heads.begin(), heads.end(), [&](const QPointF &c) {
+                    return ink.intersects(QRectF(c.x() - half, c.y() - 0.5 * sp, 2 * half, sp));
+                });
+            });
+        };
+        for (int moved = 0; moved < 5 && clashes(); ++moved) {
+            r.centre.ry() += away;
+            r.dotCentre.ry() += away;
+        }
+    }
     // A tie ends on the next event of the same staff and voice holding the
     // same note as its held end; a tie whose end is on the next line hangs
     // over this line's end, and a held end whose tie starts on the line
@@ -515,6 +542,71 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         g.flags = flags;
     }
 
+    // A beam the file writes across the grand staff's two staves: one beam
+    // between them, the upper staff's stems down to it and the lower
+    // staff's up (Gould, Behind Bars, "Cross-staff beaming"). It lies level,
+    // in the middle of the gap where every stem keeps its shortest length,
+    // else as near the middle as they allow.
+    if (line.fileBeams && layout.grandStaff()) {
+        std::map<int, std::vector<int>> byBeam;
+        for (int k = 0; k < int(n.glyphs.size()); ++k) {
+            const SightGlyph &g = n.glyphs[std::size_t(k)];
+            const SightEvent &e = line.events[std::size_t(k)];
+            if (e.fileBeam > 0 && !g.rest && !g.small && g.flags > 0)
+                byBeam[e.fileBeam].push_back(k);
+        }
+        for (auto &[id, members] : byBeam) {
+            // One note per start: the chord's first event holds the stem.
+            std::vector<int> kept;
+            for (int k : members)
+                if (kept.empty() ||
+                    line.events[std::size_t(k)].soundStart() != line.events[std::size_t(kept.back())].soundStart())
+                    kept.push_back(k);
+            std::set<Clef> on;
+            for (int k : kept)
+                on.insert(n.glyphs[std::size_t(k)].staff);
+            if (kept.size() < 2 || on.size() < 2)
+                continue;
+            int deepest = 1;
+            for (int k : kept)
+                deepest = std::max(deepest, n.glyphs[std::size_t(k)].levels);
+            const double reach = (kShortestStem + (deepest - 1) * kBeamStep) * sp;
+            double lowest = -1e9, highest = 1e9; // where the beam may lie
+            for (int k : kept) {
+                SightGlyph &g = n.glyphs[std::size_t(k)];
+                const bool upperStaff = g.staff == Clef::Treble;
+                standOnFoot(g, !upperStaff);
+                const auto [low, high] = extremes(g);
+                if (upperStaff)
+                    lowest = std::max(lowest, low.y() + reach);
+                else
+                    highest = std::min(highest, high.y() - reach - kBeamThickness * sp);
+            }
+            const double middle = (layout.lineY(Clef::Treble, 0) + layout.lineY(Clef::Bass, 4)) / 2;
+            double y = middle - kBeamThickness * sp / 2;
+            y = lowest <= highest ? std::clamp(y, lowest, highest) : (lowest + highest) / 2;
+            SightBeam b;
+            b.members = kept;
+            b.first = kept.front();
+            b.last = kept.back();
+            b.up = true; // the beam's thickness and inner beams below its line, toward the lower staff
+            const auto stemX = [&](const SightGlyph &g) {
+                return g.centre.x() + (g.staff == Clef::Treble ? -kHeadHalfWidth : kHeadHalfWidth) * sp;
+            };
+            b.line = QLineF(stemX(n.glyphs[std::size_t(b.first)]), y, stemX(n.glyphs[std::size_t(b.last)]), y);
+            for (int k : kept) {
+                SightGlyph &g = n.glyphs[std::size_t(k)];
+                g.stemUp = g.staff != Clef::Treble;
+                // The upper staff's stems end on the beam's top edge, the lower's run through it.
+                g.stemLine = QLineF(stemX(g), g.centre.y(), stemX(g), y);
+                g.flags = 0;
+                g.beam = int(n.beams.size());
+            }
+            b.parts = InnerBeams(n.glyphs, b, sp);
+            n.beams.push_back(b);
+        }
+    }
+
     // Beams over the notes of one beat, of one voice on one staff.
     const int beat = line.time.beatTicks();
     for (Clef staff : staves) {
@@ -525,7 +617,7 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         for (std::size_t a = 0; a < on.size();) {
             const auto beamable = [&](int k) {
                 const SightGlyph &g = n.glyphs[std::size_t(k)];
-                return !g.rest && !g.small && g.flags > 0;
+                return !g.rest && !g.small && g.flags > 0 && g.beam < 0;
             };
             const int i = on[a];
             if (!beamable(i)) {

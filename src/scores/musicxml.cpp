@@ -282,6 +282,7 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
                 } else if (r_.name() == u"direction-type") {
                     while (r_.readNextStartElement()) {
                         if (r_.name() != u"metronome") {
+                            ++part.notDrawn[r_.name().toString()];
                             r_.skipCurrentElement();
                             continue;
                         }
@@ -309,7 +310,16 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
         } else if (name == u"sound") {
             readTempo();
             r_.skipCurrentElement();
+        } else if (name == u"barline") {
+            // Repeats and endings are not written yet; the bar line's style is.
+            while (r_.readNextStartElement()) {
+                if (r_.name() == u"repeat" || r_.name() == u"ending" || r_.name() == u"fermata")
+                    ++part.notDrawn[r_.name().toString()];
+                r_.skipCurrentElement();
+            }
         } else {
+            if (name == u"harmony" || name == u"figured-bass")
+                ++part.notDrawn[name.toString()];
             r_.skipCurrentElement();
         }
     }
@@ -558,10 +568,22 @@ bool Reader::readNote(ScorePart &part, PartState &s, const QString &measure)
                     const auto type = r_.attributes().value(QStringLiteral("type"));
                     n.tieStart |= type == u"start" || type == u"continue";
                     n.tieStop |= type == u"stop" || type == u"continue";
+                } else if (r_.name() == u"ornaments" || r_.name() == u"articulations" || r_.name() == u"technical") {
+                    // Not drawn yet, counted by each mark's own name (a
+                    // trill, a tremolo, staccato, a fingering).
+                    while (r_.readNextStartElement()) {
+                        ++part.notDrawn[r_.name().toString()];
+                        r_.skipCurrentElement();
+                    }
+                    continue;
+                } else if (r_.name() != u"tuplet") {
+                    ++part.notDrawn[r_.name().toString()]; // a slur, a fermata, an arpeggio …
                 }
                 r_.skipCurrentElement();
             }
         } else {
+            if (name == u"lyric")
+                ++part.notDrawn[QStringLiteral("lyric")];
             r_.skipCurrentElement();
         }
     }

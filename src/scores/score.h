@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -90,6 +91,10 @@ struct ScorePart {
     std::vector<ScoreMeasure> measures;
     std::vector<ScoreNote> notes;  // in order of start, then staff, then as written
     std::vector<ClefChange> clefs; // in order of time; each staff's clef at 0 first
+    // What the file writes in this part that the staff does not draw yet,
+    // by element name ("slur", "dynamics", "octave-shift" …): the corpus
+    // check counts it.
+    std::map<QString, int> notDrawn;
 
     // The clef of `staff` at `at`.
     Clef clefAt(int staff, std::int64_t at) const;

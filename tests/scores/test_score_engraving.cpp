@@ -905,6 +905,167 @@ class TestScoreEngraving : public QObject
     }
 
     // Every line of every test piece, every part and hand, keeps the rules.
+    // The check finds each fault it names: a line laid out right, then one
+    // thing of it spoilt.
+    void theCheckFindsEachFault_data()
+    {
+        QTest::addColumn<QString>("spoilt");
+        QTest::addColumn<QString>("fault"); // a word of the fault; empty: none
+        QTest::newRow("as laid out") << ""
+                                     << "";
+        QTest::newRow("a tie to another pitch") << "tie"
+                                                << "another pitch";
+        QTest::newRow("a rest on a head") << "rest"
+                                          << "overlaps";
+        QTest::newRow("a head on the sign after it") << "sign"
+                                                     << "overlaps a sign";
+        QTest::newRow("a voice's note longer than its bar") << "long"
+                                                            << "more than the bar";
+        QTest::newRow("a note starting inside the one before") << "early"
+                                                               << "before its voice's note";
+        QTest::newRow("a head off its step") << "step"
+                                             << "written step";
+    }
+    void theCheckFindsEachFault()
+    {
+        QFETCH(QString, spoilt);
+        QFETCH(QString, fault);
+        // G4 tied to G4, a rest, A#4, B4; a whole note in bar 2.
+        const Score score =
+            Read(N("G", 4, 8, "quarter", "<tie type=\"start\"/>") + N("G", 4, 8, "quarter", "<tie type=\"stop\"/>") +
+                 QStringLiteral("<note><rest/><duration>8</duration><type>quarter</type></note>") +
+                 Q("A", 4, 1, ">sharp", false) + Bar(2) + N("B", 4, 32, "whole"));
+        std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        ScoreLine &l = lines[0];
+        Laid laid = LayOut(l);
+        std::vector<SightGlyph> &g = laid.notation.glyphs;
+        const double sp = laid.layout.space();
+        if (spoilt == u"tie")
+            g[0].tieTo = 3;
+        else if (spoilt == u"rest")
+            g[2].centre = g[3].centre;
+        else if (spoilt == u"sign") { // the column before's head moved onto A#4's sign
+            const QPointF by(laid.layout.drawnNotes()[2].signCentre.x() - g[1].centre.x(), 0);
+            g[1].centre += by;
+        } else if (spoilt == u"long")
+            l.line.events[3].exactTicks = 6; // a quarter and a half from beat four
+        else if (spoilt == u"early")
+            l.line.events[2].exactStart = 3.5, l.line.events[2].exactTicks = 4;
+        else if (spoilt == u"step")
+            g[4].centre.ry() -= sp / 2;
+        const QStringList faults = EngravingFaults(laid.layout, l.line, laid.notation);
+        if (fault.isEmpty())
+            QCOMPARE(faults, QStringList());
+        else
+            QVERIFY2(faults.join(u';').contains(fault), qPrintable(faults.join(u';')));
+    }
+
+    // What is not drawn as printed yet is counted: the file's marks by
+    // name, and per line a beam across the staves and a chord with a
+    // second. A row on either side of each.
+    void whatIsNotDrawnYetIsCounted_data()
+    {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QString>("counted"); // name=count, by name
+        const QString slur = N("C", 5, 8, "quarter", "<notations><slur type=\"start\"/></notations>");
+        const QString staccato =
+            N("C", 5, 8, "quarter", "<notations><articulations><staccato/></articulations></notations>");
+        const QString tuplet = N("C", 5, 8, "quarter", "<notations><tuplet type=\"start\"/></notations>");
+        const QString second = N("C", 5, 8, "quarter") + Q("D", 5, 0, "", true);
+        const QString third = N("C", 5, 8, "quarter") + Q("E", 5, 0, "", true);
+        const QString dynamics =
+            QStringLiteral("<direction><direction-type><dynamics><p/></dynamics></direction-type></direction>");
+        const QString rest = N("C", 5, 24, "half", "<dot/>");
+        QTest::newRow("a slur") << slur + rest << "slur=1";
+        QTest::newRow("staccato") << staccato + rest << "staccato=1";
+        QTest::newRow("a tuplet's bracket: drawn") << tuplet + rest << "";
+        QTest::newRow("dynamics") << dynamics + N("C", 5, 32, "whole") << "dynamics=1";
+        QTest::newRow("a chord with a second") << second + rest << "chord second=1";
+        QTest::newRow("a chord with a third: drawn") << third + rest << "";
+    }
+    void whatIsNotDrawnYetIsCounted()
+    {
+        QFETCH(QString, bar);
+        QFETCH(QString, counted);
+        const Score score = Read(bar);
+        std::map<QString, int> all = score.parts[0].notDrawn;
+        for (const ScoreLine &l : ScoreLines(score.parts[0], {})) {
+            const Laid laid = LayOut(l);
+            for (const auto &[name, count] : NotDrawnInLine(l.line, laid.notation))
+                all[name] += count;
+        }
+        QStringList found;
+        for (const auto &[name, count] : all)
+            found << QStringLiteral("%1=%2").arg(name).arg(count);
+        QCOMPARE(found.join(u' '), counted);
+    }
+
+    // A beam the file writes across the grand staff's staves is one beam
+    // between them, the upper note's stem down to it, the lower's up; for
+    // one hand the same notes are on one staff under an ordinary beam.
+    void aBeamAcrossTheStaves_data()
+    {
+        QTest::addColumn<int>("hands");
+        QTest::newRow("两手: between the staves") << int(ScoreHands::Both);
+        QTest::newRow("右手: on one staff") << int(ScoreHands::Right);
+    }
+    void aBeamAcrossTheStaves()
+    {
+        QFETCH(int, hands);
+        const QString right = N("C", 5, 4, "eighth", "<beam number=\"1\">begin</beam><staff>1</staff>") +
+                              N("G", 3, 4, "eighth", "<beam number=\"1\">end</beam><staff>2</staff>") +
+                              N("D", 5, 24, "half", "<dot/><staff>1</staff>");
+        const QString left = QStringLiteral("<backup><duration>32</duration></backup>") +
+                             N("C", 3, 32, "whole", "<voice>5</voice><staff>2</staff>");
+        const Score score = Read(right + left, QStringLiteral("<divisions>8</divisions><staves>2</staves>"));
+        ScorePassage passage;
+        passage.hands = ScoreHands(hands);
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], passage);
+        QCOMPARE(lines.size(), std::size_t(1));
+        const Laid laid = LayOut(lines[0]);
+        const std::vector<SightGlyph> &g = laid.notation.glyphs;
+        QCOMPARE(laid.notation.beams.size(), std::size_t(1));
+        const SightBeam &b = laid.notation.beams[0];
+        QCOMPARE(b.members.size(), std::size_t(2));
+        const SightGlyph &c5 = g[std::size_t(b.members[0])], &g3 = g[std::size_t(b.members[1])];
+        QCOMPARE(g3.staff, hands == int(ScoreHands::Both) ? Clef::Bass : Clef::Treble);
+        if (hands == int(ScoreHands::Both)) {
+            QVERIFY(!c5.stemUp && g3.stemUp);
+            // Between the staves, every stem at least its shortest.
+            QVERIFY(b.line.y1() > laid.layout.lineY(Clef::Treble, 0) && b.line.y1() < laid.layout.lineY(Clef::Bass, 4));
+            for (const SightGlyph *x : {&c5, &g3})
+                QVERIFY(x->stemLine.length() >= kShortestBeamedStem * laid.layout.space() - 0.01);
+        }
+        QVERIFY(NotDrawnInLine(lines[0].line, laid.notation).empty());
+        QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+    }
+
+    // The project's own pieces hold nothing the staff does not draw.
+    void thePiecesHoldNothingNotDrawn()
+    {
+        const QDir dir(QStringLiteral(QV_SCORE_PIECES));
+        for (const QString &piece : dir.entryList({QStringLiteral("*.musicxml"), QStringLiteral("*.mxl")})) {
+            const ScoreLoad load = LoadScoreFile(dir.filePath(piece));
+            QVERIFY(load.score);
+            for (int p = 0; p < int(load.score->parts.size()); ++p) {
+                const ScorePart &part = load.score->parts[std::size_t(p)];
+                std::map<QString, int> all = part.notDrawn;
+                for (ScoreHands hands : {ScoreHands::Right, ScoreHands::Left, ScoreHands::Both}) {
+                    ScorePassage passage;
+                    passage.part = p;
+                    passage.hands = hands;
+                    for (const ScoreLine &l : ScoreLines(part, passage))
+                        for (const auto &[name, count] : NotDrawnInLine(l.line, LayOut(l).notation))
+                            all[name] += count;
+                }
+                QStringList found;
+                for (const auto &[name, count] : all)
+                    found << QStringLiteral("%1=%2").arg(name).arg(count);
+                QVERIFY2(found.isEmpty(), qPrintable(piece + QStringLiteral(": ") + found.join(u' ')));
+            }
+        }
+    }
+
     void everyLineOfThePiecesKeepsTheRules()
     {
         const QDir dir(QStringLiteral(QV_SCORE_PIECES));
