@@ -751,7 +751,7 @@ class TestScoreEngraving : public QObject
     void thePiecesMatchTheirDumps_data()
     {
         QTest::addColumn<QString>("piece");
-        for (const char *piece : {"etude", "duet", "song", "viola"})
+        for (const char *piece : {"etude", "duet", "song", "viola", "study"})
             QTest::newRow(piece) << QString::fromLatin1(piece);
     }
     void thePiecesMatchTheirDumps()
