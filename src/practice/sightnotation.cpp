@@ -874,13 +874,39 @@ std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, 
     const double top = layout.lineY(staves.front(), 4);
     if (!line.firstBar.isEmpty()) // the score's own bar number, just over the top line
         ink.push_back(QRectF(layout.signatureRight() + 0.4 * sp, top - 1.1 * sp - 13, 20, 13));
-    if (names) {
-        const double y = layout.lineY(staves.back(), 0) + kNameDrop * sp;
-        for (const SightGlyph &g : n.glyphs)
-            if (line.events[std::size_t(g.event)].struck())
-                ink.push_back(QRectF(g.centre.x() - 20, y, 40, kNameHeight));
-    }
+    if (names)
+        for (const SightName &name : SightNames(layout, n, line))
+            ink.push_back(name.box);
     return ink;
+}
+
+std::vector<SightName> SightNames(const StaffLayout &layout, const SightNotation &n, const SightLine &line)
+{
+    std::vector<SightName> names;
+    const double y = layout.lineY(layout.staves().back(), 0) + kNameDrop * layout.space();
+    std::map<int, std::vector<SightName>> byColumn;
+    for (const SightGlyph &g : n.glyphs) {
+        const SightEvent &e = line.events[std::size_t(g.event)];
+        if (!e.struck())
+            continue;
+        for (const StaffNote &h : e.heads())
+            byColumn[g.column].push_back({g.event, h, g.staff, QRectF(g.centre.x() - 20, y, 40, kNameHeight)});
+    }
+    for (auto &[column, here] : byColumn) {
+        std::stable_sort(here.begin(), here.end(),
+                         [](const SightName &a, const SightName &b) { return a.note.midi() > b.note.midi(); });
+        here.erase(std::unique(here.begin(), here.end(),
+                               [](const SightName &a, const SightName &b) { return a.note == b.note; }),
+                   here.end());
+        // Under one another, centred on the column (two voices' heads may
+        // stand a head apart: the names keep to one place).
+        const double x = here.front().box.center().x();
+        for (std::size_t k = 0; k < here.size(); ++k) {
+            here[k].box = QRectF(x - 20, y + double(k) * kNameHeight, 40, kNameHeight);
+            names.push_back(here[k]);
+        }
+    }
+    return names;
 }
 
 SightNotation FitSightLine(StaffLayout &layout, const SightLine &line, const Question &context, bool names,

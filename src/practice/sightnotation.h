@@ -15,6 +15,7 @@
 
 #include <QLineF>
 #include <QPointF>
+#include <QRectF>
 
 #include <vector>
 
@@ -184,6 +185,18 @@ QRectF RestNumberInk(QPointF centre, int bars, double space);
 // dots under it).
 constexpr double kNameDrop = 2.6;
 constexpr double kNameHeight = 20;
+
+// Where each name under a line stands: one per note struck in a column
+// (a chord's every head, two voices', both hands'), stacked under one
+// another, the highest on top, kNameHeight apart; a note struck twice in
+// a column (a unison of two voices) is named once.
+struct SightName {
+    int event = 0;
+    StaffNote note;
+    Clef staff = Clef::Treble;
+    QRectF box;
+};
+std::vector<SightName> SightNames(const StaffLayout &layout, const SightNotation &notation, const SightLine &line);
 
 // Everything a line draws, each thing's ink as a rectangle: the clefs and
 // signatures, heads, stems, flags, beams, dots, rests, ledger lines, signs,

@@ -240,20 +240,19 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
     if (look.names != NameStyle::None) {
         const QFont font = TahomaFont(12);
         p.setFont(font);
-        const double y = bottom + kNameDrop * space;
-        for (const SightGlyph &g : n.glyphs) {
-            const SightEvent &e = line.events[std::size_t(g.event)];
-            if (!e.struck() || look.hiddenEvents.count(g.event))
+        // Stacked where notes are struck together, the highest on top.
+        for (const SightName &s : SightNames(l, n, line)) {
+            if (look.hiddenEvents.count(s.event))
                 continue;
             const double strength =
-                look.nameStrength ? std::clamp(look.nameStrength(WrittenNote{g.staff, *e.note}), 0.0, 1.0) : 1.0;
+                look.nameStrength ? std::clamp(look.nameStrength(WrittenNote{s.staff, s.note}), 0.0, 1.0) : 1.0;
             if (strength <= 0.0)
                 continue;
             QColor grey(110, 110, 110);
             grey.setAlphaF(float(strength));
             p.setPen(grey);
-            const QString name = NoteLabel(e.note->spelling(), look.names, line.key);
-            DrawWithOctaveDots(p, QRectF(g.centre.x() - 20, y, 40, kNameHeight), Qt::AlignHCenter | Qt::AlignTop, name);
+            const QString name = NoteLabel(s.note.spelling(), look.names, line.key);
+            DrawWithOctaveDots(p, s.box, Qt::AlignHCenter | Qt::AlignTop, name);
         }
     }
 }
