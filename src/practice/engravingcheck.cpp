@@ -201,6 +201,10 @@ QStringList EngravingFaults(const StaffLayout &layout, const SightLine &line, co
             const QString other = y.glyph >= 0 ? name(n.glyphs[std::size_t(y.glyph)].event) : QStringLiteral("a sign");
             faults << QStringLiteral("%1 overlaps %2").arg(what, other);
         }
+    // Everything within the staff: nothing past the line's end.
+    for (const auto &[column, right] : reach)
+        if (right > layout.staffRight() - kTolerance)
+            faults << QStringLiteral("column %1 runs past the staff's end").arg(column);
     // Nothing reaches a bar line.
     for (double x : layout.barLineXs())
         for (const auto &[column, right] : reach)

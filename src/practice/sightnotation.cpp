@@ -909,12 +909,33 @@ std::vector<SightName> SightNames(const StaffLayout &layout, const SightNotation
     return names;
 }
 
+double FitLineWidth(StaffLayout &layout, const Question &context, const std::vector<StaffColumn> &columns)
+{
+    double scale = 1;
+    for (int round = 0; round < 8; ++round) {
+        double fixed = 0, shares = 0;
+        for (const StaffColumn &c : layout.columns())
+            fixed += c.lead + c.trail, shares += c.room;
+        const double need = (fixed + kLeastShare * shares) * layout.space();
+        const double have = layout.lineRight() - layout.lineLeft();
+        if (need <= have + 1e-9)
+            break;
+        // What lies left of the line (clef, signature) shrinks with it too.
+        const double by = have / need * 0.99;
+        scale *= by;
+        layout.place(layout.space() * by, layout.topStaffBottomY());
+        layout.setLine(context, columns);
+    }
+    return scale;
+}
+
 SightNotation FitSightLine(StaffLayout &layout, const SightLine &line, const Question &context, bool names,
                            double margin)
 {
     layout.resetPlace();
     layout.setLeadIn(kTimeSignatureRoom);
     layout.setLine(context, SightColumns(line));
+    FitLineWidth(layout, context, SightColumns(line));
     SightNotation n = LayOutSightNotation(layout, line);
     const double low = margin, high = StaffLayout::kHeight - margin;
     // What scales with the staff does so exactly; the names and numbers keep

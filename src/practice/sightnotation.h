@@ -205,6 +205,14 @@ std::vector<SightName> SightNames(const StaffLayout &layout, const SightNotation
 std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &notation, const SightLine &line,
                              bool names);
 
+// A line whose fixed room (heads, signs, dots, flags: StaffColumn's lead
+// and trail) would not fit the staff's width at its spacing is drawn
+// smaller, one scale for the whole line, until it fits with kLeastShare
+// spaces for each share of room; `layout` is set up with `columns` again.
+// Returns the scale (1: it fitted).
+constexpr double kLeastShare = 0.3;
+double FitLineWidth(StaffLayout &layout, const Question &context, const std::vector<StaffColumn> &columns);
+
 // Lays `line` out on `layout` as LayOutSightNotation does, with the staves
 // placed so that all its ink lies within the panel, `margin` pixels from its
 // edges: where prepare() put them when it fits there, else moved up or down

@@ -436,7 +436,7 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
             if (!(next.time == head.time) || !(next.key == head.key) || (grand && clefsAt(end + 1) != clefsAt(bar)))
                 break;
             const double more = roomOf(end + 1);
-            if (written >= 2 && used + more > room)
+            if (used + more > room) // fewer bars rather than a crowded line
                 break;
             used += more;
             end = runEnds[std::size_t(end + 1)];
@@ -497,6 +497,7 @@ LaidOutLine LayOutScoreLine(const ScoreLine &l, double width)
     context.grandStaff = l.grandStaff;
     context.key = l.line.key;
     out.layout.setLine(context, SightColumns(l.line));
+    FitLineWidth(out.layout, context, SightColumns(l.line));
     out.notation = LayOutSightNotation(out.layout, l.line);
     return out;
 }

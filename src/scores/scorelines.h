@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A passage of a score cut into lines to sight-read: the bars chosen, of the
-// part and hands chosen, two to four bars to a line by what fits, a new line
-// wherever the time signature or the key changes. On a single staff a change
-// of clef is written where it comes, with a small clef; on the grand staff it
-// starts a new line. Each line keeps the score's own number of its first bar.
+// part and hands chosen, one to four bars to a line by what fits (one only
+// where two would crowd it), a new line wherever the time signature or the
+// key changes. On a single staff a change of clef is written where it comes,
+// with a small clef; on the grand staff it starts a new line. Each line
+// keeps the score's own number of its first bar.
 //
 // For one hand of a keyboard part, a voice is read with the hand of its
 // own staff (where its first note is written), also where it crosses to

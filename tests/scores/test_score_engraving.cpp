@@ -905,6 +905,41 @@ class TestScoreEngraving : public QObject
     }
 
     // Every line of every test piece, every part and hand, keeps the rules.
+    // A line holds as many bars as fit: two or more of eighths, one of
+    // 16ths when two would crowd it; every line keeps the rules and stays
+    // within its staff.
+    void aCrowdedLineHoldsFewerBars_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("perBar");
+        QTest::addColumn<int>("fewest"); // bars in each line at least
+        QTest::addColumn<int>("most");
+        QTest::newRow("eighths") << "eighth" << 8 << 2 << 4;
+        QTest::newRow("16ths") << "16th" << 16 << 1 << 1;
+    }
+    void aCrowdedLineHoldsFewerBars()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, perBar);
+        QFETCH(int, fewest);
+        QFETCH(int, most);
+        const char *steps[] = {"C", "D", "E", "F", "G", "A", "B"};
+        QString bars;
+        for (int b = 1; b <= 4; ++b) {
+            if (b > 1)
+                bars += Bar(b);
+            for (int i = 0; i < perBar; ++i)
+                bars += N(steps[(i + b) % 7], 5, 32 / perBar, qPrintable(type));
+        }
+        const Score score = Read(bars);
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        for (const ScoreLine &l : lines) {
+            QVERIFY2(l.line.bars >= fewest && l.line.bars <= most, qPrintable(QString::number(l.line.bars)));
+            const Laid laid = LayOut(l);
+            QCOMPARE(EngravingFaults(laid.layout, l.line, laid.notation), QStringList());
+        }
+    }
+
     // The check finds each fault it names: a line laid out right, then one
     // thing of it spoilt.
     void theCheckFindsEachFault_data()
