@@ -224,12 +224,15 @@ std::map<QString, int> NotDrawnInLine(const SightLine &line, const SightNotation
             beamStaves[e.fileBeam].insert(int(g.staff));
             drawnAs[e.fileBeam].insert(g.beam);
         }
+        // A second in a chord whose heads all stand on one side of the stem.
         const std::vector<StaffNote> heads = e.heads();
+        bool second = false;
         for (std::size_t k = 1; k < heads.size(); ++k)
-            if (heads[k].step - heads[k - 1].step == 1) {
-                ++found[QStringLiteral("chord second")];
-                break;
-            }
+            second = second || heads[k].step - heads[k - 1].step == 1;
+        const bool oneSide = std::all_of(g.moreHeads.begin(), g.moreHeads.end(),
+                                         [&](const QPointF &h) { return std::abs(h.x() - g.centre.x()) < 0.5; });
+        if (second && oneSide)
+            ++found[QStringLiteral("chord second")];
     }
     for (const auto &[beam, staves] : beamStaves)
         if (staves.size() > 1 && (drawnAs[beam].size() > 1 || drawnAs[beam].count(-1)))

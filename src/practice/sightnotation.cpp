@@ -138,6 +138,16 @@ bool SecondApart(const SightEvent &a, const SightEvent &b)
     return false;
 }
 
+// Whether a chord has two heads a second apart.
+bool ChordSecond(const SightEvent &e)
+{
+    const std::vector<StaffNote> heads = e.heads();
+    for (std::size_t k = 1; k < heads.size(); ++k)
+        if (heads[k].step - heads[k - 1].step == 1)
+            return true;
+    return false;
+}
+
 // Where an event stands in time for the bar lines: a grace note where the
 // note it leads into does.
 double PlaceOf(const SightEvent &e)
@@ -291,6 +301,13 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
         const WrittenValue wv = WrittenValueOf(e);
         if (!e.isRest() && !e.grace)
             flagged = std::max(flagged, FlagsOfValue(wv.value));
+        if (ChordSecond(e) && c.signShift == 0) {
+            // A head set on the stem's other side (left on a stem down,
+            // right on a stem up): its width on both sides, signs beyond it.
+            c.signShift = 2 * kHeadHalfWidth;
+            c.lead += 2 * kHeadHalfWidth;
+            c.trail += 2 * kHeadHalfWidth;
+        }
         if (e.isRest() && !e.wholeBar) {
             // A 64th or 128th rest is wider than a head: the rest of it
             // keeps its room either side, in spaces.
@@ -720,6 +737,29 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
                 continue;
             }
             ++a;
+        }
+    }
+
+    // A chord with heads a second apart: going out from the stem's foot,
+    // the upper head of each second (the lower on a stem down) stands on
+    // the stem's other side, so the two never overlap (Gould, Behind Bars,
+    // "Chords"); the stem stays where it is.
+    for (SightGlyph &g : n.glyphs) {
+        if (g.rest || g.moreHeads.empty())
+            continue;
+        std::vector<QPointF *> heads{&g.centre};
+        for (QPointF &h : g.moreHeads)
+            heads.push_back(&h);
+        std::sort(heads.begin() + 1, heads.end(), [&](const QPointF *a, const QPointF *b) {
+            return std::abs(a->y() - g.centre.y()) < std::abs(b->y() - g.centre.y());
+        });
+        const double sideways = (g.stemUp ? 2 : -2) * kHeadHalfWidth * sp;
+        bool previousMoved = false;
+        for (std::size_t k = 1; k < heads.size(); ++k) {
+            const bool second = std::abs(std::abs(heads[k]->y() - heads[k - 1]->y()) - sp / 2) < 0.01 * sp;
+            previousMoved = second && !previousMoved;
+            if (previousMoved)
+                heads[k]->rx() += sideways;
         }
     }
 

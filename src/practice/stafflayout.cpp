@@ -220,7 +220,7 @@ void StaffLayout::setLine(const Question &context, const std::vector<StaffColumn
         const std::vector<double> offsets = signColumnOffsets(c, places);
         // Wide signs push the columns left of them further out.
         const double wider = used > 0 ? offsets.back() - (kSignOffset + (used - 1) * kSignColumn) : 0.0;
-        c.lead = std::max(c.lead, SignLead(used) + 2 * wider);
+        c.lead = std::max(c.lead, SignLead(used) + 2 * wider + (used > 0 ? c.signShift : 0.0));
     }
 }
 
@@ -392,7 +392,9 @@ QList<StaffLayout::DrawnNote> StaffLayout::drawnNotes() const
             d.sign = signOf(columns_[c], index);
             d.parenthesised = d.sign != Sign::None && parenthesisedAt(columns_[c], index);
             if (d.sign != Sign::None)
-                d.signCentre = QPointF(x - offsets[std::size_t(std::max(0, places[index]))] * space_, d.head.y());
+                d.signCentre =
+                    QPointF(x - (offsets[std::size_t(std::max(0, places[index]))] + columns_[c].signShift) * space_,
+                            d.head.y());
             column.prepend(d);
         }
         drawn += column;

@@ -39,6 +39,9 @@ struct StaffColumn {
     // signs it writes need.
     double lead = 0;
     double trail = 0;
+    // How much further left its signs stand, in spaces: past a chord's head
+    // set left of its stem.
+    double signShift = 0;
 };
 
 // The fixed room, in spaces, before a column whose signs stack in

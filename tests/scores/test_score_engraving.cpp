@@ -995,6 +995,50 @@ class TestScoreEngraving : public QObject
             QVERIFY2(faults.join(u';').contains(fault), qPrintable(faults.join(u';')));
     }
 
+    // A chord's heads a second apart stand either side of the stem: going
+    // out from the stem's foot, every second head of a run of seconds moves
+    // across (right of a stem up, left of a stem down), and signs keep
+    // clear of a head moved left. Per head from the lowest: moved or not.
+    void secondsInAChordStandApart_data()
+    {
+        QTest::addColumn<QString>("chord"); // step, octave, alter per note, lowest first
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QList<int>>("moved"); // per head, lowest first: -1 left, 0, +1 right
+        QTest::newRow("E4 F4, stem up") << "E4+0 F4+0" << true << QList<int>{0, 1};
+        QTest::newRow("C5 D5, stem down") << "C5+0 D5+0" << false << QList<int>{-1, 0};
+        QTest::newRow("C5 D5 E5: the middle one across") << "C5+0 D5+0 E5+0" << false << QList<int>{0, -1, 0};
+        QTest::newRow("E4 G4: a third, none across") << "E4+0 G4+0" << true << QList<int>{0, 0};
+        QTest::newRow("C#5 D5: the sign past the moved head") << "C5+1 D5+0" << false << QList<int>{-1, 0};
+    }
+    void secondsInAChordStandApart()
+    {
+        QFETCH(QString, chord);
+        QFETCH(bool, up);
+        QFETCH(QList<int>, moved);
+        QString notes;
+        bool first = true;
+        for (const QString &n : chord.split(u' ')) {
+            const int alter = n.mid(2).toInt();
+            notes += Q(qPrintable(n.left(1)), n.mid(1, 1).toInt(), alter, alter > 0 ? ">sharp" : "", !first);
+            first = false;
+        }
+        const Score score = Read(N("A", 4, 8, "quarter") + notes + N("C", 5, 16, "half"));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const Laid laid = LayOut(lines[0]);
+        const SightGlyph &g = laid.notation.glyphs[1];
+        QCOMPARE(g.stemUp, up);
+        const double column = laid.layout.columnX(1);
+        std::vector<QPointF> heads = g.moreHeads;
+        heads.push_back(g.centre);
+        std::sort(heads.begin(), heads.end(), [](QPointF a, QPointF b) { return a.y() > b.y(); });
+        QList<int> found;
+        for (const QPointF &h : heads)
+            found << (std::abs(h.x() - column) < 0.01 ? 0 : (h.x() > column ? 1 : -1));
+        QCOMPARE(found, moved);
+        QVERIFY(NotDrawnInLine(lines[0].line, laid.notation).empty());
+        QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+    }
+
     // What is not drawn as printed yet is counted: the file's marks by
     // name, and per line a beam across the staves and a chord with a
     // second. A row on either side of each.
@@ -1015,7 +1059,7 @@ class TestScoreEngraving : public QObject
         QTest::newRow("staccato") << staccato + rest << "staccato=1";
         QTest::newRow("a tuplet's bracket: drawn") << tuplet + rest << "";
         QTest::newRow("dynamics") << dynamics + N("C", 5, 32, "whole") << "dynamics=1";
-        QTest::newRow("a chord with a second") << second + rest << "chord second=1";
+        QTest::newRow("a chord with a second: drawn apart") << second + rest << "";
         QTest::newRow("a chord with a third: drawn") << third + rest << "";
     }
     void whatIsNotDrawnYetIsCounted()
