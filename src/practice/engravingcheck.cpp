@@ -199,7 +199,11 @@ QStringList EngravingFaults(const StaffLayout &layout, const SightLine &line, co
                 continue; // a sixth apart in one sign column
             const QString what = x.glyph >= 0 ? name(n.glyphs[std::size_t(x.glyph)].event) : QStringLiteral("a sign");
             const QString other = y.glyph >= 0 ? name(n.glyphs[std::size_t(y.glyph)].event) : QStringLiteral("a sign");
-            faults << QStringLiteral("%1 overlaps %2").arg(what, other);
+            const QRectF both = x.ink.intersected(y.ink);
+            faults << QStringLiteral("%1 overlaps %2 at (%3, %4)")
+                          .arg(what, other)
+                          .arg(both.center().x(), 0, 'f', 1)
+                          .arg(both.center().y(), 0, 'f', 1);
         }
     // Everything within the staff: nothing past the line's end.
     for (const auto &[column, right] : reach)

@@ -459,11 +459,18 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         for (QPointF &h : b.moreHeads)
             h += by;
         b.dotCentre += by;
+        // The other voice's dots stand after the moved heads, in one line
+        // with theirs.
+        const double dotX = b.centre.x() + (kHeadHalfWidth + 0.55) * sp;
+        for (SightGlyph &a : n.glyphs)
+            if (&a != &b && a.column == b.column && a.staff == b.staff && a.dots > 0 && !a.small)
+                a.dotCentre.setX(std::max(a.dotCentre.x(), dotX));
     }
     // A rest of one of two voices clears the other voice's heads: it moves
     // a space at a time away from the middle (up for the upper voice, down
     // for the lower) while its ink meets a head it shares the staff with,
-    // as far as five spaces (a whole rest hangs from a line still).
+    // and past a third voice's rest there, as far as eight spaces (a whole
+    // rest hangs from a line still).
     for (SightGlyph &r : n.glyphs) {
         const SightEvent &e = line.events[std::size_t(r.event)];
         if (!r.rest || r.restBars > 1 || !inVoices(e))
@@ -472,8 +479,10 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         const auto clashes = [&] {
             const QRectF ink = RestInk(r.value, r.centre, sp);
             return std::any_of(n.glyphs.begin(), n.glyphs.end(), [&](const SightGlyph &h) {
-                if (h.rest || h.staff != r.staff || &h == &r)
+                if (h.staff != r.staff || &h == &r)
                     return false;
+                if (h.rest) // a third voice's rest where this one stands
+                    return h.restBars <= 1 && ink.intersects(RestInk(h.value, h.centre, sp));
                 const double half = (h.head == SightGlyph::Head::Whole ? 0.8 : kHeadHalfWidth) * sp;
                 std::vector<QPointF> heads = h.moreHeads;
                 heads.push_back(h.centre);
@@ -482,7 +491,7 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
                 });
             });
         };
-        for (int moved = 0; moved < 5 && clashes(); ++moved) {
+        for (int moved = 0; moved < 8 && clashes(); ++moved) {
             r.centre.ry() += away;
             r.dotCentre.ry() += away;
         }

@@ -782,17 +782,22 @@ class TestScoreEngraving : public QObject
     {
         QTest::addColumn<QString>("lower"); // the second voice's step under C5
         QTest::addColumn<bool>("beside");
-        QTest::newRow("C5 over B4: a second") << "B" << true;
-        QTest::newRow("C5 over C5: a unison") << "C" << true;
-        QTest::newRow("C5 over A4: a third") << "A" << false;
+        QTest::addColumn<bool>("dotted"); // C5 a dotted quarter: its dot after the moved head
+        QTest::newRow("C5 over B4: a second") << "B" << true << false;
+        QTest::newRow("C5 over C5: a unison") << "C" << true << false;
+        QTest::newRow("C5 over A4: a third") << "A" << false << false;
+        QTest::newRow("dotted C5 over B4") << "B" << true << true;
     }
     void voicesASecondApartStandSideBySide()
     {
         QFETCH(QString, lower);
         QFETCH(bool, beside);
+        QFETCH(bool, dotted);
         const QByteArray step = lower.toLatin1();
         const QString upperVoice =
-            N("C", 5, 8, "quarter", "<voice>1</voice>") + N("D", 5, 24, "half", "<voice>1</voice><dot/>");
+            dotted ? N("C", 5, 12, "quarter", "<voice>1</voice><dot/>") + N("D", 5, 4, "eighth", "<voice>1</voice>") +
+                         N("E", 5, 16, "half", "<voice>1</voice>")
+                   : N("C", 5, 8, "quarter", "<voice>1</voice>") + N("D", 5, 24, "half", "<voice>1</voice><dot/>");
         const QString lowerVoice = N(step.constData(), lower == u"C" ? 5 : 4, 8, "quarter", "<voice>2</voice>") +
                                    N("G", 4, 24, "half", "<voice>2</voice><dot/>");
         const Score score = Read(upperVoice + QStringLiteral("<backup><duration>32</duration></backup>") + lowerVoice);
@@ -805,6 +810,32 @@ class TestScoreEngraving : public QObject
         QCOMPARE(std::abs(b.centre.x() - a.centre.x() - 1.24 * sp) < 0.01, beside);
         if (beside)
             QVERIFY(std::abs(a.stemLine.x1() - b.stemLine.x1()) < 0.01);
+        if (dotted) // right of the lower voice's head, not on it
+            QVERIFY(a.dotCentre.x() - 0.2 * sp > b.centre.x() + 0.62 * sp);
+        QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
+    }
+
+    // Three voices on a staff resting at once (as in MuseScore's own demo
+    // "Reunion", bar 7): the two lower voices' rests stand apart, clear of
+    // the heads.
+    void threeVoicesRestApart()
+    {
+        const QString backup = QStringLiteral("<backup><duration>32</duration></backup>");
+        const QString rest = QStringLiteral("<note><rest/><duration>8</duration><voice>%1</voice><type>quarter</type>"
+                                            "</note>");
+        const Score score =
+            Read(N("A", 4, 16, "half", "<voice>1</voice>") + N("A", 4, 16, "half", "<voice>1</voice>") + backup +
+                 rest.arg(3) + N("D", 4, 8, "quarter", "<voice>3</voice>") + N("D", 4, 16, "half", "<voice>3</voice>") +
+                 backup + rest.arg(5) + N("B", 3, 8, "quarter", "<voice>5</voice>") +
+                 N("B", 3, 16, "half", "<voice>5</voice>"));
+        const std::vector<ScoreLine> lines = ScoreLines(score.parts[0], {});
+        const Laid laid = LayOut(lines[0]);
+        std::vector<QRectF> rests;
+        for (const SightGlyph &g : laid.notation.glyphs)
+            if (g.rest)
+                rests.push_back(RestInk(g.value, g.centre, laid.layout.space()));
+        QCOMPARE(rests.size(), std::size_t(2));
+        QVERIFY(!rests[0].intersects(rests[1]));
         QCOMPARE(EngravingFaults(laid.layout, lines[0].line, laid.notation), QStringList());
     }
 
