@@ -971,6 +971,24 @@ class TestScoreEngraving : public QObject
         }
     }
 
+    // MuseScore's own multi-bar rest (its <multiple-rest>4 at bar 3) read
+    // and written as one bar on both staves.
+    void aMultiBarRestAsMuseScoreWritesIt()
+    {
+        const ScoreLoad load = LoadScoreFile(QStringLiteral(QV_SCORE_PIECES "/study-rests.musicxml"));
+        QVERIFY2(load.score, qPrintable(load.error));
+        const ScorePart &part = load.score->parts[0];
+        QCOMPARE(part.measures[2].multipleRest, 4);
+        int found = 0;
+        for (const ScoreLine &l : ScoreLines(part, {})) {
+            const Laid laid = LayOut(l);
+            for (const SightGlyph &g : laid.notation.glyphs)
+                if (g.rest && g.restBars == 4)
+                    ++found;
+        }
+        QCOMPARE(found, 2);
+    }
+
     // The check finds each fault it names: a line laid out right, then one
     // thing of it spoilt.
     void theCheckFindsEachFault_data()

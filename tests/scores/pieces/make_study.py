@@ -6,6 +6,11 @@
 #   python3 make_study.py > study.source.musicxml
 #   QT_QPA_PLATFORM=offscreen mscore3 -o study.musicxml study.source.musicxml
 #   mscore3 -o study.png study.musicxml   (the page the layout is compared with)
+# study-rests.musicxml is the same with MuseScore's multi-bar rests on, as
+# MuseScore writes them (<multiple-rest>4</multiple-rest> at bar 3):
+#   mscore3 -o study.mscx study.musicxml, then in its <Style> add
+#   <createMultiMeasureRests>1</createMultiMeasureRests>, then
+#   mscore3 -o study-rests.musicxml study.mscx
 
 DIVISIONS = 32  # to the quarter
 
