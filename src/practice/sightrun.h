@@ -49,6 +49,9 @@ struct SightRunLine {
     QString piece;
     std::vector<QString> bars;
     int scoreLine = -1; // the source's index of a score's line
+    // The lines of rests only passed over just before it (等待模式 has
+    // nothing to wait for there), said in a sentence; empty: none.
+    QString passedOver;
 };
 
 // Where the lines of a run come from.

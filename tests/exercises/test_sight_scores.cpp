@@ -232,6 +232,8 @@ class SightScoresTest : public QObject
         QVERIFY(w->session());
         QVERIFY(!w->session()->notes().empty());
         QCOMPARE(w->session()->line().firstBar, QString::number(w->scoreLines().back().firstBar + 1));
+        QVERIFY2(shown(w, "lbSightResult").contains(QStringLiteral("第 1–6 小节只有休止符，等待模式里跳过了。")),
+                 qPrintable(shown(w, "lbSightResult")));
         playNext(w);
         playNext(w);
         QVERIFY(!w->session()); // the end of the bars chosen
