@@ -9,8 +9,8 @@
 // opening it and on each change of its bars. Last, the engraving
 // check over a folder of scores (the project's test pieces, or the folder
 // given): per file, the lines laid out, the faults EngravingFaults finds,
-// and what is met but not drawn yet, so the share of part and hand choices
-// that read as printed is a figure.
+// and each element met but not drawn yet with its count, so the share of
+// part and hand choices that read as printed is a figure.
 // Figures, not verdicts.
 
 #include "practice/engravingcheck.h"
@@ -203,26 +203,17 @@ void hostileFiles()
     }
 }
 
-// What the staff meets but does not draw yet, in one part and hands.
-struct NotDrawn {
-    int tiesOffTheLine = 0; // a tie whose end is on the next line: no arc
-    int crossStaff = 0;     // a note on another staff than its voice's first: asked with its
-                            // voice's hand, but no beam across the staves yet
-    int moreStaves = 0;     // notes on a third staff and further
-};
-
-NotDrawn NotDrawnIn(const ScorePart &part)
+// What a learner reads that the staff does not draw as printed yet: a
+// choice of part and hands holding any of these is not counted as
+// practisable. Slurs, dynamics, articulations and other marks the reader
+// also counts are printed, but they do not change which note is read when.
+bool ChangesTheReading(const QString &element)
 {
-    NotDrawn n;
-    std::map<int, int> staffOfVoice;
-    for (const ScoreNote &note : part.notes) {
-        if (!note.printed)
-            continue;
-        const int staff = staffOfVoice.emplace(note.voice, note.staff).first->second;
-        n.crossStaff += note.staff != staff && note.pitch ? 1 : 0;
-        n.moreStaves += note.staff > 2 ? 1 : 0;
-    }
-    return n;
+    static const QStringList kReading = {
+        QStringLiteral("octave-shift"), QStringLiteral("tremolo"),     QStringLiteral("cross-staff beam"),
+        QStringLiteral("chord second"), QStringLiteral("third staff"), QStringLiteral("trill-mark"),
+        QStringLiteral("arpeggiate"),   QStringLiteral("repeat"),      QStringLiteral("ending")};
+    return kReading.contains(element);
 }
 
 int corpus(const QString &folder)
@@ -232,46 +223,66 @@ int corpus(const QString &folder)
         dir.entryList({QStringLiteral("*.musicxml"), QStringLiteral("*.mxl"), QStringLiteral("*.xml")}, QDir::Files);
     std::printf("Engraving check over %s (%lld files)\n", qPrintable(folder), qsizetype(files.size()));
     int choices = 0, clean = 0;
+    std::map<QString, int> everywhere;
     for (const QString &file : files) {
         const ScoreLoad load = LoadScoreFile(dir.filePath(file));
         if (!load.score) {
             std::printf("  %-28s not opened: %s\n", qPrintable(file), qPrintable(load.error.left(80)));
             continue;
         }
-        int lines = 0, faults = 0, offLine = 0, cross = 0, more = 0;
+        int lines = 0, faults = 0;
         QString first;
+        std::map<QString, int> notDrawn; // this file's, by element
         for (const ScorePart &part : load.score->parts) {
-            const NotDrawn nd = NotDrawnIn(part);
+            std::map<QString, int> ofPart = part.notDrawn;
+            for (const ScoreNote &n : part.notes)
+                if (n.printed && n.staff > 2)
+                    ++ofPart[QStringLiteral("third staff")];
+            bool partReads = true;
+            for (const auto &[name, count] : ofPart)
+                partReads = partReads && !ChangesTheReading(name);
+            for (const auto &[name, count] : ofPart)
+                notDrawn[name] += count;
             for (ScoreHands hands : {ScoreHands::Both, ScoreHands::Right, ScoreHands::Left}) {
                 if (part.staves < 2 && hands != ScoreHands::Both)
                     continue;
                 ScorePassage passage;
                 passage.hands = hands;
-                int choiceFaults = 0, choiceOff = 0;
+                int choiceFaults = 0;
+                bool choiceReads = partReads;
                 for (const ScoreLine &l : ScoreLines(part, passage)) {
                     const LaidOutLine laid = LayOutScoreLine(l);
                     const QStringList f = EngravingFaults(laid.layout, l.line, laid.notation);
                     if (first.isEmpty() && !f.isEmpty())
                         first = QStringLiteral("bar %1: %2").arg(l.line.firstBar, f.front());
                     choiceFaults += int(f.size());
-                    for (const SightGlyph &g : laid.notation.glyphs)
-                        choiceOff += l.line.events[std::size_t(g.event)].tiedToNext && g.tieTo < 0 ? 1 : 0;
+                    for (const auto &[name, count] : NotDrawnInLine(l.line, laid.notation)) {
+                        notDrawn[name] += count;
+                        choiceReads = choiceReads && !ChangesTheReading(name);
+                    }
                     ++lines;
                 }
                 faults += choiceFaults;
-                offLine += choiceOff;
                 ++choices;
-                clean += choiceFaults == 0 && choiceOff == 0 && nd.crossStaff == 0 && nd.moreStaves == 0 ? 1 : 0;
+                clean += choiceFaults == 0 && choiceReads ? 1 : 0;
             }
-            cross += nd.crossStaff;
-            more += nd.moreStaves;
         }
-        std::printf("  %-28s %4d lines, %3d faults; not drawn yet: %d ties off the line, %d cross-staff notes, "
-                    "%d notes on a third staff%s%s\n",
-                    qPrintable(file), lines, faults, offLine, cross, more,
-                    first.isEmpty() ? "" : "; first: ", qPrintable(first.left(100)));
+        QStringList met;
+        for (const auto &[name, count] : notDrawn) {
+            met << QStringLiteral("%1 %2%3").arg(count).arg(name, ChangesTheReading(name) ? QStringLiteral("*") : "");
+            everywhere[name] += count;
+        }
+        std::printf("  %-28s %4d lines, %3d faults; not drawn yet: %s%s%s\n", qPrintable(file), lines, faults,
+                    met.isEmpty() ? "no unsupported element" : qPrintable(met.join(QStringLiteral(", "))),
+                    first.isEmpty() ? "" : "; first fault: ", qPrintable(first.left(100)));
     }
-    std::printf("  part and hand choices with nothing above: %d of %d\n", clean, choices);
+    QStringList total;
+    for (const auto &[name, count] : everywhere)
+        total << QStringLiteral("%1 %2").arg(count).arg(name);
+    std::printf("  not drawn, all files (* changes what is read): %s\n",
+                total.isEmpty() ? "nothing" : qPrintable(total.join(QStringLiteral(", "))));
+    std::printf("  practisable part and hand choices (no fault, nothing marked *): %d of %d (%.0f %%)\n", clean,
+                choices, choices > 0 ? 100.0 * clean / choices : 0.0);
     return 0;
 }
 

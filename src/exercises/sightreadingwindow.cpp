@@ -564,6 +564,10 @@ void SightReadingWindow::showLine()
     staff_->setNameStrengths(reading_.fadeNames && figures ? NameStrengths(figures->mastery())
                                                            : std::map<WrittenNote, double>{});
     staff_->showLine(line->line, line->where, reading_.names);
+    if (!line->passedOver.isEmpty()) { // said under the last line's figures
+        lineText_ = lineText_.isEmpty() ? line->passedOver : lineText_ + u'\n' + line->passedOver;
+        result_->setText(lineText_);
+    }
     if (run_.session()->mode() == SightMode::Follow)
         follow_->start();
     else

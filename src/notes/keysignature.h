@@ -23,7 +23,9 @@ struct Spelling {
 };
 
 // The sign written in front of a note on a staff with a key signature.
-enum class Sign { None, Sharp, Flat, Natural };
+// A double sharp or double flat only as a score writes one (a key
+// signature never asks for it).
+enum class Sign { None, Sharp, Flat, Natural, DoubleSharp, DoubleFlat };
 
 class KeySignature
 {

@@ -96,7 +96,9 @@ struct SignRow {
 };
 constexpr SignRow kSigns[] = {{Sign::Sharp, SmuflGlyph::AccidentalSharp, SmuflGlyph::AccidentalDoubleSharp},
                               {Sign::Flat, SmuflGlyph::AccidentalFlat, SmuflGlyph::AccidentalDoubleFlat},
-                              {Sign::Natural, SmuflGlyph::AccidentalNatural, SmuflGlyph::AccidentalNatural}};
+                              {Sign::Natural, SmuflGlyph::AccidentalNatural, SmuflGlyph::AccidentalNatural},
+                              {Sign::DoubleSharp, SmuflGlyph::AccidentalDoubleSharp, SmuflGlyph::AccidentalDoubleSharp},
+                              {Sign::DoubleFlat, SmuflGlyph::AccidentalDoubleFlat, SmuflGlyph::AccidentalDoubleFlat}};
 
 const SignRow &signRow(Sign sign)
 {

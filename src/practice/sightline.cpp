@@ -224,14 +224,15 @@ bool SightLine::barLineAt(int at) const
 {
     if (at <= 0 || at >= ticks())
         return false;
-    if (!barLines.empty())
+    // A line from a score says every bar line (none inside a multi-bar rest).
+    if (!barLines.empty() || length > 0)
         return std::find(barLines.begin(), barLines.end(), at) != barLines.end();
     return at % time.barTicks() == 0;
 }
 
 int SightLine::barOf(int at) const
 {
-    if (barLines.empty())
+    if (barLines.empty() && length == 0)
         return at / time.barTicks();
     return int(std::count_if(barLines.begin(), barLines.end(), [at](int b) { return b <= at; }));
 }

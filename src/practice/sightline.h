@@ -100,6 +100,8 @@ struct SightEvent {
     // The signs written before `note` and then `more`, as a score writes
     // them; empty: what the key signature asks for.
     std::vector<Sign> signs;
+    // Beside `signs`: the sign written in parentheses (a courtesy accidental).
+    std::vector<bool> parenthesised;
     // When it sounds, in sixteenths, where that is not a whole number
     // (tuplets); kUnsetStart and negative: at `start` for `ticks`. A grace
     // note at a line's start stands a little before it (-0.01).
@@ -134,6 +136,13 @@ struct SightEvent {
     // Written and sounding, but not the learner's to play: the other hand of
     // a two-hand line when one hand is practised. Never asked, never named.
     bool asked = true;
+    // A rest standing for this many empty bars (2 or more), written as one
+    // bar with an H-bar rest and the number over it; 0: a rest of its own.
+    int restBars = 0;
+    // A line from a score that beams as the file does: the beam this note
+    // is under (each beam of the file numbered from 1 in the line); 0: not
+    // beamed. Unset in every event (`fileBeams` false): beamed by the beat.
+    int fileBeam = 0;
 
     static SightEvent of(std::optional<StaffNote> note, int start, int ticks, bool tiedToNext = false,
                          bool continuesTie = false)
@@ -158,8 +167,13 @@ struct SightEvent {
     std::vector<StaffNote> heads() const;
 };
 
+// How a time signature is written: its figures, or the common-time C for
+// 4/4 and the cut-time C for 2/2 where the score asks.
+enum class TimeSymbol { Figures, Common, Cut };
+
 struct SightLine {
     TimeSignature time;
+    TimeSymbol timeSymbol = TimeSymbol::Figures;
     KeySignature key;
     int bars = 0;
     std::vector<SightEvent> events;
@@ -172,6 +186,7 @@ struct SightLine {
     // The clefs printed at the line's start: treble and bass unless a score
     // says otherwise (a viola's alto clef, two F clefs on the grand staff).
     StaffClefs clefs;
+    bool fileBeams = false; // its events' `fileBeam` say the beams
 
     int ticks() const { return length > 0 ? length : bars * time.barTicks(); }
     // The clef `e` is read in on `staff`.

@@ -12,9 +12,9 @@ namespace
 {
 
 constexpr double kHeadHalfWidth = 0.62; // spaces
-constexpr double kShortestStem = 2.5;   // spaces, in a beam
-constexpr double kSteepestBeam = 1.0;   // spaces from its first stem to its last
-constexpr double kGraceRoom = 0.6;      // a grace note's column
+constexpr double kShortestStem = kShortestBeamedStem;
+constexpr double kSteepestBeam = 1.0; // spaces from its first stem to its last
+constexpr double kGraceRoom = 0.6;    // a grace note's column
 // A small clef before a column keeps this much from what it follows and
 // from the signs or head after it, in spaces.
 constexpr double kClefChangeGap = 0.4;
@@ -100,14 +100,36 @@ std::vector<SightBeam::Part> InnerBeams(const std::vector<SightGlyph> &glyphs, c
     return parts;
 }
 
-// The middle between the bar lines around `at`, where a whole-bar rest stands.
-double BarMiddle(const StaffLayout &layout, const SightLine &line, int at)
+// The bar lines around `at` (the line's ends for its first and last bar).
+std::pair<double, double> BarEnds(const StaffLayout &layout, const SightLine &line, int at)
 {
     const QList<double> bars = layout.barLineXs();
     const int bar = line.barOf(at);
     const double left = bar > 0 && bar - 1 < bars.size() ? bars[bar - 1] : layout.lineLeft();
     const double right = bar < bars.size() ? bars[bar] : layout.lineRight();
+    return {left, right};
+}
+
+// The middle between the bar lines around `at`, where a whole-bar rest stands.
+double BarMiddle(const StaffLayout &layout, const SightLine &line, int at)
+{
+    const auto [left, right] = BarEnds(layout, line, at);
     return (left + right) / 2;
+}
+
+// A multi-bar rest's H-bar: along the middle line, a space in from its bar
+// lines, at most six spaces long (Gould, Behind Bars, "Multi-bar rests"),
+// and its number a space and a half over the top line.
+void PlaceMultiBarRest(SightGlyph &g, const StaffLayout &layout, const SightLine &line, int at)
+{
+    const double sp = layout.space();
+    const auto [left, right] = BarEnds(layout, line, at);
+    const double middle = (left + right) / 2;
+    const double half = std::clamp((right - left) / 2 - sp, sp, 3 * sp);
+    const double y = layout.lineY(g.staff, 2);
+    g.restBar = QLineF(middle - half, y, middle + half, y);
+    g.restNumber = QPointF(middle, layout.lineY(g.staff, 4) - 1.6 * sp);
+    g.centre = QPointF(middle, y);
 }
 
 // Whether two events have heads a second or a unison apart.
@@ -117,6 +139,16 @@ bool SecondApart(const SightEvent &a, const SightEvent &b)
         for (const StaffNote &y : b.heads())
             if (std::abs(x.step - y.step) <= 1)
                 return true;
+    return false;
+}
+
+// Whether a chord has two heads a second apart.
+bool ChordSecond(const SightEvent &e)
+{
+    const std::vector<StaffNote> heads = e.heads();
+    for (std::size_t k = 1; k < heads.size(); ++k)
+        if (heads[k].step - heads[k - 1].step == 1)
+            return true;
     return false;
 }
 
@@ -165,6 +197,24 @@ double StemSpacesOfFlags(int flags)
     return kStems[std::clamp(flags, 0, 5)];
 }
 
+QRectF RestInk(int value, QPointF c, double sp)
+{
+    const SmuflGlyph rest = RestGlyph(value);
+    return GlyphInk(rest, RestGlyphOrigin(rest, c, sp), sp);
+}
+
+ShortRestShape ShortRestShapeOf(int hooks, QPointF c, double sp)
+{
+    ShortRestShape r;
+    r.hooks = std::max(1, hooks);
+    r.space = sp;
+    // The hooks stand in the spaces from the third down; from a 64th on the
+    // first climbs to the fourth so the rest stays on the staff's middle.
+    r.stemTop = QPointF(c.x() + (0.4 + 0.15 * (r.hooks - 1)) * sp, c.y() - (r.hooks >= 4 ? 1.5 : 0.5) * sp);
+    r.foot = r.hookY(r.hooks - 1) + 1.5 * sp;
+    return r;
+}
+
 double RoomOfValue(int ticks)
 {
     return 0.3 + 0.5 * std::sqrt(double(std::max(ticks, 1)));
@@ -193,7 +243,8 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
     int flagged = 0;      // the most flags a note of the column may carry
     bool shifted = false; // a voice's heads stand a head's width right
     int dots = 0;
-    bool afterBar = false; // a bar line stands before the column
+    bool afterBar = false;              // a bar line stands before the column
+    double restLead = 0, restTrail = 0; // a wide rest's reach past a head's room
     for (std::size_t i = 0; i < line.events.size(); ++i) {
         const SightEvent &e = line.events[i];
         if (columns.empty() || int(columns.size()) - 1 != of[i]) {
@@ -204,6 +255,7 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             flagged = 0;
             dots = 0;
             shifted = false;
+            restLead = restTrail = 0;
             columns.back().lead = (afterBar ? kBarLead : 0.0) + (e.grace ? kGraceHeadRoom : kHeadRoom) / 2;
             columns.back().trail = (e.grace ? kGraceHeadRoom : kHeadRoom) / 2;
             afterBar = false;
@@ -228,8 +280,11 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
                 // Every note of the column then says its staff and sign.
                 while (c.staves.size() < c.notes.size())
                     c.staves.push_back(std::nullopt), c.signs.push_back(Sign::None);
+                c.parenthesised.resize(c.signs.size(), false);
                 c.staves.insert(c.staves.begin() + index, e.staff);
                 c.signs.insert(c.signs.begin() + index, k < e.signs.size() ? e.signs[k] : Sign::None);
+                c.parenthesised.insert(c.parenthesised.begin() + index,
+                                       k < e.parenthesised.size() && e.parenthesised[k]);
             }
             c.notes.insert(at, written[k]);
         }
@@ -255,6 +310,20 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
         const WrittenValue wv = WrittenValueOf(e);
         if (!e.isRest() && !e.grace)
             flagged = std::max(flagged, FlagsOfValue(wv.value));
+        if (ChordSecond(e) && c.signShift == 0) {
+            // A head set on the stem's other side (left on a stem down,
+            // right on a stem up): its width on both sides, signs beyond it.
+            c.signShift = 2 * kHeadHalfWidth;
+            c.lead += 2 * kHeadHalfWidth;
+            c.trail += 2 * kHeadHalfWidth;
+        }
+        if (e.isRest() && !e.wholeBar) {
+            // A 64th or 128th rest is wider than a head: the rest of it
+            // keeps its room either side, in spaces.
+            const QRectF ink = RestInk(wv.value, QPointF(0, 0), 1.0);
+            restLead = std::max(restLead, -ink.left() - kHeadRoom / 2);
+            restTrail = std::max(restTrail, ink.right() - kHeadRoom / 2);
+        }
         dots = std::max(dots, wv.dots);
         const int end = e.start + e.ticks;
         const bool nextStartsHere = i + 1 < line.events.size() && of[i + 1] != of[i];
@@ -275,7 +344,8 @@ std::vector<StaffColumn> SightColumns(const SightLine &line)
             // the line's width; the bar line keeps its distance from what
             // follows.
             c.trail += kDotTrail * dots + (c.barAfter && flagged > 0 ? kFlagTrail : 0.0) +
-                       (shifted ? 2 * kHeadHalfWidth : 0.0);
+                       (shifted ? 2 * kHeadHalfWidth : 0.0) + restTrail;
+            c.lead += restLead;
             if (c.barAfter)
                 afterBar = true;
         }
@@ -369,6 +439,10 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
             if (inVoices(e))
                 y += (upper(e) ? -2.0 : 2.0) * sp;
             g.centre = QPointF(e.wholeBar ? BarMiddle(layout, line, e.start) : layout.columnX(column), y);
+            if (e.wholeBar && e.restBars > 1) {
+                g.restBars = e.restBars;
+                PlaceMultiBarRest(g, layout, line, e.start);
+            }
         }
         if (g.dot) {
             const int position = positionOn(layout, g);
@@ -397,6 +471,42 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         for (QPointF &h : b.moreHeads)
             h += by;
         b.dotCentre += by;
+        // The other voice's dots stand after the moved heads, in one line
+        // with theirs.
+        const double dotX = b.centre.x() + (kHeadHalfWidth + 0.55) * sp;
+        for (SightGlyph &a : n.glyphs)
+            if (&a != &b && a.column == b.column && a.staff == b.staff && a.dots > 0 && !a.small)
+                a.dotCentre.setX(std::max(a.dotCentre.x(), dotX));
+    }
+    // A rest of one of two voices clears the other voice's heads: it moves
+    // a space at a time away from the middle (up for the upper voice, down
+    // for the lower) while its ink meets a head it shares the staff with,
+    // and past a third voice's rest there, as far as eight spaces (a whole
+    // rest hangs from a line still).
+    for (SightGlyph &r : n.glyphs) {
+        const SightEvent &e = line.events[std::size_t(r.event)];
+        if (!r.rest || r.restBars > 1 || !inVoices(e))
+            continue;
+        const double away = upper(e) ? -sp : sp;
+        const auto clashes = [&] {
+            const QRectF ink = RestInk(r.value, r.centre, sp);
+            return std::any_of(n.glyphs.begin(), n.glyphs.end(), [&](const SightGlyph &h) {
+                if (h.staff != r.staff || &h == &r)
+                    return false;
+                if (h.rest) // a third voice's rest where this one stands
+                    return h.restBars <= 1 && ink.intersects(RestInk(h.value, h.centre, sp));
+                const double half = (h.head == SightGlyph::Head::Whole ? 0.8 : kHeadHalfWidth) * sp;
+                std::vector<QPointF> heads = h.moreHeads;
+                heads.push_back(h.centre);
+                return std::any_of(heads.begin(), heads.end(), [&](const QPointF &c) {
+                    return ink.intersects(QRectF(c.x() - half, c.y() - 0.5 * sp, 2 * half, sp));
+                });
+            });
+        };
+        for (int moved = 0; moved < 8 && clashes(); ++moved) {
+            r.centre.ry() += away;
+            r.dotCentre.ry() += away;
+        }
     }
     // A tie ends on the next event of the same staff and voice holding the
     // same note as its held end; a tie whose end is on the next line hangs
@@ -470,6 +580,71 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         g.flags = flags;
     }
 
+    // A beam the file writes across the grand staff's two staves: one beam
+    // between them, the upper staff's stems down to it and the lower
+    // staff's up (Gould, Behind Bars, "Cross-staff beaming"). It lies level,
+    // in the middle of the gap where every stem keeps its shortest length,
+    // else as near the middle as they allow.
+    if (line.fileBeams && layout.grandStaff()) {
+        std::map<int, std::vector<int>> byBeam;
+        for (int k = 0; k < int(n.glyphs.size()); ++k) {
+            const SightGlyph &g = n.glyphs[std::size_t(k)];
+            const SightEvent &e = line.events[std::size_t(k)];
+            if (e.fileBeam > 0 && !g.rest && !g.small && g.flags > 0)
+                byBeam[e.fileBeam].push_back(k);
+        }
+        for (auto &[id, members] : byBeam) {
+            // One note per start: the chord's first event holds the stem.
+            std::vector<int> kept;
+            for (int k : members)
+                if (kept.empty() ||
+                    line.events[std::size_t(k)].soundStart() != line.events[std::size_t(kept.back())].soundStart())
+                    kept.push_back(k);
+            std::set<Clef> on;
+            for (int k : kept)
+                on.insert(n.glyphs[std::size_t(k)].staff);
+            if (kept.size() < 2 || on.size() < 2)
+                continue;
+            int deepest = 1;
+            for (int k : kept)
+                deepest = std::max(deepest, n.glyphs[std::size_t(k)].levels);
+            const double reach = (kShortestStem + (deepest - 1) * kBeamStep) * sp;
+            double lowest = -1e9, highest = 1e9; // where the beam may lie
+            for (int k : kept) {
+                SightGlyph &g = n.glyphs[std::size_t(k)];
+                const bool upperStaff = g.staff == Clef::Treble;
+                standOnFoot(g, !upperStaff);
+                const auto [low, high] = extremes(g);
+                if (upperStaff)
+                    lowest = std::max(lowest, low.y() + reach);
+                else
+                    highest = std::min(highest, high.y() - reach - kBeamThickness * sp);
+            }
+            const double middle = (layout.lineY(Clef::Treble, 0) + layout.lineY(Clef::Bass, 4)) / 2;
+            double y = middle - kBeamThickness * sp / 2;
+            y = lowest <= highest ? std::clamp(y, lowest, highest) : (lowest + highest) / 2;
+            SightBeam b;
+            b.members = kept;
+            b.first = kept.front();
+            b.last = kept.back();
+            b.up = true; // the beam's thickness and inner beams below its line, toward the lower staff
+            const auto stemX = [&](const SightGlyph &g) {
+                return g.centre.x() + (g.staff == Clef::Treble ? -StemFromCentre() : StemFromCentre()) * sp;
+            };
+            b.line = QLineF(stemX(n.glyphs[std::size_t(b.first)]), y, stemX(n.glyphs[std::size_t(b.last)]), y);
+            for (int k : kept) {
+                SightGlyph &g = n.glyphs[std::size_t(k)];
+                g.stemUp = g.staff != Clef::Treble;
+                // The upper staff's stems end on the beam's top edge, the lower's run through it.
+                g.stemLine = QLineF(stemX(g), g.centre.y(), stemX(g), y);
+                g.flags = 0;
+                g.beam = int(n.beams.size());
+            }
+            b.parts = InnerBeams(n.glyphs, b, sp);
+            n.beams.push_back(b);
+        }
+    }
+
     // Beams over the notes of one beat, of one voice on one staff.
     const int beat = line.time.beatTicks();
     for (Clef staff : staves) {
@@ -480,7 +655,7 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
         for (std::size_t a = 0; a < on.size();) {
             const auto beamable = [&](int k) {
                 const SightGlyph &g = n.glyphs[std::size_t(k)];
-                return !g.rest && !g.small && g.flags > 0;
+                return !g.rest && !g.small && g.flags > 0 && g.beam < 0;
             };
             const int i = on[a];
             if (!beamable(i)) {
@@ -494,7 +669,15 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
             // Of one voice: another voice's notes between them do not break
             // its beam.
             std::vector<int> group{i};
-            for (std::size_t c = a + 1; c < on.size(); ++c) {
+            const int fileBeam = line.events[std::size_t(i)].fileBeam;
+            for (std::size_t c = a + 1; c < on.size() && line.fileBeams; ++c) {
+                // As the file beams: the notes of its beam on this staff.
+                const int k = on[c];
+                if (fileBeam > 0 && line.events[std::size_t(k)].fileBeam == fileBeam && beamable(k) &&
+                    line.events[std::size_t(k)].soundStart() != line.events[std::size_t(group.back())].soundStart())
+                    group.push_back(k);
+            }
+            for (std::size_t c = a + 1; c < on.size() && !line.fileBeams; ++c) {
                 const int k = on[c];
                 const SightEvent &e = line.events[std::size_t(k)];
                 if (e.grace || e.voice != line.events[std::size_t(i)].voice)
@@ -546,6 +729,14 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
                         (b.up ? highest : lowest).y() + sign * (kShortestStem + (deepest - 1) * kBeamStep) * sp;
                     shift = b.up ? std::min(shift, need - beamY) : std::max(shift, need - beamY);
                 }
+                // Notes far from the staff: the beam still reaches its middle
+                // line, as a lone stem does (Gould, Behind Bars, "Beams"); not
+                // in a voice of two, where it would cross the other voice.
+                if (!inVoices(lead)) {
+                    const double middle = layout.lineY(first.staff, 2);
+                    shift =
+                        b.up ? std::min(shift, middle - std::max(y0, y1)) : std::max(shift, middle - std::min(y0, y1));
+                }
                 y0 += shift;
                 y1 += shift;
                 b.line = QLineF(x0, y0, x1, y1);
@@ -567,6 +758,30 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
                 continue;
             }
             ++a;
+        }
+    }
+
+    // A chord with heads a second apart: going out from the stem's foot,
+    // the upper head of each second (the lower on a stem down) stands on
+    // the stem's other side, so the two never overlap (Gould, Behind Bars,
+    // "Chords"); the stem stays where it is.
+    for (SightGlyph &g : n.glyphs) {
+        if (g.rest || g.moreHeads.empty())
+            continue;
+        std::vector<QPointF *> heads{&g.centre};
+        for (QPointF &h : g.moreHeads)
+            heads.push_back(&h);
+        std::sort(heads.begin() + 1, heads.end(), [&](const QPointF *a, const QPointF *b) {
+            return std::abs(a->y() - g.centre.y()) < std::abs(b->y() - g.centre.y());
+        });
+        // Across the stem: the moved head's edge on the stem's other side.
+        const double sideways = (g.stemUp ? 2 : -2) * StemFromCentre() * sp;
+        bool previousMoved = false;
+        for (std::size_t k = 1; k < heads.size(); ++k) {
+            const bool second = std::abs(std::abs(heads[k]->y() - heads[k - 1]->y()) - sp / 2) < 0.01 * sp;
+            previousMoved = second && !previousMoved;
+            if (previousMoved)
+                heads[k]->rx() += sideways;
         }
     }
 
@@ -643,6 +858,18 @@ SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &li
     return n;
 }
 
+QRectF MultiBarRestInk(const QLineF &bar, double sp)
+{
+    return QRectF(QPointF(bar.x1(), bar.y1() - sp), QPointF(bar.x2(), bar.y1() + sp));
+}
+
+QRectF RestNumberInk(QPointF c, int bars, double sp)
+{
+    // Figures 1.2 spaces apart, each up to 1.3 wide.
+    const double half = (0.6 * QString::number(bars).size() + 0.15) * sp;
+    return QRectF(c.x() - half, c.y() - sp, 2 * half, 2 * sp);
+}
+
 std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, const SightLine &line, bool names)
 {
     std::vector<QRectF> ink;
@@ -660,19 +887,31 @@ std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, 
     for (const StaffLayout::SignatureSign &s : layout.signature())
         ink.push_back(StaffLayout::SignInk(s.sign, s.centre, sp));
     for (const SightNotation::TimeFigures &t : n.time) {
-        ink.push_back(TimeFigureInk(line.time.beats, t.upper, sp));
-        ink.push_back(TimeFigureInk(line.time.unit, t.lower, sp));
+        if (line.timeSymbol != TimeSymbol::Figures) {
+            const SmuflGlyph symbol =
+                line.timeSymbol == TimeSymbol::Cut ? SmuflGlyph::TimeSigCutCommon : SmuflGlyph::TimeSigCommon;
+            ink.push_back(GlyphInk(symbol, CentredGlyphOrigin(symbol, (t.upper + t.lower) / 2, sp), sp));
+        } else {
+            ink.push_back(TimeFigureInk(line.time.beats, t.upper, sp));
+            ink.push_back(TimeFigureInk(line.time.unit, t.lower, sp));
+        }
     }
     for (const StaffLayout::LedgerLine &l : layout.ledgerLines())
         ink.push_back(QRectF(l.left, l.y - 1, l.right - l.left, 2));
     for (const StaffLayout::DrawnNote &d : layout.drawnNotes())
         if (d.sign != Sign::None)
-            ink.push_back(StaffLayout::SignInk(d.sign, d.signCentre, sp));
+            ink.push_back(StaffLayout::AccidentalInk(d.sign, d.parenthesised, d.signCentre, sp));
     for (const SightGlyph &g : n.glyphs) {
         const double s = g.small ? sp * kGraceScale : sp;
         if (g.rest) {
-            const SmuflGlyph rest = RestGlyph(RestValueOfTicks(g.ticks));
-            ink.push_back(GlyphInk(rest, RestGlyphOrigin(rest, g.centre, sp), sp));
+            if (g.restBars > 1) {
+                ink.push_back(MultiBarRestInk(g.restBar, sp));
+                ink.push_back(RestNumberInk(g.restNumber, g.restBars, sp));
+            } else {
+                ink.push_back(RestInk(g.value, g.centre, s));
+            }
+            for (int d = 0; d < g.dots; ++d)
+                around(g.dotCentre + QPointF(d * kDotStep * sp, 0), 0.2 * sp, 0.2 * sp);
             continue;
         }
         const SmuflGlyph head = HeadGlyph(std::max(1, g.value));
@@ -708,13 +947,60 @@ std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, 
     const double top = layout.lineY(staves.front(), 4);
     if (!line.firstBar.isEmpty()) // the score's own bar number, just over the top line
         ink.push_back(QRectF(layout.signatureRight() + 0.4 * sp, top - 1.1 * sp - 13, 20, 13));
-    if (names) {
-        const double y = layout.lineY(staves.back(), 0) + kNameDrop * sp;
-        for (const SightGlyph &g : n.glyphs)
-            if (line.events[std::size_t(g.event)].struck())
-                ink.push_back(QRectF(g.centre.x() - 20, y, 40, kNameHeight));
-    }
+    if (names)
+        for (const SightName &name : SightNames(layout, n, line))
+            ink.push_back(name.box);
     return ink;
+}
+
+std::vector<SightName> SightNames(const StaffLayout &layout, const SightNotation &n, const SightLine &line)
+{
+    std::vector<SightName> names;
+    const double y = layout.lineY(layout.staves().back(), 0) + kNameDrop * layout.space();
+    std::map<int, std::vector<SightName>> byColumn;
+    for (const SightGlyph &g : n.glyphs) {
+        const SightEvent &e = line.events[std::size_t(g.event)];
+        if (!e.struck())
+            continue;
+        for (const StaffNote &h : e.heads())
+            byColumn[g.column].push_back({g.event, h, g.staff, QRectF(g.centre.x() - 20, y, 40, kNameHeight)});
+    }
+    for (auto &[column, here] : byColumn) {
+        std::stable_sort(here.begin(), here.end(),
+                         [](const SightName &a, const SightName &b) { return a.note.midi() > b.note.midi(); });
+        here.erase(std::unique(here.begin(), here.end(),
+                               [](const SightName &a, const SightName &b) { return a.note == b.note; }),
+                   here.end());
+        // Under one another, centred on the column (two voices' heads may
+        // stand a head apart: the names keep to one place).
+        const double x = here.front().box.center().x();
+        for (std::size_t k = 0; k < here.size(); ++k) {
+            here[k].box = QRectF(x - 20, y + double(k) * kNameHeight, 40, kNameHeight);
+            names.push_back(here[k]);
+        }
+    }
+    return names;
+}
+
+double FitLineWidth(StaffLayout &layout, const Question &context, const std::vector<StaffColumn> &columns,
+                    const StaffClefs &clefs)
+{
+    double scale = 1;
+    for (int round = 0; round < 8; ++round) {
+        double fixed = 0, shares = 0;
+        for (const StaffColumn &c : layout.columns())
+            fixed += c.lead + c.trail, shares += c.room;
+        const double need = (fixed + kLeastShare * shares) * layout.space();
+        const double have = layout.lineRight() - layout.lineLeft();
+        if (need <= have + 1e-9)
+            break;
+        // What lies left of the line (clef, signature) shrinks with it too.
+        const double by = have / need * 0.99;
+        scale *= by;
+        layout.place(layout.space() * by, layout.topStaffBottomY());
+        layout.setLine(context, columns, clefs);
+    }
+    return scale;
 }
 
 SightNotation FitSightLine(StaffLayout &layout, const SightLine &line, const Question &context, bool names,
@@ -723,6 +1009,7 @@ SightNotation FitSightLine(StaffLayout &layout, const SightLine &line, const Que
     layout.resetPlace();
     layout.setLeadIn(kTimeSignatureRoom);
     layout.setLine(context, SightColumns(line), line.clefs);
+    FitLineWidth(layout, context, SightColumns(line), line.clefs);
     SightNotation n = LayOutSightNotation(layout, line);
     const double low = margin, high = StaffLayout::kHeight - margin;
     // What scales with the staff does so exactly; the names and numbers keep

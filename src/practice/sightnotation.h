@@ -15,6 +15,7 @@
 
 #include <QLineF>
 #include <QPointF>
+#include <QRectF>
 
 #include <vector>
 
@@ -69,6 +70,11 @@ struct SightGlyph {
     bool tieOut = false; // a tie hanging over the line's end: it ends on the next line
     bool tieIn = false;  // a held end whose tie comes in from the line's start
     bool small = false;  // a grace note, drawn at kGraceScale
+    // A multi-bar rest: how many bars it stands for, and its H-bar along
+    // the middle line (its number stands over the staff, at `restNumber`).
+    int restBars = 0;
+    QLineF restBar;
+    QPointF restNumber;
 };
 
 struct SightBeam {
@@ -129,6 +135,8 @@ constexpr double kTimeSignatureRoom = 2.2;
 // SightColumns(line) and setLeadIn(kTimeSignatureRoom).
 SightNotation LayOutSightNotation(const StaffLayout &layout, const SightLine &line);
 
+// The shortest stem under a beam, in spaces.
+constexpr double kShortestBeamedStem = 2.5;
 // The usual stem: three and a half spaces.
 constexpr double kStemSpaces = 3.5;
 // A grace note's size beside a note's.
@@ -143,11 +151,48 @@ constexpr double kFlagStep = 0.8;
 // From one dot to the next, in spaces.
 constexpr double kDotStep = 0.5;
 
+// The ink of a rest of written value `value` (1 whole … 128) whose middle
+// is `centre`, as the music font draws it (PaintRestOfValue): a whole rest
+// hangs from its line, a half rest sits on its line, shorter rests stand
+// across the middle line.
+QRectF RestInk(int value, QPointF centre, double space);
+// The shape of a rest of an eighth and shorter, shared by its ink and its
+// painting: a slanting stem from `stemTop` down to `foot`, and `hooks`
+// hooks, one a space, each a dot kRestHookReach spaces left of the stem.
+struct ShortRestShape {
+    int hooks = 1;
+    double space = 1;
+    QPointF stemTop; // the stem's upper end, where the first hook meets it
+    double foot = 0; // the stem's lower end
+    double hookY(int k) const { return stemTop.y() + k * space; }
+    // Where the stem is at height `y`: it leans left a third of a space per space.
+    double stemX(double y) const { return stemTop.x() - (y - stemTop.y()) * 0.3; }
+};
+ShortRestShape ShortRestShapeOf(int hooks, QPointF centre, double space);
+constexpr double kRestHookReach = 0.55; // from the stem to a hook's dot, in spaces
+constexpr double kRestHookDot = 0.22;   // the dot's radius
+// The H-bar of a multi-bar rest and its number's box (two spaces high, over
+// the top line).
+QRectF MultiBarRestInk(const QLineF &bar, double space);
+QRectF RestNumberInk(QPointF centre, int bars, double space);
+
 // The names under a line: their box's top below the lowest staff's bottom
 // line, in spaces, and its height in pixels (a 12-pixel name and the octave
 // dots under it).
 constexpr double kNameDrop = 2.6;
 constexpr double kNameHeight = 20;
+
+// Where each name under a line stands: one per note struck in a column
+// (a chord's every head, two voices', both hands'), stacked under one
+// another, the highest on top, kNameHeight apart; a note struck twice in
+// a column (a unison of two voices) is named once.
+struct SightName {
+    int event = 0;
+    StaffNote note;
+    Clef staff = Clef::Treble;
+    QRectF box;
+};
+std::vector<SightName> SightNames(const StaffLayout &layout, const SightNotation &notation, const SightLine &line);
 
 // Everything a line draws, each thing's ink as a rectangle: the clefs and
 // signatures, heads, stems, flags, beams, dots, rests, ledger lines, signs,
@@ -155,6 +200,15 @@ constexpr double kNameHeight = 20;
 // under it.
 std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &notation, const SightLine &line,
                              bool names);
+
+// A line whose fixed room (heads, signs, dots, flags: StaffColumn's lead
+// and trail) would not fit the staff's width at its spacing is drawn
+// smaller, one scale for the whole line, until it fits with kLeastShare
+// spaces for each share of room; `layout` is set up with `columns` again.
+// Returns the scale (1: it fitted).
+constexpr double kLeastShare = 0.3;
+double FitLineWidth(StaffLayout &layout, const Question &context, const std::vector<StaffColumn> &columns,
+                    const StaffClefs &clefs = {});
 
 // Lays `line` out on `layout` as LayOutSightNotation does, with the staves
 // placed so that all its ink lies within the panel, `margin` pixels from its

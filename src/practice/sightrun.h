@@ -59,6 +59,9 @@ struct SightRunLine {
     // The channel and program the learner's own part sounds with in "听一遍".
     int ownChannel = kAccompanimentChannels[0];
     int ownProgram = 0;
+    // The lines of rests only passed over just before it (等待模式 has
+    // nothing to wait for there), said in a sentence; empty: none.
+    QString passedOver;
 };
 
 // Where the lines of a run come from.

@@ -52,7 +52,10 @@ SignatureReach signatureReach(const KeySignature &key, bool anyKey, const ClefSh
 // Signs of a chord that would overlap move one column further left.
 constexpr double kSignOffset = 1.7; // spaces from the head's centre to column 0
 constexpr double kSignColumn = 1.05;
-constexpr double kSignClearance = 3.0; // spaces between two signs in one column
+constexpr double kSignClearance = 2.5; // spaces between two signs in one column: a sixth
+// A sign reaching no further than a flat either side of its centre takes a
+// usual sign column.
+constexpr double kUsualSignHalf = 0.62;
 // A ledger line reaches this far either side of the head's centre.
 constexpr double kLedgerHalf = 1.05; // spaces
 // A line of columns starts this far right of the signature (room for the
@@ -148,28 +151,65 @@ double SignLead(int signColumns)
     return kSignOffset + (signColumns - 1) * kSignColumn + kSignHalfWidth + kGlyphGap + kHeadHalf;
 }
 
+Sign StaffLayout::signOf(const StaffColumn &column, std::size_t k) const
+{
+    return k < column.signs.size() ? column.signs[k] : key_.signFor(column.notes[k].spelling());
+}
+
+bool StaffLayout::parenthesisedAt(const StaffColumn &column, std::size_t k) const
+{
+    return k < column.parenthesised.size() && column.parenthesised[k];
+}
+
 std::vector<int> StaffLayout::signSlots(const StaffColumn &column) const
 {
-    // Sign columns are filled from the top note down, the usual order for
-    // chords: a sign moves one column left while it would touch one above.
+    // The signs of a chord in the order Gould gives (Behind Bars, "Chords"):
+    // the highest, then the lowest, then the next highest and the next
+    // lowest, inwards; each in the sign column nearest the heads where it
+    // clears every sign already there. Signs a sixth or more apart share a
+    // column.
+    std::vector<std::pair<double, std::size_t>> signed_; // (y, note), top first
+    for (std::size_t k = 0; k < column.notes.size(); ++k)
+        if (signOf(column, k) != Sign::None)
+            signed_.push_back({yOf(staffIn(column, k), positionIn(column, k)), k});
+    std::sort(signed_.begin(), signed_.end());
     std::vector<int> places(column.notes.size(), -1);
-    QList<double> lowest; // lowest sign taken in each sign column so far
-    for (std::size_t k = column.notes.size(); k-- > 0;) {
-        const StaffNote &note = column.notes[k];
-        const Sign sign = k < column.signs.size() ? column.signs[k] : key_.signFor(note.spelling());
-        if (sign == Sign::None)
-            continue;
-        const double y = yOf(staffIn(column, k), positionIn(column, k));
-        int s = 0;
-        while (s < lowest.size() && y - lowest[s] < kSignClearance * space_)
+    std::vector<std::vector<double>> taken; // the heights of the signs in each sign column
+    for (std::size_t i = 0; i < signed_.size(); ++i) {
+        const std::size_t n = signed_.size();
+        const auto &[y, k] = signed_[i % 2 == 0 ? i / 2 : n - 1 - i / 2];
+        std::size_t s = 0;
+        while (s < taken.size() && std::any_of(taken[s].begin(), taken[s].end(), [&](double other) {
+                   return std::abs(other - y) < kSignClearance * space_ - 1e-6;
+               }))
             ++s;
-        if (s == lowest.size())
-            lowest.append(y);
-        else
-            lowest[s] = y;
-        places[k] = s;
+        if (s == taken.size())
+            taken.emplace_back();
+        taken[s].push_back(y);
+        places[k] = int(s);
     }
     return places;
+}
+
+std::vector<double> StaffLayout::signColumnOffsets(const StaffColumn &column, const std::vector<int> &places) const
+{
+    const int used = places.empty() ? 0 : *std::max_element(places.begin(), places.end()) + 1;
+    // Each column's reach beyond a usual sign's, either side.
+    std::vector<double> wider(std::size_t(std::max(used, 0)), 0.0);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        if (places[k] < 0)
+            continue;
+        const QRectF ink = AccidentalInk(signOf(column, k), parenthesisedAt(column, k), QPointF(0, 0), 1.0);
+        const double half = std::max(-ink.left(), ink.right());
+        wider[std::size_t(places[k])] = std::max(wider[std::size_t(places[k])], half - kUsualSignHalf);
+    }
+    std::vector<double> offsets;
+    double before = 0;
+    for (int s = 0; s < used; ++s) {
+        offsets.push_back(kSignOffset + s * kSignColumn + before + wider[std::size_t(s)]);
+        before += 2 * wider[std::size_t(s)];
+    }
+    return offsets;
 }
 
 void StaffLayout::setLine(const Question &context, const std::vector<StaffColumn> &columns, const StaffClefs &clefs)
@@ -189,7 +229,10 @@ void StaffLayout::setLine(const Question &context, const std::vector<StaffColumn
     for (StaffColumn &c : columns_) {
         const std::vector<int> places = signSlots(c);
         const int used = places.empty() ? 0 : *std::max_element(places.begin(), places.end()) + 1;
-        c.lead = std::max(c.lead, SignLead(used));
+        const std::vector<double> offsets = signColumnOffsets(c, places);
+        // Wide signs push the columns left of them further out.
+        const double wider = used > 0 ? offsets.back() - (kSignOffset + (used - 1) * kSignColumn) : 0.0;
+        c.lead = std::max(c.lead, SignLead(used) + 2 * wider + (used > 0 ? c.signShift : 0.0));
     }
 }
 
@@ -332,6 +375,14 @@ QRectF StaffLayout::SignInk(Sign sign, QPointF c, double s)
     return GlyphInk(SignGlyph(sign), CentredGlyphOrigin(SignGlyph(sign), c, s), s);
 }
 
+QRectF StaffLayout::AccidentalInk(Sign sign, bool parenthesised, QPointF c, double s)
+{
+    if (!parenthesised || sign == Sign::None)
+        return SignInk(sign, c, s);
+    // The font's parentheses around the sign (PaintCourtesySign).
+    return CourtesySignInk(SignGlyph(sign), c, s);
+}
+
 std::optional<StaffLayout::Brace> StaffLayout::brace() const
 {
     if (!grand_)
@@ -407,6 +458,7 @@ QList<StaffLayout::DrawnNote> StaffLayout::drawnNotes() const
         const std::vector<StaffNote> &notes = columns_[c].notes;
         QList<DrawnNote> column;
         const std::vector<int> places = signSlots(columns_[c]);
+        const std::vector<double> offsets = signColumnOffsets(columns_[c], places);
         for (auto it = notes.rbegin(); it != notes.rend(); ++it) {
             const std::size_t index = std::size_t(notes.rend() - it - 1);
             DrawnNote d;
@@ -414,10 +466,12 @@ QList<StaffLayout::DrawnNote> StaffLayout::drawnNotes() const
             d.staff = staffIn(columns_[c], index);
             d.column = c;
             d.head = QPointF(x, yOf(d.staff, positionIn(columns_[c], index)));
-            d.sign = index < columns_[c].signs.size() ? columns_[c].signs[index] : key_.signFor(it->spelling());
+            d.sign = signOf(columns_[c], index);
+            d.parenthesised = d.sign != Sign::None && parenthesisedAt(columns_[c], index);
             if (d.sign != Sign::None)
                 d.signCentre =
-                    QPointF(x - (kSignOffset + std::max(0, places[index]) * kSignColumn) * space_, d.head.y());
+                    QPointF(x - (offsets[std::size_t(std::max(0, places[index]))] + columns_[c].signShift) * space_,
+                            d.head.y());
             column.prepend(d);
         }
         drawn += column;

@@ -31,6 +31,8 @@ struct StaffColumn {
     // in after a change of clef), and the sign written before it.
     std::vector<std::optional<Clef>> staves;
     std::vector<Sign> signs;
+    // Beside `signs`: the sign written in parentheses.
+    std::vector<bool> parenthesised;
     // Room that does not shrink with the line, in spaces: before the heads
     // for their signs (and after a bar line), after them for a flag or dots
     // before a bar line. StaffLayout::setLine widens `lead` to what the
@@ -40,6 +42,9 @@ struct StaffColumn {
     // The clefs in force at this column: the line's own, or the one a
     // change of clef within the line brought (SightColumns sets them).
     StaffClefs clefs;
+    // How much further left its signs stand, in spaces: past a chord's head
+    // set left of its stem.
+    double signShift = 0;
 };
 
 // The fixed room, in spaces, before a column whose signs stack in
@@ -131,6 +136,8 @@ class StaffLayout
     // The ink of a sharp, flat or natural drawn centred on `centre` (a flat's
     // bowl sits there, its stem rises above).
     static QRectF SignInk(Sign sign, QPointF centre, double space);
+    // A sign's ink with its parentheses when it has them.
+    static QRectF AccidentalInk(Sign sign, bool parenthesised, QPointF centre, double space);
 
     // The brace of the grand staff: its right end's x and its ends' heights.
     struct Brace {
@@ -160,6 +167,7 @@ class StaffLayout
         QPointF head; // centre of the head
         Sign sign = Sign::None;
         QPointF signCentre; // the middle of the sign's ink
+        bool parenthesised = false;
     };
     QList<DrawnNote> drawnNotes() const;
 
@@ -178,6 +186,12 @@ class StaffLayout
     // Which sign column each note of `column` takes (0 nearest its head);
     // -1: no sign.
     std::vector<int> signSlots(const StaffColumn &column) const;
+    // How far each sign column's centre stands left of the heads, in spaces:
+    // one kSignColumn a column, and more for a column holding a wide sign
+    // (a double flat, a sign in parentheses).
+    std::vector<double> signColumnOffsets(const StaffColumn &column, const std::vector<int> &places) const;
+    Sign signOf(const StaffColumn &column, std::size_t index) const;
+    bool parenthesisedAt(const StaffColumn &column, std::size_t index) const;
     // The width of one share of room, and where column `column`'s slot
     // starts (before or after its lead).
     double scale() const;

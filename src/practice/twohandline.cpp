@@ -360,10 +360,20 @@ bool LineFitsStaff(const SightLine &line, const Question &where, bool names, dou
             lowest = std::min(lowest, h.step), highest = std::max(highest, h.step);
     staff.reading.range = RangePreset::Custom;
     staff.reading.custom = {lowest, highest};
-    StaffLayout layout;
-    layout.prepare(staff);
-    layout.setWidth(width);
-    const SightNotation n = FitSightLine(layout, line, where, names);
-    return std::all_of(n.glyphs.begin(), n.glyphs.end(),
-                       [&](const SightGlyph &g) { return g.centre.x() < n.finalBarX; });
+    // A line too crowded for the width is drawn smaller (FitLineWidth); it
+    // fits when it is drawn no smaller than the panel's height alone asks,
+    // as it is on a staff wide enough for anything.
+    const auto spaceAt = [&](double w, bool &inside) {
+        StaffLayout layout;
+        layout.prepare(staff);
+        layout.setWidth(w);
+        const SightNotation n = FitSightLine(layout, line, where, names);
+        inside = std::all_of(n.glyphs.begin(), n.glyphs.end(),
+                             [&](const SightGlyph &g) { return g.centre.x() < n.finalBarX; });
+        return layout.space();
+    };
+    bool inside = false, roomy = false;
+    const double space = spaceAt(width, inside);
+    const double unhindered = spaceAt(100 * width, roomy);
+    return inside && space >= unhindered - 1e-6;
 }

@@ -24,6 +24,9 @@ constexpr int kMostBeats = 64;
 constexpr double kSlowestTempoMark = 10.0; // quarters per minute; other marks are ignored
 constexpr double kFastestTempoMark = 400.0;
 
+// A multi-bar rest stands for at most every bar of a part.
+constexpr int kMostRestBars = kMostMeasures;
+
 QString OutOfRange(const QString &measure, const QString &what)
 {
     return QStringLiteral("乐谱第 %1 小节的 %2 超出了可以读的范围，无法打开。").arg(Quoted(measure), what);
@@ -96,6 +99,8 @@ class Reader
         std::int64_t chordStart = 0;   // where the last note not in a chord began
         QHash<QString, int> voices;
         std::set<int> unreadableStaves; // percussion or TAB, by number
+        int multipleRest = 0;           // <multiple-rest> of the bar being read
+        TimeSymbol timeSymbol = TimeSymbol::Figures;
     };
 
     bool fail(const QString &sentence)
@@ -341,6 +346,7 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
             if (s.pos == 0) { // what a bar starts with is in force in it, every <attributes> of it
                 m.time = s.time;
                 m.key = s.key;
+                m.timeSymbol = s.timeSymbol;
             }
             attributesSeen = true;
         } else if (name == u"note") {
@@ -376,6 +382,7 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
                 } else if (r_.name() == u"direction-type") {
                     while (r_.readNextStartElement()) {
                         if (r_.name() != u"metronome") {
+                            ++part.notDrawn[r_.name().toString()];
                             r_.skipCurrentElement();
                             continue;
                         }
@@ -403,7 +410,16 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
         } else if (name == u"sound") {
             readTempo();
             r_.skipCurrentElement();
+        } else if (name == u"barline") {
+            // Repeats and endings are not written yet; the bar line's style is.
+            while (r_.readNextStartElement()) {
+                if (r_.name() == u"repeat" || r_.name() == u"ending" || r_.name() == u"fermata")
+                    ++part.notDrawn[r_.name().toString()];
+                r_.skipCurrentElement();
+            }
         } else {
+            if (name == u"harmony" || name == u"figured-bass")
+                ++part.notDrawn[name.toString()];
             r_.skipCurrentElement();
         }
     }
@@ -412,7 +428,10 @@ bool Reader::readMeasure(ScorePart &part, PartState &s)
     if (!attributesSeen) {
         m.time = s.time;
         m.key = s.key;
+        m.timeSymbol = s.timeSymbol;
     }
+    m.multipleRest = s.multipleRest;
+    s.multipleRest = 0;
     m.start = s.measureStart;
     const std::int64_t played = s.divisions > 0 ? ticks(s, s.longest) - s.measureStart : 0;
     m.length = played > 0 ? played : m.fullLength();
@@ -445,6 +464,10 @@ bool Reader::readAttributes(ScorePart &part, PartState &s, const QString &measur
                 }
             }
         } else if (name == u"time") {
+            const auto symbol = r_.attributes().value(QStringLiteral("symbol"));
+            s.timeSymbol = symbol == u"common" ? TimeSymbol::Common
+                           : symbol == u"cut"  ? TimeSymbol::Cut
+                                               : TimeSymbol::Figures;
             int beats = 0;
             int unit = 0;
             bool free = false;
@@ -473,6 +496,15 @@ bool Reader::readAttributes(ScorePart &part, PartState &s, const QString &measur
                 if (beats < 1 || beats > kMostBeats || unit == 0)
                     return fail(OutOfRange(measure, QStringLiteral("time")));
                 s.time = TimeSignature{beats, unit};
+            }
+        } else if (name == u"measure-style") {
+            // A multi-bar rest starting at this bar: how many bars it stands for.
+            while (r_.readNextStartElement()) {
+                int bars = 0;
+                if (r_.name() == u"multiple-rest" && intOf(text(), 2, kMostRestBars, bars))
+                    s.multipleRest = bars;
+                else if (r_.name() != u"multiple-rest")
+                    r_.skipCurrentElement();
             }
         } else if (name == u"staves") {
             int staves = 1;
@@ -598,6 +630,10 @@ bool Reader::readNote(ScorePart &part, PartState &s, const QString &measure)
             n.dots = std::min(n.dots + 1, 3);
             r_.skipCurrentElement();
         } else if (name == u"accidental") {
+            const auto parentheses = r_.attributes().value(QStringLiteral("parentheses"));
+            n.accidentalParenthesised =
+                parentheses == u"yes" ||
+                (parentheses != u"no" && r_.attributes().value(QStringLiteral("cautionary")) == u"yes");
             n.accidental = AccidentalOfName(text());
         } else if (name == u"time-modification") {
             while (r_.readNextStartElement()) {
@@ -613,6 +649,15 @@ bool Reader::readNote(ScorePart &part, PartState &s, const QString &measure)
                     r_.skipCurrentElement();
                 }
             }
+        } else if (name == u"beam") {
+            // The outer beam (number 1) as the file groups it.
+            const auto number = r_.attributes().value(QStringLiteral("number"));
+            const QString what = text();
+            if (number.isEmpty() || number == u"1")
+                n.beam = what == u"begin"      ? ScoreNote::Beam::Begin
+                         : what == u"continue" ? ScoreNote::Beam::Continue
+                         : what == u"end"      ? ScoreNote::Beam::End
+                                               : n.beam;
         } else if (name == u"staff") {
             if (!intOf(text(), 1, kMostStaves, n.staff))
                 return fail(OutOfRange(measure, QStringLiteral("staff")));
@@ -622,10 +667,22 @@ bool Reader::readNote(ScorePart &part, PartState &s, const QString &measure)
                     const auto type = r_.attributes().value(QStringLiteral("type"));
                     n.tieStart |= type == u"start" || type == u"continue";
                     n.tieStop |= type == u"stop" || type == u"continue";
+                } else if (r_.name() == u"ornaments" || r_.name() == u"articulations" || r_.name() == u"technical") {
+                    // Not drawn yet, counted by each mark's own name (a
+                    // trill, a tremolo, staccato, a fingering).
+                    while (r_.readNextStartElement()) {
+                        ++part.notDrawn[r_.name().toString()];
+                        r_.skipCurrentElement();
+                    }
+                    continue;
+                } else if (r_.name() != u"tuplet") {
+                    ++part.notDrawn[r_.name().toString()]; // a slur, a fermata, an arpeggio …
                 }
                 r_.skipCurrentElement();
             }
         } else {
+            if (name == u"lyric")
+                ++part.notDrawn[QStringLiteral("lyric")];
             r_.skipCurrentElement();
         }
     }

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -45,9 +46,15 @@ struct ScoreNote {
     bool printed = true;
     bool graceSlash = false; // a grace note with a slash (an acciaccatura)
     WrittenAccidental accidental = WrittenAccidental::None;
+    // The sign in parentheses: a courtesy accidental (parentheses="yes", or
+    // cautionary="yes" unless parentheses="no").
+    bool accidentalParenthesised = false;
     // Tuplet: `actual` notes in the time of `normal`.
     int tupletActual = 1;
     int tupletNormal = 1;
+    // The file's outer beam at this note (<beam number="1">).
+    enum class Beam { None, Begin, Continue, End };
+    Beam beam = Beam::None;
 
     bool rest() const { return !pitch.has_value(); }
     // Struck: a pitched, printed note, not a grace note, not the held end
@@ -69,6 +76,10 @@ struct ScoreMeasure {
     TimeSignature time;      // in force in this bar
     KeySignature key;        // in force in this bar
     bool pickup = false;     // the first bar, shorter than its time signature
+    // The file writes a multi-bar rest of this many bars from here
+    // (<multiple-rest>); 0: none.
+    int multipleRest = 0;
+    TimeSymbol timeSymbol = TimeSymbol::Figures; // <time symbol="common|cut">
 
     // The length the time signature gives a full bar.
     std::int64_t fullLength() const { return std::int64_t(time.beats) * 4 * kTicksPerQuarter / time.unit; }
@@ -84,6 +95,10 @@ struct ScorePart {
     std::vector<ScoreMeasure> measures;
     std::vector<ScoreNote> notes;  // in order of start, then staff, then as written
     std::vector<ClefChange> clefs; // in order of time; each staff's clef at 0 first
+    // What the file writes in this part that the staff does not draw yet,
+    // by element name ("slur", "dynamics", "octave-shift" …): the corpus
+    // check counts it.
+    std::map<QString, int> notDrawn;
 
     // The clef of `staff` at `at`: the staff it reads as, and as printed.
     Clef clefAt(int staff, std::int64_t at) const;

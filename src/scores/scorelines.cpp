@@ -33,11 +33,13 @@ Sign SignOf(WrittenAccidental a)
 {
     switch (a) {
     case WrittenAccidental::Sharp:
-    case WrittenAccidental::DoubleSharp:
         return Sign::Sharp;
+    case WrittenAccidental::DoubleSharp:
+        return Sign::DoubleSharp;
     case WrittenAccidental::Flat:
-    case WrittenAccidental::DoubleFlat:
         return Sign::Flat;
+    case WrittenAccidental::DoubleFlat:
+        return Sign::DoubleFlat;
     case WrittenAccidental::Natural:
         return Sign::Natural;
     case WrittenAccidental::None:
@@ -154,6 +156,7 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
             e.dots = lead.dots;
         }
         e.voice = lead.voice;
+        e.fileBeam = int(lead.beam); // made into beam numbers by NumberFileBeams
         // A whole-bar rest, as the file says or as a bar-long rest without a value.
         const ScoreMeasure &bar = part.measures[std::size_t(std::clamp(lead.measure, first, last))];
         e.wholeBar = lead.rest() &&
@@ -177,6 +180,7 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
                 else
                     continue;
                 e.signs.push_back(SignOf(n->accidental));
+                e.parenthesised.push_back(n->accidentalParenthesised);
                 // Only a tie with its held end is one: without, the next
                 // note is struck again and no arc drawn.
                 e.tiedToNext = e.tiedToNext ||
@@ -218,6 +222,7 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
             else
                 e.more.push_back(*graces[k]->pitch);
             e.signs.push_back(SignOf(graces[k]->accidental));
+            e.parenthesised.push_back(graces[k]->accidentalParenthesised);
         }
         graceEvents.push_back(e);
         ++before;
@@ -228,6 +233,31 @@ std::vector<SightEvent> EventsOf(const ScorePart &part, const std::vector<std::v
     std::stable_sort(events.begin(), events.end(),
                      [](const SightEvent &a, const SightEvent &b) { return a.soundStart() < b.soundStart(); });
     return events;
+}
+
+// The file's beams of a line, numbered: each begin opens one in its voice
+// (on either staff: a beam may cross to the other), each continue and end
+// joins the open one, an end closes it. A rest inside stands under it
+// without joining. A continue or end without its begin (the begin is on
+// the line before) is not beamed.
+void NumberFileBeams(std::vector<SightEvent> &events)
+{
+    std::map<int, int> open; // voice: beam number
+    int count = 0;
+    for (SightEvent &e : events) {
+        const auto beam = ScoreNote::Beam(e.fileBeam);
+        e.fileBeam = 0;
+        if (e.grace || beam == ScoreNote::Beam::None)
+            continue;
+        if (beam == ScoreNote::Beam::Begin)
+            open[e.voice] = ++count;
+        const auto it = open.find(e.voice);
+        if (it == open.end())
+            continue;
+        e.fileBeam = it->second;
+        if (beam == ScoreNote::Beam::End)
+            open.erase(it);
+    }
 }
 
 // The clefs printed at the start of a line from `at`: a single staff's (as
@@ -294,6 +324,88 @@ double RoomOfBar(std::vector<SightEvent> events)
     return room;
 }
 
+// Whether bar `bar` has nothing to read in `hands`: no printed note, struck
+// or held, only rests (or nothing written at all).
+bool EmptyBar(const ScorePart &part, const std::vector<std::vector<std::size_t>> &byBar, const HomeStaves &home,
+              ScoreHands hands, int bar)
+{
+    const ScoreMeasure &m = part.measures[std::size_t(bar)];
+    if (m.pickup || m.length != m.fullLength())
+        return false;
+    return std::none_of(byBar[std::size_t(bar)].begin(), byBar[std::size_t(bar)].end(), [&](std::size_t i) {
+        const ScoreNote &n = part.notes[i];
+        return n.pitch && n.printed && Read(part, home, hands, n);
+    });
+}
+
+// The last bar of the multi-bar rest that starts at each bar of [first,
+// last]; a bar that starts none is its own. A run of two or more empty bars
+// in one time and key is one, as the file's <multiple-rest> is (which also
+// starts a new one and ends after as many bars as it says).
+std::vector<int> RestRunEnds(const ScorePart &part, const std::vector<std::vector<std::size_t>> &byBar,
+                             const HomeStaves &home, ScoreHands hands, int first, int last)
+{
+    std::vector<int> ends(part.measures.size());
+    for (int i = 0; i < int(ends.size()); ++i)
+        ends[std::size_t(i)] = i;
+    for (int i = first; i <= last;) {
+        if (!EmptyBar(part, byBar, home, hands, i)) {
+            ++i;
+            continue;
+        }
+        const ScoreMeasure &head = part.measures[std::size_t(i)];
+        const int limit = head.multipleRest > 0 ? std::min(last, i + head.multipleRest - 1) : last;
+        int j = i;
+        while (j + 1 <= limit) {
+            const ScoreMeasure &next = part.measures[std::size_t(j + 1)];
+            if (next.multipleRest > 0 || !(next.time == head.time) || !(next.key == head.key) ||
+                !EmptyBar(part, byBar, home, hands, j + 1))
+                break;
+            ++j;
+        }
+        ends[std::size_t(i)] = j;
+        i = j + 1;
+    }
+    return ends;
+}
+
+// Writes each multi-bar rest of the line's bars [first, last] as one bar:
+// its bars' rests give way to one rest per staff standing for them all, and
+// the bar lines inside it go. The line keeps its length: the bars are still
+// counted through when it is played along.
+void CollapseRestRuns(ScoreLine &l, const ScorePart &part, const std::vector<int> &runEnds, bool grand)
+{
+    const std::int64_t from = part.measures[std::size_t(l.firstBar)].start;
+    std::set<int> gone; // bar lines inside a run, from the line's start
+    for (int a = l.firstBar; a <= l.lastBar; a = runEnds[std::size_t(a)] + 1) {
+        const int b = std::min(runEnds[std::size_t(a)], l.lastBar);
+        if (b == a)
+            continue;
+        const ScoreMeasure &end = part.measures[std::size_t(b)];
+        const int start = int((part.measures[std::size_t(a)].start - from) / kSixteenthTicks);
+        const int stop = int((end.start + end.length - from) / kSixteenthTicks);
+        std::vector<SightEvent> &events = l.line.events;
+        const auto inside = [&](const SightEvent &e) { return e.soundStart() >= start && e.soundStart() < stop; };
+        const auto at = events.erase(std::remove_if(events.begin(), events.end(), inside), events.end());
+        std::vector<SightEvent> rests;
+        for (const std::optional<Clef> staff : grand ? std::vector<std::optional<Clef>>{Clef::Treble, Clef::Bass}
+                                                     : std::vector<std::optional<Clef>>{{}}) {
+            SightEvent e = SightEvent::of(std::nullopt, start, stop - start);
+            e.wholeBar = true;
+            e.restBars = b - a + 1;
+            e.staff = staff;
+            rests.push_back(e);
+        }
+        const auto place =
+            std::find_if(events.begin(), at, [&](const SightEvent &e) { return e.soundStart() >= stop; });
+        events.insert(place, rests.begin(), rests.end());
+        for (int k = a + 1; k <= b; ++k)
+            gone.insert(int((part.measures[std::size_t(k)].start - from) / kSixteenthTicks));
+    }
+    std::vector<int> &lines = l.line.barLines;
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [&](int t) { return gone.count(t) > 0; }), lines.end());
+}
+
 } // namespace
 
 QString HandsName(ScoreHands hands)
@@ -336,21 +448,29 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
         return r;
     };
 
+    // A file that writes beams is beamed as it writes them (any grouping,
+    // across rests and staves); one that writes none, by the beat.
+    const bool fileBeams = std::any_of(part.notes.begin(), part.notes.end(),
+                                       [](const ScoreNote &n) { return n.beam != ScoreNote::Beam::None; });
+    // A multi-bar rest takes one bar's place in a line.
+    const std::vector<int> runEnds = RestRunEnds(part, byBar, home, passage.hands, first, last);
     int bar = first;
     while (bar <= last) {
         const ScoreMeasure &head = part.measures[std::size_t(bar)];
-        int end = bar;
+        int end = runEnds[std::size_t(bar)];
+        int written = 1; // bars as written: a multi-bar rest is one
         double used = roomOf(bar);
         // A change of clef is written where it comes, on either staff.
-        while (end + 1 <= last && end - bar + 1 < 4) {
+        while (end + 1 <= last && written < 4) {
             const ScoreMeasure &next = part.measures[std::size_t(end + 1)];
             if (!(next.time == head.time) || !(next.key == head.key))
                 break;
             const double more = roomOf(end + 1);
-            if (end - bar + 1 >= 2 && used + more > room)
+            if (used + more > room) // fewer bars rather than a crowded line
                 break;
             used += more;
-            ++end;
+            end = runEnds[std::size_t(end + 1)];
+            ++written;
         }
         ScoreLine l;
         l.firstBar = bar;
@@ -371,6 +491,10 @@ std::vector<ScoreLine> ScoreLines(const ScorePart &part, const ScorePassage &pas
             length += part.measures[std::size_t(b)].length;
         }
         l.line.length = int(length / kSixteenthTicks);
+        CollapseRestRuns(l, part, runEnds, grand);
+        NumberFileBeams(l.line.events);
+        l.line.fileBeams = fileBeams;
+        l.line.timeSymbol = head.timeSymbol;
         lines.push_back(std::move(l));
         bar = end + 1;
     }
@@ -404,6 +528,7 @@ LaidOutLine LayOutScoreLine(const ScoreLine &l, double width)
     context.grandStaff = l.grandStaff;
     context.key = l.line.key;
     out.layout.setLine(context, SightColumns(l.line), l.line.clefs);
+    FitLineWidth(out.layout, context, SightColumns(l.line), l.line.clefs);
     out.notation = LayOutSightNotation(out.layout, l.line);
     return out;
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A passage of a score cut into lines to sight-read: the bars chosen, of the
-// part and hands chosen, two to four bars to a line by what fits, a new line
-// wherever the time signature or the key changes. Each staff shows the clefs
+// part and hands chosen, one to four bars to a line by what fits (one only
+// where two would crowd it), a new line wherever the time signature or the
+// key changes. Each staff shows the clefs
 // the file writes (any G, F or C clef, the octave clefs); a change of clef,
 // on a single staff or either staff of the grand staff, is written where it
 // comes with a small clef. Each line keeps the score's own number of its

@@ -21,6 +21,13 @@ std::optional<SightRunLine> ScoreSightLines::next(SightMode mode)
     const auto nothingToPlay = [mode](const ScoreLine &l) {
         return mode == SightMode::Wait && l.line.struckEvents().empty();
     };
+    // A bar's printed number (a line is only ever cut from a part with bars).
+    const auto number = [&](int bar) {
+        const auto &measures =
+            score_.parts[std::size_t(std::clamp(passage_.part, 0, int(score_.parts.size()) - 1))].measures;
+        return measures[std::size_t(std::clamp(bar, 0, int(measures.size()) - 1))].number;
+    };
+    QStringList skipped; // the bars of each line passed over
     for (int tried = 0; tried < int(lines_.size()); ++tried) {
         if (next_ >= int(lines_.size())) {
             if (!loop_)
@@ -29,8 +36,11 @@ std::optional<SightRunLine> ScoreSightLines::next(SightMode mode)
         }
         const int i = next_++;
         const ScoreLine &l = lines_[std::size_t(i)];
-        if (nothingToPlay(l))
+        if (nothingToPlay(l)) {
+            skipped << (l.firstBar == l.lastBar ? number(l.firstBar)
+                                                : QStringLiteral("%1–%2").arg(number(l.firstBar), number(l.lastBar)));
             continue;
+        }
         SightRunLine run;
         run.line = l.line;
         run.where.grandStaff = l.grandStaff;
@@ -52,6 +62,9 @@ std::optional<SightRunLine> ScoreSightLines::next(SightMode mode)
         run.ownChannel = kAccompanimentChannels[voices_.size() % kMostAccompanimentChannels];
         run.ownProgram = score_.parts[std::size_t(std::clamp(passage_.part, 0, int(score_.parts.size()) - 1))].program;
         last_ = next_ >= int(lines_.size());
+        if (!skipped.isEmpty())
+            run.passedOver =
+                QStringLiteral("第 %1 小节只有休止符，等待模式里跳过了。").arg(skipped.join(QStringLiteral("、")));
         return run;
     }
     return std::nullopt;

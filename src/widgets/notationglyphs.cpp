@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/notationglyphs.h"
 
+#include "practice/sightnotation.h"
 #include "practice/stafflayout.h"
 
 #include <QFile>
@@ -148,6 +149,22 @@ void PaintCourtesySign(QPainter &p, SmuflGlyph sign, QPointF centre, double spac
               Qt::black);
 }
 
+void PaintDoubleSign(QPainter &p, Sign sign, QPointF c, double space)
+{
+    if (sign == Sign::DoubleSharp || sign == Sign::DoubleFlat)
+        PaintSignGlyph(p, SignGlyph(sign), c, space);
+}
+
+void PaintAccidental(QPainter &p, Sign sign, bool parenthesised, QPointF c, double space)
+{
+    if (sign == Sign::None)
+        return;
+    if (parenthesised)
+        PaintCourtesySign(p, SignGlyph(sign), c, space);
+    else
+        PaintSign(p, sign, c, space);
+}
+
 void PaintBrace(QPainter &p, double x, double top, double bottom)
 {
     // The brace glyph is one staff high (four spaces at its em), scaled to
@@ -235,6 +252,25 @@ void PaintMultiBarRest(QPainter &p, double left, double right, double middleY, d
                    ink);
     // The number of bars over the staff, in the time signature's figures.
     PaintTimeFigure(p, QPointF((left + right) / 2, topLineY - 1.5 * space), bars, space);
+}
+
+void PaintMultiBarRest(QPainter &p, const QLineF &bar, QPointF number, int bars, double space)
+{
+    p.save();
+    const QColor ink = p.brush().style() == Qt::NoBrush ? QColor(Qt::black) : p.brush().color();
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    // The bar fills most of the space either side of the middle line; its
+    // ends stand from the line above to the line below.
+    p.drawRect(QRectF(QPointF(bar.x1(), bar.y1() - 0.35 * space), QPointF(bar.x2(), bar.y1() + 0.35 * space)));
+    p.setPen(QPen(ink, 0.16 * space));
+    for (double x : {bar.x1(), bar.x2()})
+        p.drawLine(QPointF(x, bar.y1() - space), QPointF(x, bar.y1() + space));
+    p.restore();
+    const QString digits = QString::number(bars);
+    const double width = 1.2 * space;
+    for (int i = 0; i < digits.size(); ++i)
+        PaintTimeFigure(p, number + QPointF((i - (digits.size() - 1) / 2.0) * width, 0), digits[i].digitValue(), space);
 }
 
 void PaintTimeFigure(QPainter &p, QPointF centre, int figure, double space)

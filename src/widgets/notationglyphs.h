@@ -15,6 +15,7 @@
 #include "practice/glyphmetrics.h"
 #include "practice/staffnote.h"
 
+#include <QLineF>
 #include <QPainterPath>
 #include <QPointF>
 
@@ -45,6 +46,11 @@ void PaintSign(QPainter &p, Sign sign, QPointF centre, double space);
 // CourtesySignInk), in black.
 void PaintSignGlyph(QPainter &p, SmuflGlyph sign, QPointF centre, double space);
 void PaintCourtesySign(QPainter &p, SmuflGlyph sign, QPointF centre, double space);
+// A double sharp or a double flat, and any sign in parentheses when
+// `parenthesised` (a courtesy accidental), as StaffLayout::AccidentalInk
+// boxes it.
+void PaintDoubleSign(QPainter &p, Sign sign, QPointF centre, double space);
+void PaintAccidental(QPainter &p, Sign sign, bool parenthesised, QPointF centre, double space);
 // The brace from `top` to `bottom` whose right end is at `x`: the font's
 // brace stretched to the staves' height.
 void PaintBrace(QPainter &p, double x, double top, double bottom);
@@ -72,6 +78,9 @@ void PaintRestOfValue(QPainter &p, QPointF centre, int value, double space);
 // A rest of `bars` bars: the H from `left` to `right` on the middle line at
 // `middleY`, the number over the staff whose top line is at `topLineY`.
 void PaintMultiBarRest(QPainter &p, double left, double right, double middleY, double topLineY, int bars, double space);
+// A multi-bar rest: the thick bar along `bar` with its upright ends, and
+// the number of bars centred on `number` (MultiBarRestInk, RestNumberInk).
+void PaintMultiBarRest(QPainter &p, const QLineF &bar, QPointF number, int bars, double space);
 // A figure of a time signature ("4", "12") centred on `centre`, two spaces high.
 void PaintTimeFigure(QPainter &p, QPointF centre, int figure, double space);
 // Common time (C) or cut time centred on `centre` (the middle line).

@@ -150,6 +150,10 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
         const SightNotation::TimeFigures &t = n.time[k];
         const Grouped g(groups, NotationPart::TimeSignature, -1, int(k));
         p.setBrush(Qt::black);
+        if (line.timeSymbol != TimeSymbol::Figures) {
+            PaintTimeSymbol(p, (t.upper + t.lower) / 2, line.timeSymbol == TimeSymbol::Cut, space);
+            continue;
+        }
         PaintTimeFigure(p, t.upper, line.time.beats, space);
         PaintTimeFigure(p, t.lower, line.time.unit, space);
     }
@@ -187,9 +191,10 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
             const Grouped group(groups, NotationPart::Accidental, -1, k);
             p.setBrush(Qt::black);
             if (graceColumns.count(d.column))
-                PaintSign(p, d.sign, d.head + (d.signCentre - d.head) * kGraceScale, space * kGraceScale);
+                PaintAccidental(p, d.sign, d.parenthesised, d.head + (d.signCentre - d.head) * kGraceScale,
+                                space * kGraceScale);
             else
-                PaintSign(p, d.sign, d.signCentre, space);
+                PaintAccidental(p, d.sign, d.parenthesised, d.signCentre, space);
         }
 
     const QColor wrong(200, 30, 30);
@@ -201,8 +206,10 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
         const QColor ink = look.wrongEvents.count(g.event) ? wrong : QColor(Qt::black);
         p.setBrush(ink);
         const double size = g.small ? space * kGraceScale : space; // a grace note is drawn small
-        if (g.rest) {
-            PaintRest(p, g.centre, g.ticks, space);
+        if (g.rest && g.restBars > 1) {
+            PaintMultiBarRest(p, g.restBar, g.restNumber, g.restBars, space);
+        } else if (g.rest) {
+            PaintRestOfValue(p, g.centre, g.value, space);
         } else {
             const Grouped note(groups, NotationPart::Note, gi, 0);
             const Grouped head(groups, NotationPart::Head, gi, 0);
@@ -331,20 +338,19 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
     if (look.names != NameStyle::None) {
         const QFont font = TahomaFont(12);
         p.setFont(font);
-        const double y = bottom + kNameDrop * space;
-        for (const SightGlyph &g : n.glyphs) {
-            const SightEvent &e = line.events[std::size_t(g.event)];
-            if (!e.struck() || look.hiddenEvents.count(g.event))
+        // Stacked where notes are struck together, the highest on top.
+        for (const SightName &s : SightNames(l, n, line)) {
+            if (look.hiddenEvents.count(s.event))
                 continue;
             const double strength =
-                look.nameStrength ? std::clamp(look.nameStrength(WrittenNote{g.staff, *e.note}), 0.0, 1.0) : 1.0;
+                look.nameStrength ? std::clamp(look.nameStrength(WrittenNote{s.staff, s.note}), 0.0, 1.0) : 1.0;
             if (strength <= 0.0)
                 continue;
             QColor grey(110, 110, 110);
             grey.setAlphaF(float(strength));
             p.setPen(grey);
-            const QString name = NoteLabel(e.note->spelling(), look.names, line.key);
-            DrawWithOctaveDots(p, QRectF(g.centre.x() - 20, y, 40, kNameHeight), Qt::AlignHCenter | Qt::AlignTop, name);
+            const QString name = NoteLabel(s.note.spelling(), look.names, line.key);
+            DrawWithOctaveDots(p, s.box, Qt::AlignHCenter | Qt::AlignTop, name);
         }
     }
 }

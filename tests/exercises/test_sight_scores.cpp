@@ -197,7 +197,10 @@ class SightScoresTest : public QObject
         QVERIFY(shown(w, "lbSightResult").contains(QStringLiteral("%1/%1 个音弹对").arg(count)));
     }
 
-    // The left hand resting for a whole line: 等待模式 passes over it.
+    // The left hand resting for a whole line: 等待模式 passes over it. (The
+    // six bars' rest is a line of its own before the change of key; with
+    // the notes after it in one key it would be one multi-bar rest leading
+    // into them.)
     void aLineWithNothingToPlayIsPassedOverInWaitMode()
     {
         QString bars;
@@ -205,9 +208,10 @@ class SightScoresTest : public QObject
             bars += QStringLiteral("<measure number=\"%1\">%2<note>%3<duration>4</duration><type>whole</type></note>"
                                    "</measure>")
                         .arg(bar)
-                        .arg(bar == 1 ? QStringLiteral("<attributes><divisions>1</divisions><time><beats>4</beats>"
-                                                       "<beat-type>4</beat-type></time></attributes>")
-                                      : QString())
+                        .arg(bar == 1   ? QStringLiteral("<attributes><divisions>1</divisions><time><beats>4</beats>"
+                                                           "<beat-type>4</beat-type></time></attributes>")
+                             : bar == 7 ? QStringLiteral("<attributes><key><fifths>1</fifths></key></attributes>")
+                                        : QString())
                         .arg(bar < 7 ? QStringLiteral("<rest measure=\"yes\"/>")
                                      : QStringLiteral("<pitch><step>G</step><octave>4</octave></pitch>"));
         QTemporaryDir dir;
@@ -228,6 +232,8 @@ class SightScoresTest : public QObject
         QVERIFY(w->session());
         QVERIFY(!w->session()->notes().empty());
         QCOMPARE(w->session()->line().firstBar, QString::number(w->scoreLines().back().firstBar + 1));
+        QVERIFY2(shown(w, "lbSightResult").contains(QStringLiteral("第 1–6 小节只有休止符，等待模式里跳过了。")),
+                 qPrintable(shown(w, "lbSightResult")));
         playNext(w);
         playNext(w);
         QVERIFY(!w->session()); // the end of the bars chosen

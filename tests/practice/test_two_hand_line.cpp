@@ -334,7 +334,9 @@ class TwoHandLineTest : public QObject
             const SightLine wide =
                 GenerateTwoHandLine(s, TwoHandRanges(reading), where.key, SightHands::Both, random).line;
             QVERIFY(!LineFitsStaff(wide, where, false, GeneratedSightLines::kLineWidth));
-            QVERIFY(LineFitsStaff(wide, where, true, GeneratedSightLines::kLineWidth)); // drawn smaller with names
+            // With names the staves are drawn smaller for the panel's height,
+            // but this line would be drawn smaller still for its width.
+            QVERIFY(!LineFitsStaff(wide, where, true, GeneratedSightLines::kLineWidth));
             // From the same seed the source finds it too wide and breaks
             // the left hand's chords in quarters instead.
             ReadingSettings unnamed = reading;

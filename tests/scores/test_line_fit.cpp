@@ -112,6 +112,51 @@ class LineFitTest : public QObject
         QVERIFY(f.layout.space() <= f.preparedSpace);
     }
 
+    // Notes struck together are named under one another, the highest on
+    // top, each name once, every name clear of the others and in the panel.
+    void namesOfNotesStruckTogetherStack_data()
+    {
+        QTest::addColumn<ScoreLine>("line");
+        QTest::addColumn<QStringList>("first"); // the first column's names, top down
+        const auto T = Clef::Treble, B = Clef::Bass;
+        QTest::newRow("one note") << Quarters({{N('E', 4), T}, {N('F', 4), T}, {N('G', 4), T}, {N('A', 4), T}}, false)
+                                  << QStringList{"E4"};
+        ScoreLine chord = Quarters({{N('C', 4), T}, {N('F', 4), T}, {N('G', 4), T}, {N('A', 4), T}}, false);
+        chord.line.events[0].more = {N('E', 4), N('G', 4)};
+        QTest::newRow("a chord of three") << chord << QStringList{"G4", "E4", "C4"};
+        ScoreLine hands = Quarters({{N('C', 5), T}, {N('F', 4), T}, {N('G', 4), T}, {N('A', 4), T}}, true);
+        SightEvent left = SightEvent::of(N('C', 3), 0, 4);
+        left.staff = B;
+        hands.line.events.insert(hands.line.events.begin() + 1, left);
+        QTest::newRow("two hands") << hands << QStringList{"C5", "C3"};
+        ScoreLine unison = Quarters({{N('G', 4), T}, {N('F', 4), T}, {N('G', 4), T}, {N('A', 4), T}}, false);
+        SightEvent second = SightEvent::of(N('G', 4), 0, 4);
+        second.voice = 2;
+        unison.line.events.insert(unison.line.events.begin() + 1, second);
+        QTest::newRow("a unison of two voices: one name") << unison << QStringList{"G4"};
+        ScoreLine low = Quarters({{N('C', 4), T}, {N('F', 4), T}, {N('G', 4), T}, {N('A', 4), T}}, false);
+        low.line.events[0].note = N('G', 3);
+        low.line.events[0].more = {N('B', 3), N('D', 4), N('F', 4)};
+        QTest::newRow("four under a ledger line, the staff moved up") << low << QStringList{"F4", "D4", "B3", "G3"};
+    }
+    void namesOfNotesStruckTogetherStack()
+    {
+        QFETCH(ScoreLine, line);
+        QFETCH(QStringList, first);
+        const Fitted f = Fit(line);
+        const std::vector<SightName> names = SightNames(f.layout, f.notation, line.line);
+        QStringList found;
+        const QRectF panel(0, 0, kPanelWidth, StaffLayout::kHeight);
+        for (const SightName &n : names) {
+            if (f.notation.glyphs[std::size_t(n.event)].column == 0)
+                found << n.note.name();
+            QVERIFY(panel.contains(n.box));
+            for (const SightName &m : names)
+                QVERIFY(&m == &n || !m.box.intersects(n.box));
+        }
+        QCOMPARE(found, first);
+    }
+
     // A line within the middle of the staff keeps the staff where the run
     // put it, at its size; one just reaching over moves, at its size.
     void aLineThatFitsStaysWhereItWas_data()
