@@ -6,7 +6,7 @@
 const std::vector<MicInstrument> &MicInstruments()
 {
     static const std::vector<MicInstrument> instruments = {
-        {"钢琴", "piano", 0},
+        {"钢琴", "piano", 0, 20.0, 0.0, true},
         {"人声", "voice", 0, 60.0, 40.0},
         {"长笛", "flute", 0},
         {"小提琴", "violin", 0},
@@ -14,7 +14,7 @@ const std::vector<MicInstrument> &MicInstruments()
         {"小号（降B调）", "trumpet-bb", 2},
         {"中音萨克斯（降E调）", "alto-sax-eb", 9},
         {"圆号（F调）", "horn-f", 7},
-        {"吉他（低八度记谱）", "guitar", 12},
+        {"吉他（低八度记谱）", "guitar", 12, 20.0, 0.0, true},
     };
     return instruments;
 }
@@ -24,6 +24,7 @@ DeciderSettings ForInstrument(DeciderSettings base, const MicInstrument &instrum
     base.writtenOffset = instrument.writtenOffset;
     base.holdMs = instrument.holdMs;
     base.steadyCents = instrument.steadyCents;
+    base.chords = instrument.chords;
     return base;
 }
 

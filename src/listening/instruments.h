@@ -14,6 +14,7 @@ struct MicInstrument {
     int writtenOffset;        // semitones from sounding to written
     double holdMs = 20.0;     // how long its pitch must hold: a voice scoops into its notes
     double steadyCents = 0.0; // how far it may still slide meanwhile (0: within the tolerance)
+    bool chords = false;      // it sounds several keys at once
 };
 
 // Piano, voice, flute and violin as written; B♭ clarinet and trumpet a tone

@@ -19,6 +19,10 @@ constexpr double kHarmonicUnderPeakDb = 6.0;
 // decided outlasts, once it has been heard in this many.
 constexpr int kUnclearFramesPassed = 2;
 constexpr int kFramesBeforePassing = 3;
+// An onset this soon after the attack out of silence is that attack's.
+constexpr double kSameAttackMs = 50.0;
+// The keys of a chord are looked at from this long after its attack.
+constexpr double kKeysSettleMs = 25.0;
 
 // Semitones from a note to the pitches the analyser slips to: its harmonics
 // (an octave, a twelfth, two octaves...), and the half-harmonics of a tone
@@ -26,6 +30,16 @@ constexpr int kFramesBeforePassing = 3;
 bool HarmonicApart(int semitones)
 {
     for (int h : {7, 12, 16, 19, 24, 28, 31, 36})
+        if (semitones == h)
+            return true;
+    return false;
+}
+
+// Semitones from a key to its own partials 2, 3, 4, 5, 6 and 8, which a
+// chord's spectrum may show as keys of their own.
+bool PartialApart(int semitones)
+{
+    for (int h : {12, 19, 24, 28, 31, 36})
         if (semitones == h)
             return true;
     return false;
@@ -41,6 +55,8 @@ void NoteDecider::setSettings(const DeciderSettings &settings)
     lastSounded_.reset();
     attackMs_.reset();
     silent_ = true;
+    struckSince_.clear();
+    beforeAttack_.clear();
 }
 
 std::optional<int> NoteDecider::NearestMidi(double hz, double a4Hz, double *cents)
@@ -60,9 +76,106 @@ void NoteDecider::release(double atMs, std::vector<HeardNote> &out)
 {
     if (down_)
         out.push_back({HeardNote::Kind::Up, *down_, atMs, 0.0});
+    for (int k : chordDown_)
+        out.push_back({HeardNote::Kind::Up, k + settings_.writtenOffset, atMs, 0.0});
+    chordDown_.clear();
     down_.reset();
     downSounding_.reset();
     octaveAway_.reset();
+}
+
+bool NoteDecider::feedChord(const PitchFrame &f, std::vector<HeardNote> &out)
+{
+    // The keys struck at the last attack: risen well over what they were
+    // just before it, and heard since in every frame.
+    std::vector<std::pair<int, double>> struck;
+    // An attack's first frames hold its hammer's noise, and keys of it.
+    const bool settled = attackMs_ && f.atMs - *attackMs_ >= kKeysSettleMs;
+    for (const SoundingKey &k : settled ? f.keys : std::vector<SoundingKey>{}) {
+        double before = 0.0;
+        for (const SoundingKey &b : beforeAttack_)
+            if (b.midi == k.midi)
+                before = b.salience;
+        if (k.salience < settings_.struckRise * before)
+            continue;
+        const auto was = std::find_if(struckSince_.begin(), struckSince_.end(),
+                                      [&k](const std::pair<int, double> &s) { return s.first == k.midi; });
+        // A key first found long after the attack was not struck with it
+        // (a high partial of a low note, left as the note fades).
+        if (was == struckSince_.end() && f.atMs - *attackMs_ > kKeysSettleMs + settings_.chordJoinMs)
+            continue;
+        struck.emplace_back(k.midi, was == struckSince_.end() ? f.atMs : was->second);
+    }
+    struckSince_ = struck;
+    std::vector<int> held;
+    for (const auto &[midi, since] : struck)
+        if (f.atMs - since >= settings_.chordHoldMs)
+            held.push_back(midi);
+    std::sort(held.begin(), held.end());
+    // A key a harmonic over a lower one struck with it is that key's
+    // partial (a clarinet's twelfth), not a key: a chord with an octave
+    // in it is heard without its top.
+    std::erase_if(held, [&held](int k) {
+        return std::any_of(held.begin(), held.end(), [k](int low) { return k > low && PartialApart(k - low); });
+    });
+    const auto written = [this](int sounding) { return sounding + settings_.writtenOffset; };
+    const auto onKeyboard = [&](int sounding) {
+        return written(sounding) >= settings_.lowestMidi && written(sounding) <= settings_.highestMidi;
+    };
+    if (!chordDown_.empty()) {
+        // Keys of the chord found late join it, but for a key's harmonic
+        // (its second partial, found as it outlasts the first); the single
+        // pitch (the chord's common period, or one of its keys) is no new note.
+        const auto aHarmonicOfOne = [this](int k) {
+            return std::any_of(chordDown_.begin(), chordDown_.end(),
+                               [k](int down) { return k > down && PartialApart(k - down); });
+        };
+        if (f.atMs - chordAtMs_ <= settings_.chordJoinMs)
+            for (int k : held)
+                if (std::find(chordDown_.begin(), chordDown_.end(), k) == chordDown_.end() && onKeyboard(k) &&
+                    !aHarmonicOfOne(k)) {
+                    chordDown_.push_back(k);
+                    out.push_back({HeardNote::Kind::Down, written(k), f.atMs, 0.0, chordStartMs_, true});
+                }
+        return true;
+    }
+    // A chord's strings ring on near their loudest; a click, a knock or a
+    // wood block has fallen far by now, whatever keys its noise resembles.
+    if (held.size() >= 2 && f.atMs - *attackMs_ >= settings_.chordSoonestMs &&
+        f.levelDb >= attackPeakDb_ - settings_.chordUnderPeakDb) {
+        // The single note the pitch found first, when it is a key of the
+        // chord, stays down: the chord's other keys join it.
+        std::optional<int> kept;
+        if (downSounding_ && std::find(held.begin(), held.end(), *downSounding_) != held.end())
+            kept = downSounding_, down_.reset(), downSounding_.reset();
+        release(f.atMs, out);
+        candidate_.reset();
+        if (kept)
+            chordDown_.push_back(*kept);
+        chordAtMs_ = f.atMs;
+        peakDb_ = f.levelDb;
+        constexpr double kAttackBeforeKeysMs = 100.0;
+        const double first = std::min_element(struck.begin(), struck.end(), [](const auto &a, const auto &b) {
+                                 return a.second < b.second;
+                             })->second;
+        chordStartMs_ = attackMs_ && *attackMs_ >= first - kAttackBeforeKeysMs ? std::min(*attackMs_, first) : first;
+        for (int k : held)
+            if (onKeyboard(k) && k != kept) {
+                chordDown_.push_back(k);
+                out.push_back({HeardNote::Kind::Down, written(k), f.atMs, 0.0, chordStartMs_, true});
+            }
+        return true;
+    }
+    // Two keys or more sounding, and the single pitch none of them: the
+    // period they share, no string's.
+    double cents = 0.0;
+    const std::optional<int> midi = NearestMidi(f.hz, settings_.a4Hz, &cents);
+    if (f.keys.size() >= 2 && midi &&
+        std::none_of(f.keys.begin(), f.keys.end(), [&](const SoundingKey &k) { return k.midi == *midi; })) {
+        candidate_.reset();
+        return !down_; // a note down goes on as it would
+    }
+    return false;
 }
 
 std::vector<HeardNote> NoteDecider::stop(double atMs)
@@ -92,21 +205,66 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
         recentLevels_.clear();
         lastClear_.reset();
         silent_ = true;
+        struckSince_.clear();
+        recentKeys_.clear();
         return out;
     }
-    if (f.onset || silent_)
+    if (f.onset || silent_) {
+        // What each key was before the attack: its least in the frames of
+        // the 40 ms before (an onset is often found a frame or two after
+        // the keys have risen); none out of silence.
+        if (silent_) {
+            // Out of a moment under the gate, the keys heard just before
+            // (a chord's tail wavering about the gate) are not struck anew.
+            beforeAttack_.clear();
+            if (f.atMs - heardKeysAt_ < settings_.tailMs)
+                beforeAttack_ = heardKeys_;
+        } else if (!attackMs_ || f.atMs - *attackMs_ > kSameAttackMs) {
+            beforeAttack_.clear();
+            for (const SoundingKey &k : recentKeys_.empty() ? f.keys : recentKeys_.front().second) {
+                double least = k.salience;
+                for (const auto &[at, keys] : recentKeys_) {
+                    const auto it =
+                        std::find_if(keys.begin(), keys.end(), [&k](const SoundingKey &o) { return o.midi == k.midi; });
+                    least = std::min(least, it == keys.end() ? 0.0 : it->salience);
+                }
+                if (least > 0.0)
+                    beforeAttack_.push_back({k.midi, least});
+            }
+        }
         attackMs_ = f.atMs;
+    }
+    const bool fromSilence = silent_;
+    if (!f.keys.empty())
+        heardKeys_ = f.keys, heardKeysAt_ = f.atMs;
+    recentKeys_.emplace_back(f.atMs, f.keys);
+    while (recentKeys_.front().first < f.atMs - 40.0)
+        recentKeys_.pop_front();
     silent_ = false;
     if (f.onset)
         lastSounded_.reset(); // an attack: whatever follows is played anew
     double lowest = f.levelDb;
     for (const auto &[at, db] : recentLevels_)
         lowest = std::min(lowest, db);
+    // The loudest since the last attack that rose: an onset found in a
+    // click's ringing decay does not make its level a new peak.
+    if (fromSilence || (f.onset && f.levelDb >= lowest + settings_.reattackDb))
+        attackPeakDb_ = f.levelDb;
+    attackPeakDb_ = std::max(attackPeakDb_, f.levelDb);
     recentLevels_.emplace_back(f.atMs, f.levelDb);
     while (!recentLevels_.empty() && recentLevels_.front().first < f.atMs - 30.0)
         recentLevels_.erase(recentLevels_.begin());
-    if (down_)
+    if (down_ || !chordDown_.empty())
         peakDb_ = std::max(peakDb_, f.levelDb);
+    if (f.onset && (down_ || !chordDown_.empty()) && f.atMs - std::max(downAtMs_, chordAtMs_) >= settings_.attackMs &&
+        f.levelDb >= lowest + settings_.reattackDb && f.levelDb >= peakDb_ - settings_.reattackUnderPeakDb) {
+        // A new attack over the chord down: it ends, and what follows is
+        // decided afresh.
+        release(f.atMs, out);
+        candidate_.reset();
+    }
+    if (settings_.chords && feedChord(f, out))
+        return out;
     if (f.onset && down_ && f.atMs - downAtMs_ >= settings_.attackMs && f.levelDb >= lowest + settings_.reattackDb &&
         f.levelDb >= peakDb_ - settings_.reattackUnderPeakDb) {
         // A new attack over the note down: it ends, and what follows is

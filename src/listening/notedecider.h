@@ -13,8 +13,10 @@
 // up when it is louder than the gate set. The instrument's transposition and the
 // tuning reference turn what sounds into what is written.
 
+#include "listening/multipitch.h"
 #include "listening/roomfloor.h"
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -25,6 +27,9 @@ struct PitchFrame {
     double confidence = 0.0; // how sure the analyser is of it, 0..1
     double levelDb = -120.0; // the frame's level, dB below full scale
     bool onset = false;      // a note's attack begins in this frame
+    // The keys sounding together, as they sound, most salient first (empty:
+    // not analysed, or nothing).
+    std::vector<SoundingKey> keys;
 };
 
 struct DeciderSettings {
@@ -70,6 +75,23 @@ struct DeciderSettings {
     double tailMs = 300.0;
     int lowestMidi = 36; // C2 .. C7, as written
     int highestMidi = 96;
+    // Chords (a piano's): two keys or more struck together, each held in
+    // the frames' keys this long, go down together, and a single pitch no
+    // key of the chord heard explains (the chord's common period) is not a
+    // note. Off: the keys are not looked at (a voice or a flute sounds one).
+    bool chords = false;
+    double chordHoldMs = 30.0;
+    // A key counts as struck at an attack only when its salience rose this
+    // many times over what it was just before: the keys still ringing from
+    // the last chord (a pedal, legato) are not struck again.
+    double struckRise = 2.0;
+    // For so long after a chord went down, a key of it found later (a soft
+    // inner note, or one struck a little late) joins it.
+    double chordJoinMs = 120.0;
+    // A chord goes down no sooner than this after its attack, and only
+    // while its level holds within this of the attack's loudest.
+    double chordSoonestMs = 60.0;
+    double chordUnderPeakDb = 6.0;
 };
 
 struct HeardNote {
@@ -119,6 +141,9 @@ class NoteDecider
     };
 
     void release(double atMs, std::vector<HeardNote> &out);
+    // The chord's part of a frame; true when it decided the frame (the
+    // single pitch is not looked at).
+    bool feedChord(const PitchFrame &f, std::vector<HeardNote> &out);
 
     DeciderSettings settings_;
     RoomFloor room_;
@@ -134,4 +159,13 @@ class NoteDecider
     std::optional<Candidate> lastSounded_; // the note that ended last, as it sounded, until an attack
     std::optional<int> lastClear_;         // the semitone of the last clear frame, as it sounds
     std::vector<std::pair<double, double>> recentLevels_; // (ms, dB) of the last 30 ms
+    std::vector<int> chordDown_;                          // sounding, while a chord is down
+    double chordAtMs_ = 0.0;                              // when it went down
+    double chordStartMs_ = 0.0;                           // when its sound began
+    std::vector<std::pair<int, double>> struckSince_;     // sounding keys struck, and since when, in a row
+    std::vector<SoundingKey> beforeAttack_;               // the keys sounding just before the last attack
+    std::deque<std::pair<double, std::vector<SoundingKey>>> recentKeys_; // of the last 40 ms
+    std::vector<SoundingKey> heardKeys_;                                 // the last keys heard over the gate
+    double heardKeysAt_ = -1e9;
+    double attackPeakDb_ = -120.0; // the loudest frame since the last attack
 };

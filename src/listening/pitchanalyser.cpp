@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -28,6 +29,11 @@ struct AubioApi {
     decltype(&aubio_onset_do) onsetDo = nullptr;
     decltype(&new_fvec) newFvec = nullptr;
     decltype(&del_fvec) delFvec = nullptr;
+    decltype(&new_aubio_fft) newFft = nullptr;
+    decltype(&del_aubio_fft) delFft = nullptr;
+    decltype(&aubio_fft_do) fftDo = nullptr;
+    decltype(&new_cvec) newCvec = nullptr;
+    decltype(&del_cvec) delCvec = nullptr;
     bool loaded = false;
 };
 
@@ -46,7 +52,9 @@ const AubioApi &AubioLibrary()
                    library.take("aubio_onset_set_silence", a.onsetSetSilence) &&
                    library.take("aubio_onset_set_minioi_ms", a.onsetSetMinioi) &&
                    library.take("aubio_onset_do", a.onsetDo) && library.take("new_fvec", a.newFvec) &&
-                   library.take("del_fvec", a.delFvec);
+                   library.take("del_fvec", a.delFvec) && library.take("new_aubio_fft", a.newFft) &&
+                   library.take("del_aubio_fft", a.delFft) && library.take("aubio_fft_do", a.fftDo) &&
+                   library.take("new_cvec", a.newCvec) && library.take("del_cvec", a.delCvec);
         return a; // the library stays open for the rest of the run
     }();
     return api;
@@ -67,6 +75,9 @@ struct PitchAnalyser::Aubio {
     fvec_t *in = nullptr;
     fvec_t *pitchOut = nullptr;
     fvec_t *onsetOut = nullptr;
+    aubio_fft_t *fft = nullptr; // the chord window's spectrum
+    fvec_t *fftIn = nullptr;
+    cvec_t *spectrum = nullptr;
 
     ~Aubio()
     {
@@ -79,9 +90,13 @@ struct PitchAnalyser::Aubio {
             api.delPitch(quick);
         if (onset)
             api.delOnset(onset);
-        for (fvec_t *v : {in, pitchOut, quickOut, onsetOut})
+        for (fvec_t *v : {in, pitchOut, quickOut, onsetOut, fftIn})
             if (v)
                 api.delFvec(v);
+        if (fft)
+            api.delFft(fft);
+        if (spectrum)
+            api.delCvec(spectrum);
     }
 };
 
@@ -100,6 +115,13 @@ PitchAnalyser::PitchAnalyser(int sampleRate) : rate_(sampleRate), aubio_(std::ma
     a.in = api.newFvec(kHop);
     a.pitchOut = api.newFvec(1);
     a.onsetOut = api.newFvec(1);
+    a.fft = api.newFft(kChordFft);
+    a.fftIn = api.newFvec(kChordFft);
+    a.spectrum = api.newCvec(kChordFft);
+    recent_.assign(kChordWindow, 0.0f);
+    hann_.resize(kChordWindow);
+    for (int i = 0; i < kChordWindow; ++i)
+        hann_[std::size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (i + 0.5) / kChordWindow));
     for (aubio_pitch_t *p : {a.pitch, a.quick})
         if (p) {
             api.pitchSetUnit(p, "Hz");
@@ -135,7 +157,7 @@ std::vector<PitchFrame> PitchAnalyser::push(const float *samples, std::size_t co
 {
     std::vector<PitchFrame> frames;
     Aubio &a = *aubio_;
-    if (!a.pitch || !a.quick || !a.onset || !a.in)
+    if (!a.pitch || !a.quick || !a.onset || !a.in || !a.fft)
         return frames;
     std::size_t i = 0;
     while (i < count) {
@@ -172,6 +194,15 @@ std::vector<PitchFrame> PitchAnalyser::push(const float *samples, std::size_t co
         }
         f.levelDb = LevelDb(a.in->data, kHop);
         f.onset = a.onsetOut->data[0] > 0.0f;
+        std::copy(recent_.begin() + kHop, recent_.end(), recent_.begin());
+        std::copy(a.in->data, a.in->data + kHop, recent_.end() - kHop);
+        if (chords_) {
+            for (int k = 0; k < kChordWindow; ++k)
+                a.fftIn->data[k] = recent_[std::size_t(k)] * hann_[std::size_t(k)];
+            std::fill(a.fftIn->data + kChordWindow, a.fftIn->data + kChordFft, 0.0f);
+            api.fftDo(a.fft, a.fftIn, a.spectrum);
+            f.keys = KeysInSpectrum(a.spectrum->norm, a.spectrum->length, double(rate_) / kChordFft);
+        }
         frames.push_back(f);
     }
     return frames;

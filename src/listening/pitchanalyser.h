@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pitch, level and onsets of a mono signal, frame by frame, with aubio
-// (fast YIN for the pitch, the default onset method): the samples a recording
-// device delivers in, PitchFrames for the note decider out.
+// (fast YIN for the pitch, the default onset method), and the keys sounding
+// together from aubio's FFT (KeysInSpectrum): the samples a recording device
+// delivers in, PitchFrames for the note decider out.
 
 #include "listening/notedecider.h"
 
@@ -25,6 +26,10 @@ class PitchAnalyser
     // 0.15): in a low piano string's inharmonic sound a shallower dip a
     // little short of the period passes 0.15 and reads a semitone sharp.
     static constexpr double kLongTolerance = 0.1;
+    // The keys of a chord from a window of 85 ms, zero-padded to twice
+    // that: 5.9 Hz a bin, C2 and C♯2 four bins apart.
+    static constexpr int kChordWindow = 4096;
+    static constexpr int kChordFft = 8192;
 
     explicit PitchAnalyser(int sampleRate);
     ~PitchAnalyser();
@@ -36,6 +41,9 @@ class PitchAnalyser
     static bool Available();
 
     int sampleRate() const { return rate_; }
+    // Whether frames carry the keys sounding together (a piano's chords);
+    // off, the spectrum is not taken.
+    void setChords(bool on) { chords_ = on; }
     // Analyses `count` samples (any number; what does not fill a hop waits
     // for the next call) and returns the frames completed.
     std::vector<PitchFrame> push(const float *samples, std::size_t count);
@@ -47,6 +55,9 @@ class PitchAnalyser
     int rate_;
     std::unique_ptr<Aubio> aubio_;
     std::vector<float> partial_;
+    std::vector<float> recent_; // the chord window's samples
+    std::vector<float> hann_;
+    bool chords_ = true;
     long long hops_ = 0;
 };
 

@@ -29,7 +29,7 @@ std::vector<PitchFrame> Held(double fromMs, double ms, double midi, double cents
     std::vector<PitchFrame> frames;
     for (double t = 0; t < ms; t += kFrameMs)
         frames.push_back(
-            {fromMs + t, HzOf(midi + cents / 100.0), 0.95, struck && t == 0 ? -14.0 : -20.0, struck && t == 0});
+            {fromMs + t, HzOf(midi + cents / 100.0), 0.95, struck && t == 0 ? -14.0 : -20.0, struck && t == 0, {}});
     return frames;
 }
 
@@ -51,7 +51,7 @@ std::vector<PitchFrame> Silence(double fromMs, double ms)
 {
     std::vector<PitchFrame> frames;
     for (double t = 0; t < ms; t += kFrameMs)
-        frames.push_back({fromMs + t, 0.0, 0.0, -90.0, false});
+        frames.push_back({fromMs + t, 0.0, 0.0, -90.0, false, {}});
     return frames;
 }
 
@@ -76,7 +76,7 @@ std::vector<PitchFrame> Slide(double fromMs, double ms, double from, double to)
 {
     std::vector<PitchFrame> frames;
     for (double t = 0; t < ms; t += kFrameMs)
-        frames.push_back({fromMs + t, HzOf(from + (to - from) * t / ms), 0.95, -20.0, false});
+        frames.push_back({fromMs + t, HzOf(from + (to - from) * t / ms), 0.95, -20.0, false, {}});
     return frames;
 }
 
@@ -342,7 +342,7 @@ class NoteDeciderTest : public QObject
         std::vector<PitchFrame> track;
         for (double t = 0; t < 200; t += kFrameMs) {
             const double cents = t <= 60 ? -39.0 + 69.0 * t / 60.0 : 30.0;
-            track.push_back({t, HzOf(60 + cents / 100.0), 0.95, -20.0, t == 0});
+            track.push_back({t, HzOf(60 + cents / 100.0), 0.95, -20.0, t == 0, {}});
         }
         QCOMPARE(Decide(track, ForInstrument({}, MicInstrumentByKey(QStringLiteral("piano")))).front().atMs, 20.0);
         const std::vector<HeardNote> sung =
@@ -422,7 +422,7 @@ class NoteDeciderTest : public QObject
         for (; t < ms; t += kFrameMs, ++frame) {
             // Pitched frames spread evenly, as a scrape or a breath's would be.
             const bool pitched = std::floor((frame + 1) * pitchedShare) > std::floor(frame * pitchedShare);
-            d.feed({t, pitched ? 50.0 : 0.0, pitched ? 0.95 : 0.1, roomDb, false});
+            d.feed({t, pitched ? 50.0 : 0.0, pitched ? 0.95 : 0.1, roomDb, false, {}});
         }
         for (const PitchFrame &f : Silence(t, quietMs)) {
             PitchFrame quiet = f;
@@ -439,12 +439,12 @@ class NoteDeciderTest : public QObject
     {
         std::vector<PitchFrame> track;
         for (double t = 0; t < 2000; t += kFrameMs)
-            track.push_back({t, 0.0, 0.1, -40.0, false});
+            track.push_back({t, 0.0, 0.1, -40.0, false, {}});
         const auto over = [&track](double fromMs, double db) {
             for (PitchFrame f : AtLevel(Held(fromMs, 300, 69), db))
                 track.push_back(f);
             for (double t = fromMs + 300; t < fromMs + 800; t += kFrameMs)
-                track.push_back({t, 0.0, 0.1, -40.0, false});
+                track.push_back({t, 0.0, 0.1, -40.0, false, {}});
         };
         over(2000, -20.0);
         over(2800, -36.0);
