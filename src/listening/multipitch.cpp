@@ -65,11 +65,29 @@ Salience SalienceOf(const std::vector<double> &y, double binHz, int midi, const 
 // Whether the key's first partials stand out in the spectrum as it came,
 // not whitened: a band with nothing in it is lifted by the whitening, and
 // its noise must not pass for a fundamental.
-bool ShowsItself(const Salience &sal, int midi, const float *magnitude, double loudest, const MultiPitchSettings &s)
+bool ShowsItself(const Salience &sal, int midi, const float *magnitude, std::size_t bins, double loudest,
+                 const MultiPitchSettings &s)
 {
     const double least = loudest * std::pow(10.0, -s.presentUnderLoudestDb / 20.0);
     const auto present = [&](std::size_t i) {
-        return i < sal.partials.size() && sal.partials[i].bin >= 0 && magnitude[sal.partials[i].bin] >= least;
+        if (i >= sal.partials.size() || sal.partials[i].bin < 0)
+            return false;
+        const int bin = sal.partials[i].bin;
+        if (magnitude[bin] < least)
+            return false;
+        // A peak, over what lies just past its main lobe to one side of it
+        // or the other (a neighbouring key's partial may fill one side): noise
+        // is as loud there.
+        const auto side = [&](int from, int to) {
+            double sum = 0.0;
+            int count = 0;
+            for (int k = std::max(0, from); k <= std::min(int(bins) - 1, to); ++k, ++count)
+                sum += magnitude[k];
+            return count ? sum / count : 0.0;
+        };
+        const double around =
+            std::min(side(bin - 2 * kLobeBins, bin - kLobeBins - 1), side(bin + kLobeBins + 1, bin + 2 * kLobeBins));
+        return magnitude[bin] >= s.peakOverAround * around;
     };
     if (midi >= s.lowUnder)
         return present(0);
@@ -115,7 +133,7 @@ std::vector<SoundingKey> KeysInSpectrum(const float *magnitude, std::size_t coun
             if (std::any_of(keys.begin(), keys.end(), [m](const SoundingKey &k) { return k.midi == m; }))
                 continue;
             Salience sal = SalienceOf(y, binHz, m, s);
-            if (sal.value > bestSalience.value && ShowsItself(sal, m, magnitude, loudest, s)) {
+            if (sal.value > bestSalience.value && ShowsItself(sal, m, magnitude, top, loudest, s)) {
                 best = m;
                 bestSalience = std::move(sal);
             }
@@ -133,12 +151,10 @@ std::vector<SoundingKey> KeysInSpectrum(const float *magnitude, std::size_t coun
         for (std::size_t i = 0; i < ps.size(); ++i) {
             if (ps[i].bin < 0 || ps[i].amplitude <= 0.0)
                 continue;
-            double around = 0.0;
-            if (i > 0)
-                around = std::max(around, ps[i - 1].amplitude);
+            double around = ps[i - (i > 0)].amplitude;
             if (i + 1 < ps.size())
-                around = std::max(around, ps[i + 1].amplitude);
-            const double expected = i == 0 ? ps[i].amplitude : std::min(ps[i].amplitude, 1.5 * around);
+                around = 0.5 * (around + ps[i + 1].amplitude);
+            const double expected = i == 0 ? ps[i].amplitude : std::min(ps[i].amplitude, around);
             const double keep = 1.0 - expected / ps[i].amplitude;
             const int from = std::max(0, ps[i].bin - kLobeBins);
             const int to = std::min(int(top) - 1, ps[i].bin + kLobeBins);

@@ -36,6 +36,9 @@ struct MultiPitchSettings {
     // loudest peak; a key needs its fundamental (under C3, where a piano's
     // is weak, two of its first three partials) present.
     double presentUnderLoudestDb = 30.0;
+    // ... and as a peak, this many times over the spectrum a lobe or two
+    // either side of it (noise is as loud there as at any bin).
+    double peakOverAround = 3.0;
     int lowUnder = 48;
     // A further key is taken while its salience is at least this share of
     // the first key's.

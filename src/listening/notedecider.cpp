@@ -35,11 +35,11 @@ bool HarmonicApart(int semitones)
     return false;
 }
 
-// Semitones from a key to its own partials 2, 3, 4, 5, 6 and 8, which a
+// Semitones from a key to its own partials 2 to 10, which a
 // chord's spectrum may show as keys of their own.
 bool PartialApart(int semitones)
 {
-    for (int h : {12, 19, 24, 28, 31, 36})
+    for (int h : {12, 19, 24, 28, 31, 34, 36, 38, 40})
         if (semitones == h)
             return true;
     return false;
@@ -57,6 +57,7 @@ void NoteDecider::setSettings(const DeciderSettings &settings)
     silent_ = true;
     struckSince_.clear();
     beforeAttack_.clear();
+    chordAttackMs_.reset();
 }
 
 std::optional<int> NoteDecider::NearestMidi(double hz, double a4Hz, double *cents)
@@ -90,7 +91,7 @@ bool NoteDecider::feedChord(const PitchFrame &f, std::vector<HeardNote> &out)
     // just before it, and heard since in every frame.
     std::vector<std::pair<int, double>> struck;
     // An attack's first frames hold its hammer's noise, and keys of it.
-    const bool settled = attackMs_ && f.atMs - *attackMs_ >= kKeysSettleMs;
+    const bool settled = chordAttackMs_ && f.atMs - *chordAttackMs_ >= kKeysSettleMs;
     for (const SoundingKey &k : settled ? f.keys : std::vector<SoundingKey>{}) {
         double before = 0.0;
         for (const SoundingKey &b : beforeAttack_)
@@ -102,7 +103,7 @@ bool NoteDecider::feedChord(const PitchFrame &f, std::vector<HeardNote> &out)
                                       [&k](const std::pair<int, double> &s) { return s.first == k.midi; });
         // A key first found long after the attack was not struck with it
         // (a high partial of a low note, left as the note fades).
-        if (was == struckSince_.end() && f.atMs - *attackMs_ > kKeysSettleMs + settings_.chordJoinMs)
+        if (was == struckSince_.end() && f.atMs - *chordAttackMs_ > kKeysSettleMs + settings_.chordJoinMs)
             continue;
         struck.emplace_back(k.midi, was == struckSince_.end() ? f.atMs : was->second);
     }
@@ -139,9 +140,18 @@ bool NoteDecider::feedChord(const PitchFrame &f, std::vector<HeardNote> &out)
                 }
         return true;
     }
+    // A pitch the tracker is sure of that is one of the keys is a single
+    // note, and the others its partials: a chord's keys repeat together
+    // only in a longer period, no key's (C4-E4-G4's is C2's), unless one is
+    // another's partial, which is no key of the chord either.
+    double pitchCents = 0.0;
+    const std::optional<int> pitch = NearestMidi(f.hz, settings_.a4Hz, &pitchCents);
+    const bool onePitch = pitch && f.confidence >= settings_.minConfidence &&
+                          std::abs(pitchCents) <= settings_.toleranceCents &&
+                          std::find(held.begin(), held.end(), *pitch) != held.end();
     // A chord's strings ring on near their loudest; a click, a knock or a
     // wood block has fallen far by now, whatever keys its noise resembles.
-    if (held.size() >= 2 && f.atMs - *attackMs_ >= settings_.chordSoonestMs &&
+    if (held.size() >= 2 && !onePitch && f.atMs - *chordAttackMs_ >= settings_.chordSoonestMs &&
         f.levelDb >= attackPeakDb_ - settings_.chordUnderPeakDb) {
         // The single note the pitch found first, when it is a key of the
         // chord, stays down: the chord's other keys join it.
@@ -158,7 +168,8 @@ bool NoteDecider::feedChord(const PitchFrame &f, std::vector<HeardNote> &out)
         const double first = std::min_element(struck.begin(), struck.end(), [](const auto &a, const auto &b) {
                                  return a.second < b.second;
                              })->second;
-        chordStartMs_ = attackMs_ && *attackMs_ >= first - kAttackBeforeKeysMs ? std::min(*attackMs_, first) : first;
+        chordStartMs_ =
+            chordAttackMs_ && *chordAttackMs_ >= first - kAttackBeforeKeysMs ? std::min(*chordAttackMs_, first) : first;
         for (int k : held)
             if (onKeyboard(k) && k != kept) {
                 chordDown_.push_back(k);
@@ -166,12 +177,10 @@ bool NoteDecider::feedChord(const PitchFrame &f, std::vector<HeardNote> &out)
             }
         return true;
     }
-    // Two keys or more sounding, and the single pitch none of them: the
+    // Two keys or more struck, and the single pitch under them all: the
     // period they share, no string's.
-    double cents = 0.0;
-    const std::optional<int> midi = NearestMidi(f.hz, settings_.a4Hz, &cents);
-    if (f.keys.size() >= 2 && midi &&
-        std::none_of(f.keys.begin(), f.keys.end(), [&](const SoundingKey &k) { return k.midi == *midi; })) {
+    if (struck.size() >= 2 && pitch &&
+        std::all_of(struck.begin(), struck.end(), [&](const auto &k) { return k.first > *pitch; })) {
         candidate_.reset();
         return !down_; // a note down goes on as it would
     }
@@ -209,18 +218,29 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
         recentKeys_.clear();
         return out;
     }
-    if (f.onset || silent_) {
-        // What each key was before the attack: its least in the frames of
-        // the 40 ms before (an onset is often found a frame or two after
-        // the keys have risen); none out of silence.
-        if (silent_) {
-            // Out of a moment under the gate, the keys heard just before
-            // (a chord's tail wavering about the gate) are not struck anew.
-            beforeAttack_.clear();
+    if (f.onset || silent_)
+        attackMs_ = f.atMs;
+    const bool fromSilence = silent_;
+    silent_ = false;
+    if (f.onset)
+        lastSounded_.reset(); // an attack: whatever follows is played anew
+    double lowest = f.levelDb;
+    for (const auto &[at, db] : recentLevels_)
+        lowest = std::min(lowest, db);
+    // A chord's attack: out of silence, or an onset the level rose at (an
+    // onset found in a held note's swell or a click's ringing is none).
+    if (fromSilence || (f.onset && f.levelDb >= lowest + settings_.reattackDb &&
+                        !(chordAttackMs_ && f.atMs - *chordAttackMs_ <= kSameAttackMs))) {
+        // What each key was before it: its least in the frames of the
+        // 40 ms before (an onset is often found a frame or two after the
+        // keys have risen); out of a moment under the gate, the keys heard
+        // just before (a chord's tail wavering about the gate is not struck
+        // anew).
+        beforeAttack_.clear();
+        if (fromSilence) {
             if (f.atMs - heardKeysAt_ < settings_.tailMs)
                 beforeAttack_ = heardKeys_;
-        } else if (!attackMs_ || f.atMs - *attackMs_ > kSameAttackMs) {
-            beforeAttack_.clear();
+        } else {
             for (const SoundingKey &k : recentKeys_.empty() ? f.keys : recentKeys_.front().second) {
                 double least = k.salience;
                 for (const auto &[at, keys] : recentKeys_) {
@@ -232,25 +252,15 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
                     beforeAttack_.push_back({k.midi, least});
             }
         }
-        attackMs_ = f.atMs;
+        chordAttackMs_ = f.atMs;
+        attackPeakDb_ = f.levelDb;
     }
-    const bool fromSilence = silent_;
+    attackPeakDb_ = std::max(attackPeakDb_, f.levelDb);
     if (!f.keys.empty())
         heardKeys_ = f.keys, heardKeysAt_ = f.atMs;
     recentKeys_.emplace_back(f.atMs, f.keys);
     while (recentKeys_.front().first < f.atMs - 40.0)
         recentKeys_.pop_front();
-    silent_ = false;
-    if (f.onset)
-        lastSounded_.reset(); // an attack: whatever follows is played anew
-    double lowest = f.levelDb;
-    for (const auto &[at, db] : recentLevels_)
-        lowest = std::min(lowest, db);
-    // The loudest since the last attack that rose: an onset found in a
-    // click's ringing decay does not make its level a new peak.
-    if (fromSilence || (f.onset && f.levelDb >= lowest + settings_.reattackDb))
-        attackPeakDb_ = f.levelDb;
-    attackPeakDb_ = std::max(attackPeakDb_, f.levelDb);
     recentLevels_.emplace_back(f.atMs, f.levelDb);
     while (!recentLevels_.empty() && recentLevels_.front().first < f.atMs - 30.0)
         recentLevels_.erase(recentLevels_.begin());

@@ -167,5 +167,6 @@ class NoteDecider
     std::deque<std::pair<double, std::vector<SoundingKey>>> recentKeys_; // of the last 40 ms
     std::vector<SoundingKey> heardKeys_;                                 // the last keys heard over the gate
     double heardKeysAt_ = -1e9;
-    double attackPeakDb_ = -120.0; // the loudest frame since the last attack
+    std::optional<double> chordAttackMs_; // the last attack a chord may follow
+    double attackPeakDb_ = -120.0;        // the loudest frame since it
 };

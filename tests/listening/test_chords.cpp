@@ -17,8 +17,10 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace
 {
@@ -76,8 +78,8 @@ class ChordsTest : public QObject
         return signal;
     }
 
-    // The keys pressed at each attack the chain reports, as "k+k+k" per
-    // attack, attacks apart by a space.
+    // The keys the chain pressed, as "k+k+k" for each chord: keys pressed
+    // within the time a late key may join one are of the same chord.
     QString heard(const std::vector<float> &signal)
     {
         PitchAnalyser analyser(kRate);
@@ -100,7 +102,9 @@ class ChordsTest : public QObject
                         continue;
                     if (detail)
                         qInfo("  down %d at %.1f (from %.1f)", n.midi, n.atMs, n.startMs);
-                    if (n.atMs - groupAt > 60.0 && !group.empty()) {
+                    // Keys found a little later join the chord held (as
+                    // keys held together answer a chord question).
+                    if (n.atMs - groupAt > decider.settings().chordJoinMs && !group.empty()) {
                         std::sort(group.begin(), group.end());
                         attacks << Names(group);
                         group.clear();
@@ -118,6 +122,56 @@ class ChordsTest : public QObject
     }
 
   private slots:
+    // Spectra made here as the analyser's would look (8192 points at
+    // 48 kHz, a Hann window's main lobe over the bins): each key's partials
+    // at 1/h of its fundamental.
+    void keysInSpectrum_data()
+    {
+        QTest::addColumn<QString>("keys");     // k+k..., h1 stripped of its fundamental: "-k"
+        QTest::addColumn<QString>("expected"); // sorted
+        QTest::addColumn<double>("noise");     // a flat floor under it, of the loudest peak
+        QTest::newRow("C4 alone") << "60"
+                                  << "60" << 0.0;
+        QTest::newRow("C4 E4 G4, no C2 for their common period") << "60+64+67"
+                                                                 << "60+64+67" << 0.0;
+        QTest::newRow("C4 E4 G4 over noise 30 dB down") << "60+64+67"
+                                                        << "60+64+67" << 0.03;
+        QTest::newRow("A2 without its fundamental, as a small piano's") << "-45"
+                                                                        << "45" << 0.0;
+        QTest::newRow("noise alone") << ""
+                                     << "" << 0.03;
+        QTest::newRow("silence") << ""
+                                 << "" << 0.0;
+    }
+    void keysInSpectrum()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, expected);
+        QFETCH(double, noise);
+        constexpr int kBins = PitchAnalyser::kChordFft / 2 + 1;
+        constexpr double kBinHz = double(kRate) / PitchAnalyser::kChordFft;
+        std::vector<float> spectrum(kBins, float(noise));
+        unsigned seed = 7;
+        for (float &v : spectrum) // a noise floor is rough, not flat
+            v *= float(0.5 + (seed = seed * 1103515245u + 12345u) % 1000 / 1000.0);
+        for (const QString &k : keys.split(u'+', Qt::SkipEmptyParts)) {
+            const int midi = std::abs(k.toInt());
+            const double f0 = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+            for (int h = k.startsWith(u'-') ? 2 : 1; h <= 15 && h * f0 < 6000.0; ++h) {
+                const double at = h * f0 / kBinHz;
+                for (int b = int(at) - 4; b <= int(at) + 4; ++b) {
+                    const double lobe = std::max(0.0, std::cos(std::numbers::pi * (b - at) / 8.0));
+                    spectrum[std::size_t(b)] += float(lobe * lobe / h);
+                }
+            }
+        }
+        std::vector<int> found;
+        for (const SoundingKey &k : KeysInSpectrum(spectrum.data(), spectrum.size(), kBinHz))
+            found.push_back(k.midi);
+        std::sort(found.begin(), found.end());
+        QCOMPARE(Names(found), expected);
+    }
+
     void initTestCase()
     {
         font = FindSoundFont(QString());
@@ -165,9 +219,9 @@ class ChordsTest : public QObject
         // is taken out with that key's partials.
         QEXPECT_FAIL("an octave within: C4 E4 C5", "a key on another key's harmonic is not heard yet", Continue);
         QEXPECT_FAIL("two hands: C3 G3 with E4 G4", "a key on another key's harmonic is not heard yet", Continue);
-        // C4 over F3 and A3 rises too little over what the attack's first
-        // frames showed of it to count as struck.
-        QEXPECT_FAIL("F3 A3 C4, under the treble", "the top key of this low chord is not heard yet", Continue);
+        // A2's comb, widened for a bass string's stretched partials, takes
+        // C4's third for its seventh: A3 is heard as A2 and A4.
+        QEXPECT_FAIL("F3 A3 C4, under the treble", "A3 under C4 is heard an octave off", Continue);
         QCOMPARE(heard(signal), expected);
     }
 };
