@@ -338,6 +338,82 @@ void RoomConditions(const char *fontName, const std::vector<std::vector<Rendered
     std::printf("  (target: >= 98%% right in every condition)\n");
 }
 
+// Major and minor triads on the piano of `font`, on every root from C2 to
+// C6: the share heard as exactly their keys (a chord question accepted),
+// and the share of the same chords with one key a semitone off heard as
+// what was played (so refused against the chord asked), per register.
+void Chords(const char *fontName, const QString &font)
+{
+    fluid_settings_t *settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+    fluid_settings_setnum(settings, "synth.gain", 1.0);
+    fluid_synth_t *synth = new_fluid_synth(settings);
+    if (fluid_synth_sfload(synth, font.toUtf8().constData(), 1) == FLUID_FAILED) {
+        std::printf("chords, %s: not measured (not loaded)\n", fontName);
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        return;
+    }
+    const auto render = [&](const std::vector<int> &keys) {
+        std::vector<float> signal, left, right;
+        const auto run = [&](int frames) {
+            left.assign(std::size_t(frames), 0.0f);
+            right.assign(std::size_t(frames), 0.0f);
+            fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
+            for (int i = 0; i < frames; ++i)
+                signal.push_back(0.5f * (left[std::size_t(i)] + right[std::size_t(i)]));
+        };
+        run(kRate / 10);
+        for (int k : keys)
+            fluid_synth_noteon(synth, 0, k, 90);
+        run(kRate * 7 / 10);
+        for (int k : keys)
+            fluid_synth_noteoff(synth, 0, k);
+        run(kRate * 4 / 10);
+        fluid_synth_all_sounds_off(synth, 0);
+        return signal;
+    };
+    DeciderSettings piano = ForInstrument({}, MicInstrumentByKey(QStringLiteral("piano")));
+    const auto heardAs = [&](const std::vector<int> &keys, std::vector<double> *delays) {
+        std::vector<int> heard;
+        double first = -1.0;
+        for (const HeardNote &n : Listen(render(keys), piano)) {
+            heard.push_back(n.midi);
+            if (first < 0.0)
+                first = n.atMs;
+        }
+        std::sort(heard.begin(), heard.end());
+        std::vector<int> sorted = keys;
+        std::sort(sorted.begin(), sorted.end());
+        if (heard == sorted && delays)
+            delays->push_back(first - 100.0);
+        return heard == sorted;
+    };
+    std::printf("chords on the piano, %s (triads on every root; a right chord heard as its keys, a chord with "
+                "one key a semitone off heard as what was played):\n",
+                fontName);
+    for (int octave = 2; octave <= 5; ++octave) {
+        int chords = 0, right = 0, offHeard = 0, pitchAlone = 0;
+        std::vector<double> delays;
+        for (int root = 12 * (octave + 1); root < 12 * (octave + 2); ++root)
+            for (int third : {3, 4}) {
+                const std::vector<int> keys = {root, root + third, root + 7};
+                ++chords;
+                piano.chords = true;
+                right += heardAs(keys, &delays);
+                offHeard += heardAs({root, root + third, root + 8}, nullptr);
+                piano.chords = false; // the pitch tracker alone
+                pitchAlone += heardAs(keys, nullptr);
+            }
+        std::printf("  C%d..B%d   accepted %5.1f%%   one off refused %5.1f%%   first key after %3.0f ms (median)   "
+                    "(targets >= 95%%; the pitch alone accepted %.1f%%)\n",
+                    octave, octave, 100.0 * right / chords, 100.0 * offHeard / chords, Median(delays),
+                    100.0 * pitchAlone / chords);
+    }
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -440,6 +516,13 @@ int main(int argc, char *argv[])
         std::printf("notes named for a slide C4 to C5 in %.1f s: %zu   (target at most 1)\n", seconds,
                     Listen(slide).size());
     }
+
+    Chords("FluidR3 (the program's own)", font);
+    for (const char *other : {"/usr/share/sounds/sf3/MuseScore_General_Lite.sf3", "/usr/share/sounds/sf2/TimGM6mb.sf2"})
+        if (QFileInfo::exists(QString::fromLatin1(other)))
+            Chords(other, QString::fromLatin1(other));
+    if (qEnvironmentVariableIsSet("QV_LISTEN_CHORDS_ONLY"))
+        return 0;
 
     RoomConditions("FluidR3 (the program's own)", RenderAll(font));
     const QString museScore = QStringLiteral("/usr/share/sounds/sf3/MuseScore_General_Lite.sf3");
