@@ -456,6 +456,57 @@ class NoteDeciderTest : public QObject
         QVERIFY(out[1].atMs < 2400);
     }
 
+    // Frames carrying the keys a chord's spectrum shows: the keys struck
+    // together go down together (and the tracker's common period with
+    // them is none), keys still ringing from before an attack are not
+    // struck again, and one key with its partials is one note.
+    void chordsFromTheKeysHeard_data()
+    {
+        QTest::addColumn<QString>("before"); // keys ringing before the attack, "k+k"
+        QTest::addColumn<QString>("struck"); // keys rising at the attack
+        QTest::addColumn<double>("pitch");   // the tracker's, as a key
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("C4 E4 G4, the tracker on C2") << ""
+                                                     << "60+64+67" << 36.0 << "+60 +64 +67";
+        QTest::newRow("C4 G4 struck over E4 ringing") << "64"
+                                                      << "60+67" << 48.0 << "+60 +67";
+        QTest::newRow("C4 alone, the tracker on it") << ""
+                                                     << "60" << 60.0 << "+60";
+        QTest::newRow("C4 with its twelfth, the tracker on C4") << ""
+                                                                << "60+79" << 60.0 << "+60";
+        QTest::newRow("E2 and a stray D4, the tracker on E2") << ""
+                                                              << "40+62" << 40.0 << "+40";
+    }
+    void chordsFromTheKeysHeard()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, struck);
+        QFETCH(double, pitch);
+        QFETCH(QString, expected);
+        const auto keys = [](const QString &text, double salience) {
+            std::vector<SoundingKey> out;
+            for (const QString &k : text.split(u'+', Qt::SkipEmptyParts))
+                out.push_back({k.toInt(), salience});
+            return out;
+        };
+        std::vector<PitchFrame> track;
+        // What rings before, softer, then an attack 8 dB louder.
+        for (double t = 0; t < 200; t += kFrameMs)
+            track.push_back({t, 0.0, 0.1, -30.0, t == 0, keys(before, 10.0)});
+        for (double t = 200; t < 600; t += kFrameMs) {
+            std::vector<SoundingKey> now = keys(struck, 10.0);
+            for (SoundingKey k : keys(before, 10.0))
+                now.push_back(k);
+            track.push_back({t, HzOf(pitch), 0.95, -22.0, t == 200, now});
+        }
+        DeciderSettings settings = ForInstrument({}, MicInstrumentByKey(QStringLiteral("piano")));
+        QStringList downs;
+        for (const HeardNote &n : Decide(track, settings))
+            if (n.kind == HeardNote::Kind::Down && n.atMs >= 200)
+                downs << QStringLiteral("+%1").arg(n.midi);
+        QCOMPARE(downs.join(u' '), expected);
+    }
+
     void stopEndsTheNote()
     {
         NoteDecider d;
