@@ -57,7 +57,7 @@ void NoteDecider::setSettings(const DeciderSettings &settings)
     silent_ = true;
     struckSince_.clear();
     beforeAttack_.clear();
-    chordAttackMs_.reset();
+    risenAttackMs_.reset();
 }
 
 std::optional<int> NoteDecider::NearestMidi(double hz, double a4Hz, double *cents)
@@ -91,7 +91,7 @@ bool NoteDecider::feedChord(const PitchFrame &f, std::vector<HeardNote> &out)
     // just before it, and heard since in every frame.
     std::vector<std::pair<int, double>> struck;
     // An attack's first frames hold its hammer's noise, and keys of it.
-    const bool settled = chordAttackMs_ && f.atMs - *chordAttackMs_ >= kKeysSettleMs;
+    const bool settled = risenAttackMs_ && f.atMs - *risenAttackMs_ >= kKeysSettleMs;
     for (const SoundingKey &k : settled ? f.keys : std::vector<SoundingKey>{}) {
         double before = 0.0;
         for (const SoundingKey &b : beforeAttack_)
@@ -103,7 +103,7 @@ bool NoteDecider::feedChord(const PitchFrame &f, std::vector<HeardNote> &out)
                                       [&k](const std::pair<int, double> &s) { return s.first == k.midi; });
         // A key first found long after the attack was not struck with it
         // (a high partial of a low note, left as the note fades).
-        if (was == struckSince_.end() && f.atMs - *chordAttackMs_ > kKeysSettleMs + settings_.chordJoinMs)
+        if (was == struckSince_.end() && f.atMs - *risenAttackMs_ > kKeysSettleMs + settings_.chordJoinMs)
             continue;
         struck.emplace_back(k.midi, was == struckSince_.end() ? f.atMs : was->second);
     }
@@ -151,7 +151,7 @@ bool NoteDecider::feedChord(const PitchFrame &f, std::vector<HeardNote> &out)
                           std::find(held.begin(), held.end(), *pitch) != held.end();
     // A chord's strings ring on near their loudest; a click, a knock or a
     // wood block has fallen far by now, whatever keys its noise resembles.
-    if (held.size() >= 2 && !onePitch && f.atMs - *chordAttackMs_ >= settings_.chordSoonestMs &&
+    if (held.size() >= 2 && !onePitch && f.atMs - *risenAttackMs_ >= settings_.chordSoonestMs &&
         f.levelDb >= attackPeakDb_ - settings_.chordUnderPeakDb) {
         // The single note the pitch found first, when it is a key of the
         // chord, stays down: the chord's other keys join it.
@@ -169,7 +169,7 @@ bool NoteDecider::feedChord(const PitchFrame &f, std::vector<HeardNote> &out)
                                  return a.second < b.second;
                              })->second;
         chordStartMs_ =
-            chordAttackMs_ && *chordAttackMs_ >= first - kAttackBeforeKeysMs ? std::min(*chordAttackMs_, first) : first;
+            risenAttackMs_ && *risenAttackMs_ >= first - kAttackBeforeKeysMs ? std::min(*risenAttackMs_, first) : first;
         for (int k : held)
             if (onKeyboard(k) && k != kept) {
                 chordDown_.push_back(k);
@@ -230,7 +230,7 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
     // A chord's attack: out of silence, or an onset the level rose at (an
     // onset found in a held note's swell or a click's ringing is none).
     if (fromSilence || (f.onset && f.levelDb >= lowest + settings_.reattackDb &&
-                        !(chordAttackMs_ && f.atMs - *chordAttackMs_ <= kSameAttackMs))) {
+                        !(risenAttackMs_ && f.atMs - *risenAttackMs_ <= kSameAttackMs))) {
         // What each key was before it: its least in the frames of the
         // 40 ms before (an onset is often found a frame or two after the
         // keys have risen); out of a moment under the gate, the keys heard
@@ -252,7 +252,7 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
                     beforeAttack_.push_back({k.midi, least});
             }
         }
-        chordAttackMs_ = f.atMs;
+        risenAttackMs_ = f.atMs;
         attackPeakDb_ = f.levelDb;
     }
     attackPeakDb_ = std::max(attackPeakDb_, f.levelDb);
@@ -351,6 +351,14 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
     const bool swelling = f.levelDb >= lowest + settings_.swellDb;
     if (swelling && f.atMs - candidate_->since < hold + settings_.swellWaitMs)
         return out;
+    // A note's sound holds near the attack's loudest while its pitch is
+    // decided; a click's or a knock's ringing, whose pitch a wood block's
+    // resonance makes clear enough, has fallen far under it by then.
+    if (risenAttackMs_ && f.atMs - *risenAttackMs_ <= settings_.fallenWithinMs &&
+        f.levelDb < attackPeakDb_ - settings_.fallenDb) {
+        candidate_.reset();
+        return out;
+    }
     const Candidate decided = *candidate_;
     candidate_.reset();
     release(f.atMs, out);

@@ -75,6 +75,10 @@ struct DeciderSettings {
     double tailMs = 300.0;
     int lowestMidi = 36; // C2 .. C7, as written
     int highestMidi = 96;
+    // A note decided this soon after an attack must sound within this of
+    // the attack's loudest (a click's ringing has fallen further).
+    double fallenWithinMs = 150.0;
+    double fallenDb = 12.0;
     // Chords (a piano's): two keys or more struck together, each held in
     // the frames' keys this long, go down together, and a single pitch no
     // key of the chord heard explains (the chord's common period) is not a
@@ -167,6 +171,6 @@ class NoteDecider
     std::deque<std::pair<double, std::vector<SoundingKey>>> recentKeys_; // of the last 40 ms
     std::vector<SoundingKey> heardKeys_;                                 // the last keys heard over the gate
     double heardKeysAt_ = -1e9;
-    std::optional<double> chordAttackMs_; // the last attack a chord may follow
+    std::optional<double> risenAttackMs_; // the last attack the level rose at (a chord follows one)
     double attackPeakDb_ = -120.0;        // the loudest frame since it
 };

@@ -5,6 +5,7 @@
 // program's own metronome, its wood blocks, must name nothing.
 
 #include "listening/instruments.h"
+#include "listening/miclistener.h"
 #include "listening/notedecider.h"
 #include "listening/pitchanalyser.h"
 #include "sound/fluidsynthport.h"
@@ -106,18 +107,26 @@ class InstrumentNotesTest : public QObject
     void theMetronomeNamesNothing_data()
     {
         QTest::addColumn<QString>("instrument");
-        for (const char *key : {"piano", "voice", "flute", "guitar"})
-            QTest::newRow(key) << QString::fromLatin1(key);
+        QTest::addColumn<double>("gateDb");
+        for (const char *key : {"piano", "voice", "flute", "guitar"}) {
+            QTest::addRow("%s", key) << QString::fromLatin1(key) << DeciderSettings{}.gateDb;
+            // 校准 in a silent room sets the gate as low as it goes: the
+            // clicks' ringing tails are heard in full.
+            QTest::addRow("%s, 校准 in silence", key) << QString::fromLatin1(key) << MicListener::GateForRoom(-120.0);
+        }
     }
     void theMetronomeNamesNothing()
     {
         QFETCH(QString, instrument);
+        QFETCH(double, gateDb);
         FluidSynthPort metronome(font, FluidSynthPort::Output::Offline);
         QCOMPARE(metronome.open(), 0);
         QVERIFY(metronome.start({.beatMs = 500.0, .beats = 16, .accentEvery = 4, .leadMs = 0}));
         std::vector<float> left(std::size_t(kRate / 100)), right(left.size()), mono(left.size());
         PitchAnalyser analyser(kRate);
-        NoteDecider decider(ForInstrument({}, MicInstrumentByKey(instrument)));
+        DeciderSettings settings;
+        settings.gateDb = gateDb;
+        NoteDecider decider(ForInstrument(settings, MicInstrumentByKey(instrument)));
         QStringList downs;
         float loudest = 0.0f;
         for (int block = 0; block < 850; ++block) {

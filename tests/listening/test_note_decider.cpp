@@ -456,6 +456,31 @@ class NoteDeciderTest : public QObject
         QVERIFY(out[1].atMs < 2400);
     }
 
+    // A struck sound out of silence at -10 dB whose pitch is clear at
+    // once, falling evenly by `fallDb` over its first 15 ms and holding
+    // there for 120 ms: a short note's decay, or a click's ringing.
+    void aClickHasFallenWhenItsPitchIsClear_data()
+    {
+        QTest::addColumn<double>("fallDb");
+        QTest::addColumn<int>("notes");
+        QTest::newRow("a note, 6 dB") << 6.0 << 1;
+        QTest::newRow("a note, 11 dB") << 11.0 << 1;
+        QTest::newRow("a click, 13 dB") << 13.0 << 0;
+        QTest::newRow("a click, 25 dB") << 25.0 << 0;
+    }
+    void aClickHasFallenWhenItsPitchIsClear()
+    {
+        QFETCH(double, fallDb);
+        QFETCH(int, notes);
+        std::vector<PitchFrame> track = Silence(0, 50) + Held(50, 120, 79) + Silence(170, 100);
+        for (PitchFrame &f : track)
+            if (f.atMs >= 50)
+                f.levelDb = -10.0 - fallDb * std::min(1.0, (f.atMs - 50) / 15.0);
+        DeciderSettings settings;
+        settings.gateDb = -80.0; // 校准 in silence
+        QCOMPARE(int(Decide(track, settings).size()), notes);
+    }
+
     // Frames carrying the keys a chord's spectrum shows: the keys struck
     // together go down together (and the tracker's common period with
     // them is none), keys still ringing from before an attack are not
