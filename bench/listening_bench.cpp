@@ -385,6 +385,15 @@ void Chords(const char *fontName, const QString &font)
         std::sort(heard.begin(), heard.end());
         std::vector<int> sorted = keys;
         std::sort(sorted.begin(), sorted.end());
+        if (heard != sorted && piano.chords && qEnvironmentVariableIsSet("QV_LISTEN_DETAIL")) {
+            std::printf("    played");
+            for (int k : sorted)
+                std::printf(" %d", k);
+            std::printf(", heard");
+            for (int k : heard)
+                std::printf(" %d", k);
+            std::printf("\n");
+        }
         if (heard == sorted && delays)
             delays->push_back(first - 100.0);
         return heard == sorted;
