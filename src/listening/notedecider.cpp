@@ -353,9 +353,14 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
         return out;
     // A note's sound holds near the attack's loudest while its pitch is
     // decided; a click's or a knock's ringing, whose pitch a wood block's
-    // resonance makes clear enough, has fallen far under it by then.
+    // resonance makes clear enough, has fallen far under it by then. The
+    // level now is the loudest of the last 30 ms: a low note's level, hop
+    // by hop, swings 12 dB within its period (C2's is 15 ms).
+    double nowDb = f.levelDb;
+    for (const auto &[at, db] : recentLevels_)
+        nowDb = std::max(nowDb, db);
     if (risenAttackMs_ && f.atMs - *risenAttackMs_ <= settings_.fallenWithinMs &&
-        f.levelDb < attackPeakDb_ - settings_.fallenDb) {
+        nowDb < attackPeakDb_ - settings_.fallenDb) {
         candidate_.reset();
         return out;
     }

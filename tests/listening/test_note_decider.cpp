@@ -456,9 +456,10 @@ class NoteDeciderTest : public QObject
         QVERIFY(out[1].atMs < 2400);
     }
 
-    // A struck sound out of silence at -10 dB whose pitch is clear at
-    // once, falling evenly by `fallDb` over its first 15 ms and holding
-    // there for 120 ms: a short note's decay, or a click's ringing.
+    // A struck sound out of silence at -10 dB whose pitch is clear after
+    // the strike's 40 ms of noise, falling evenly by `fallDb` over its
+    // first 15 ms and holding there for 120 ms: a short note's decay, or a
+    // click's ringing.
     void aClickHasFallenWhenItsPitchIsClear_data()
     {
         QTest::addColumn<double>("fallDb");
@@ -474,8 +475,11 @@ class NoteDeciderTest : public QObject
         QFETCH(int, notes);
         std::vector<PitchFrame> track = Silence(0, 50) + Held(50, 120, 79) + Silence(170, 100);
         for (PitchFrame &f : track)
-            if (f.atMs >= 50)
+            if (f.atMs >= 50) {
                 f.levelDb = -10.0 - fallDb * std::min(1.0, (f.atMs - 50) / 15.0);
+                if (f.atMs < 90)
+                    f.confidence = 0.5; // the strike's noise
+            }
         DeciderSettings settings;
         settings.gateDb = -80.0; // 校准 in silence
         QCOMPARE(int(Decide(track, settings).size()), notes);
