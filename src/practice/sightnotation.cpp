@@ -191,6 +191,11 @@ int FlagsOfValue(int value)
     return 0;
 }
 
+int FlaggedValue(int flags)
+{
+    return 4 << std::clamp(flags, 1, 5);
+}
+
 double StemSpacesOfFlags(int flags)
 {
     static constexpr double kStems[] = {3.5, 3.5, 3.5, 4.25, 5.0, 5.75};
@@ -920,11 +925,9 @@ std::vector<QRectF> SightInk(const StaffLayout &layout, const SightNotation &n, 
             ink.push_back(GlyphInk(head, CentredGlyphOrigin(head, h, s), s));
         if (g.stem)
             ink.push_back(QRectF(g.stemLine.p1(), g.stemLine.p2()).normalized().adjusted(-1, 0, 1, 0));
-        for (int f = 0; f < g.flags; ++f) {
-            // An eighth's flag from its place on the stem toward the head.
-            const QPointF from = g.stemLine.p2() + QPointF(0, (g.stemUp ? 1 : -1) * f * kFlagStep * s);
-            const SmuflGlyph flag = FlagGlyph(8, g.stemUp);
-            ink.push_back(GlyphInk(flag, FlagGlyphOrigin(flag, from, g.stemUp, s), s));
+        if (g.flags > 0) { // the font's one flag of the value, its hooks toward the head
+            const SmuflGlyph flag = FlagGlyph(FlaggedValue(g.flags), g.stemUp);
+            ink.push_back(GlyphInk(flag, FlagGlyphOrigin(flag, g.stemLine.p2(), g.stemUp, s), s));
         }
         for (int d = 0; d < g.dots; ++d)
             around(g.dotCentre + QPointF(d * kDotStep * sp, 0), 0.2 * sp, 0.2 * sp);

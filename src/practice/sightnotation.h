@@ -37,6 +37,8 @@ WrittenValue WrittenValueOf(const SightEvent &e);
 // Flags on a lone note's stem, or beams over a beamed one: 0 for a quarter
 // and longer, 1 an eighth … 5 a 128th.
 int FlagsOfValue(int value);
+// The value whose flag has `flags` hooks: 8 for one … 128 for five.
+int FlaggedValue(int flags);
 // The stem of a note with `flags` flags, in spaces: the usual three and a
 // half up to two flags, then longer so the flags keep clear of the head
 // (Gould, Behind Bars, "Stems").
@@ -146,8 +148,6 @@ constexpr double kBeamThickness = 0.5;
 constexpr double kBeamStep = 0.75;
 // A partial beam's length, in spaces.
 constexpr double kPartialBeam = 1.1;
-// From one flag to the next along the stem, in spaces.
-constexpr double kFlagStep = 0.8;
 // From one dot to the next, in spaces.
 constexpr double kDotStep = 0.5;
 

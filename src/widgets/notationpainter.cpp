@@ -234,12 +234,12 @@ void PaintSightLine(QPainter &p, const StaffLayout &l, const SightNotation &n, c
                 p.drawLine(g.stemLine);
             }
             p.setPen(Qt::NoPen);
-            // Each further flag a little nearer the head.
+            // The font's one flag of the value (a 16th's holds two hooks).
             std::optional<Grouped> flag;
             if (g.flags > 0)
                 flag.emplace(groups, NotationPart::Flag, gi);
-            for (int f = 0; f < g.flags; ++f)
-                PaintFlag(p, g.stemLine.p2() + QPointF(0, (g.stemUp ? 1 : -1) * f * kFlagStep * size), g.stemUp, size);
+            if (g.flags > 0)
+                PaintFlagOfValue(p, g.stemLine.p2(), g.stemUp, FlaggedValue(g.flags), size);
             flag.reset();
             if (g.slash) { // an acciaccatura: a slash across the stem and flag
                 p.setPen(QPen(ink, std::max(0.9, 0.1 * size)));
