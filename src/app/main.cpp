@@ -18,6 +18,7 @@
 #include "practice/settingsstore.h"
 #include "practice/timesource.h"
 #include "sound/metronome.h"
+#include "update/versioncheck.h"
 
 #ifdef Q_OS_WIN
 #include "midiin/midiinput.h"
@@ -64,6 +65,10 @@ static int exportSheet(const QStringList &arguments, char *program)
 
 int main(int argc, char *argv[])
 {
+    // The window's version check, run as its child (update/versioncheck.h):
+    // hidden, not part of the command line a learner uses.
+    if (argc >= 2 && argv[1] && VersionCheckChildOption == QLatin1String(argv[1]))
+        return RunVersionCheckChild(argc, argv);
     const CommandLineOutcome commandLine = ParseCommandLine(ArgumentsFromArgv(argc, argv));
     if (!commandLine.exportHistoryTo.isEmpty()) {
         char fallback[] = "quorvane";
@@ -98,6 +103,11 @@ int main(int argc, char *argv[])
 #endif
     ApplyApplicationIdentity();
     InstallQtChineseTranslation(app);
+#ifndef Q_OS_WIN
+    // The page is fetched by a child of this program, so that libcurl and its
+    // TLS libraries never load into the window's process.
+    VersionCheck::setChildProgram(QCoreApplication::applicationFilePath());
+#endif
 
 #ifdef Q_OS_WIN
     WinMmPort midi;

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/versioncheck.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTimer>
+
 #include <curl/curl.h>
 
 #ifndef _WIN32
@@ -9,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -264,7 +269,100 @@ struct VersionCheck::Transfer {
 
 VersionCheck::VersionCheck(QObject *parent) : QObject(parent) {}
 
-VersionCheck::~VersionCheck() = default;
+namespace
+{
+QString &childProgramSetting()
+{
+    static QString program;
+    return program;
+}
+
+// The report's words, one per ending; None is never printed.
+struct EndingWord {
+    VersionCheck::Ending ending;
+    const char *word;
+};
+constexpr EndingWord kEndingWords[] = {
+    {VersionCheck::Ending::Complete, "complete"},
+    {VersionCheck::Ending::Failed, "failed"},
+    {VersionCheck::Ending::TimedOut, "timedout"},
+    {VersionCheck::Ending::TooLarge, "toolarge"},
+};
+
+// More than one report line would ever need: the rest is not read.
+constexpr qint64 kChildOutputLimit = 64;
+// How long past its own deadline a child may take before it is ended: its
+// start (about 40 ms) and its exit; curl itself keeps to the deadline.
+constexpr int kChildGraceMs = 2000;
+} // namespace
+
+void VersionCheck::setChildProgram(const QString &program)
+{
+    childProgramSetting() = program;
+}
+
+QString VersionCheck::childProgram()
+{
+    return childProgramSetting();
+}
+
+QByteArray VersionCheckChildReport(VersionCheck::Ending ending, bool newVersion)
+{
+    for (const EndingWord &w : kEndingWords)
+        if (w.ending == ending)
+            return QByteArray(w.word) + (newVersion ? " 1\n" : " 0\n");
+    return "failed 0\n";
+}
+
+VersionCheckChildOutcome ReadVersionCheckChildReport(const QByteArray &output, bool exitedNormally)
+{
+    if (!exitedNormally || !output.endsWith('\n') || output.count('\n') != 1)
+        return {};
+    const QList<QByteArray> words = output.chopped(1).split(' ');
+    if (words.size() != 2 || (words[1] != "0" && words[1] != "1"))
+        return {};
+    for (const EndingWord &w : kEndingWords)
+        if (words[0] == w.word)
+            // Only a whole page can announce anything, whatever a child says.
+            return {w.ending, w.ending == VersionCheck::Ending::Complete && words[1] == "1"};
+    return {};
+}
+
+int RunVersionCheckChild(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    bool deadlineOk = false;
+    bool limitOk = false;
+    const qint64 deadlineMs = args.value(3).toLongLong(&deadlineOk);
+    const qint64 bodyLimit = args.value(4).toLongLong(&limitOk);
+    if (args.size() != 5 || args.at(1) != VersionCheckChildOption || !deadlineOk || !limitOk || deadlineMs <= 0 ||
+        bodyLimit < 0)
+        return 2;
+    VersionCheck::setChildProgram(QString()); // this process is the one that fetches
+    VersionCheck check;
+    check.setDeadline(std::chrono::milliseconds(deadlineMs));
+    check.setBodyLimit(bodyLimit);
+    QObject::connect(&check, &VersionCheck::finished, &app, [&check](bool newVersion) {
+        const QByteArray line = VersionCheckChildReport(check.ending(), newVersion);
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    check.start(QUrl(args.at(2), QUrl::StrictMode));
+    return app.exec() == 0 ? 0 : 1;
+}
+
+VersionCheck::~VersionCheck()
+{
+    if (child_) {
+        // The window closing never waits for the page: the child is ended,
+        // which closes its connection with it.
+        child_->disconnect(this);
+        child_->kill();
+        child_->waitForFinished(1000);
+    }
+}
 
 void VersionCheck::start(const QUrl &page)
 {
@@ -276,6 +374,10 @@ void VersionCheck::start(const QUrl &page)
     // Only web addresses: a file: or other address must never be read here.
     if (!isWebAddress(page)) {
         conclude(false, Ending::Failed);
+        return;
+    }
+    if (const QString program = childProgram(); !program.isEmpty()) {
+        startChild(program, page);
         return;
     }
     if (!Curl().loaded) { // libcurl missing from this system
@@ -356,6 +458,47 @@ void VersionCheck::transferEnded()
     const bool newVersion = AnnouncesNewVersion(complete, t->head.status, t->body);
     t.reset(); // the connection closes here
     conclude(newVersion, why);
+}
+
+void VersionCheck::startChild(const QString &program, const QUrl &page)
+{
+    child_ = new QProcess(this);
+    child_->setProgram(program);
+    child_->setArguments({VersionCheckChildOption, QString::fromLatin1(page.toEncoded()),
+                          QString::number(deadline_.count()), QString::number(bodyLimit_)});
+    child_->setStandardInputFile(QProcess::nullDevice());
+    child_->setStandardErrorFile(QProcess::nullDevice()); // failures stay quiet
+    childGuard_ = new QTimer(this);
+    childGuard_->setSingleShot(true);
+    connect(childGuard_, &QTimer::timeout, this, [this] {
+        if (child_)
+            child_->kill(); // finished follows, with a crash exit: Failed, then TimedOut below
+    });
+    connect(child_, &QProcess::finished, this, &VersionCheck::childEnded);
+    connect(child_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            childEnded();
+    });
+    childGuard_->start(int(deadline_.count()) + kChildGraceMs);
+    child_->start(QIODevice::ReadOnly);
+}
+
+void VersionCheck::childEnded()
+{
+    if (!child_)
+        return;
+    const bool guardFired = !childGuard_->isActive();
+    const bool normal = child_->state() == QProcess::NotRunning && child_->error() != QProcess::FailedToStart &&
+                        child_->exitStatus() == QProcess::NormalExit && child_->exitCode() == 0;
+    const QByteArray output = child_->read(kChildOutputLimit);
+    child_->deleteLater();
+    child_ = nullptr;
+    childGuard_->deleteLater();
+    childGuard_ = nullptr;
+    VersionCheckChildOutcome outcome = ReadVersionCheckChildReport(output, normal);
+    if (guardFired && !normal)
+        outcome.ending = Ending::TimedOut;
+    conclude(outcome.newVersion, outcome.ending);
 }
 
 void VersionCheck::conclude(bool newVersion, Ending why)

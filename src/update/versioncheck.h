@@ -10,11 +10,20 @@
 // deadline, no second attempt and no connection kept afterwards. Nothing from
 // the page is used except whether it carries the marker; every failure simply
 // ends the check with "no new version".
+//
+// In the program the transfer runs in a short-lived child: the program itself
+// started again with a hidden option (RunVersionCheckChild), which makes the
+// same check and prints one line. libcurl and the TLS libraries it brings
+// (about 8 MB resident, 4 MB of it staying after libcurl is closed) are then
+// never mapped into the window's process.
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QUrl>
+
+class QProcess;
+class QTimer;
 
 #include <chrono>
 #include <memory>
@@ -88,16 +97,48 @@ class VersionCheck : public QObject
 
     struct Transfer; // the worker's side
 
+    // The program that runs checks as its child (the program's own file,
+    // given by main); empty, the default: checks run in this process, on a
+    // thread of their own. Process-wide, read when a check starts.
+    static void setChildProgram(const QString &program);
+    static QString childProgram();
+
   signals:
     void finished(bool newVersion);
 
   private:
     void transferEnded();
+    void startChild(const QString &program, const QUrl &page);
+    void childEnded();
     void conclude(bool newVersion, Ending why);
 
     std::unique_ptr<Transfer> transfer_;
+    QProcess *child_ = nullptr;
+    QTimer *childGuard_ = nullptr;
     std::chrono::milliseconds deadline_ = kDefaultDeadline;
     qint64 bodyLimit_ = kDefaultBodyLimit;
     bool running_ = false;
     Ending ending_ = Ending::None;
 };
+
+// The hidden option that makes the program a check's child:
+//   quorvane --check-version ADDRESS DEADLINE_MS BODY_LIMIT
+inline const QString VersionCheckChildOption = QStringLiteral("--check-version");
+
+// The child's one line on standard output: how the check ended and whether a
+// new version is announced, e.g. "complete 1\n".
+QByteArray VersionCheckChildReport(VersionCheck::Ending ending, bool newVersion);
+
+// What the window's side makes of the child's output: anything but one
+// well-formed line from a child that exited normally is a failed check.
+struct VersionCheckChildOutcome {
+    VersionCheck::Ending ending = VersionCheck::Ending::Failed;
+    bool newVersion = false;
+};
+VersionCheckChildOutcome ReadVersionCheckChildReport(const QByteArray &output, bool exitedNormally);
+
+// The child's whole run, for main: arguments are the program's (argv[0],
+// the option, then its three values). Makes one check in this process,
+// prints its report and returns 0; 2 when the arguments are not the three
+// values.
+int RunVersionCheckChild(int argc, char *argv[]);

@@ -62,6 +62,12 @@ void resetPeakMemory()
         clear.write("5");
 }
 
+// Checks made while one lives run in a child of the program.
+struct ChildProgram {
+    explicit ChildProgram(const QString &program) { VersionCheck::setChildProgram(program); }
+    ~ChildProgram() { VersionCheck::setChildProgram(QString()); }
+};
+
 } // namespace
 
 class UpdateTest : public QObject
@@ -285,6 +291,98 @@ class UpdateTest : public QObject
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(server.requests().first().startsWith("GET /download/ HTTP/1.1\r\n"));
         QVERIFY2(clock.elapsed() < 4000, "ended by the deadline instead of by the transfer");
+    }
+
+    // The window's checks run in a child of the program: every page ends the
+    // same way there, and what the child prints is all the window learns.
+    void pagesThroughChild_data() { pages_data(); }
+    void pagesThroughChild()
+    {
+        const ChildProgram child(QStringLiteral(QV_CHECK_CHILD));
+        pages();
+    }
+    void deadlineThroughChild_data() { deadline_data(); }
+    void deadlineThroughChild()
+    {
+        const ChildProgram child(QStringLiteral(QV_CHECK_CHILD));
+        deadline();
+    }
+
+    // A child that cannot run, dies or says something else is a failed
+    // check, quietly, never a new version.
+    void childThatCannotTell_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("missing") << QStringLiteral("/nonexistent/quorvane");
+        QTest::newRow("not the program") << QStringLiteral("/bin/true");
+        QTest::newRow("prints something else") << QStringLiteral("/bin/echo");
+        QTest::newRow("ends in error") << QStringLiteral("/bin/false");
+    }
+    void childThatCannotTell()
+    {
+        QFETCH(QString, program);
+        PageServer server;
+        QVERIFY(server.listen());
+        server.script({{PageServer::response(200, kPage)}});
+        const ChildProgram child(program);
+        VersionCheck check;
+        QVERIFY(!runCheck(check, server.url()));
+        QCOMPARE(check.ending(), Ending::Failed);
+        QVERIFY(!check.isRunning());
+    }
+
+    // What the window reads of the child's line: the line as the child
+    // writes it, and anything less is a failure.
+    void childReport_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<bool>("exitedNormally");
+        QTest::addColumn<Ending>("ending");
+        QTest::addColumn<bool>("announces");
+        QTest::newRow("new version") << VersionCheckChildReport(Ending::Complete, true) << true << Ending::Complete
+                                     << true;
+        QTest::newRow("no new version") << VersionCheckChildReport(Ending::Complete, false) << true << Ending::Complete
+                                        << false;
+        QTest::newRow("timed out") << VersionCheckChildReport(Ending::TimedOut, false) << true << Ending::TimedOut
+                                   << false;
+        QTest::newRow("too large") << VersionCheckChildReport(Ending::TooLarge, false) << true << Ending::TooLarge
+                                   << false;
+        QTest::newRow("failed") << VersionCheckChildReport(Ending::Failed, false) << true << Ending::Failed << false;
+        QTest::newRow("crashed after a good line") << QByteArray("complete 1\n") << false << Ending::Failed << false;
+        QTest::newRow("only a cut page announces nothing")
+            << QByteArray("timedout 1\n") << true << Ending::TimedOut << false;
+        QTest::newRow("no line end") << QByteArray("complete 1") << true << Ending::Failed << false;
+        QTest::newRow("two lines") << QByteArray("complete 1\ncomplete 1\n") << true << Ending::Failed << false;
+        QTest::newRow("other word") << QByteArray("done 1\n") << true << Ending::Failed << false;
+        QTest::newRow("other answer") << QByteArray("complete yes\n") << true << Ending::Failed << false;
+        QTest::newRow("nothing") << QByteArray() << true << Ending::Failed << false;
+    }
+    void childReport()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(bool, exitedNormally);
+        QFETCH(Ending, ending);
+        QFETCH(bool, announces);
+        const VersionCheckChildOutcome outcome = ReadVersionCheckChildReport(output, exitedNormally);
+        QCOMPARE(outcome.ending, ending);
+        QCOMPARE(outcome.newVersion, announces);
+    }
+
+    // The window closing mid-check ends the child, and with it the connection.
+    void destroyedWhileChildRuns()
+    {
+        PageServer server;
+        QVERIFY(server.listen());
+        server.setMode(PageServer::Mode::Trickle);
+        const ChildProgram child(QStringLiteral(QV_CHECK_CHILD));
+        auto *check = new VersionCheck;
+        check->start(server.url());
+        QTRY_VERIFY(server.bytesWritten() > 0);
+        QElapsedTimer clock;
+        clock.start();
+        delete check;
+        QVERIFY2(clock.elapsed() < 1000, "closing waited for the child");
+        QTRY_VERIFY(server.peerClosed());
     }
 
     // Servers that never stop sending: each is given up within the deadline
