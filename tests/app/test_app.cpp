@@ -8,6 +8,7 @@
 #include "buildconfig.h"
 #include "formfixture.h"
 #include "mainwindow/form1.h"
+#include "updateserver.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -299,6 +300,47 @@ class AppTest : public QObject
         server.terminate();
         QVERIFY(server.waitForFinished(10000));
         QVERIFY2(answered, display.constData());
+    }
+
+    // The window's version check runs as the real program's child: with the
+    // hidden option and no display at all, it fetches the page and prints
+    // its one line; wrong values are refused without fetching anything.
+    void checksTheVersionAsAChild_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("a new version") << QStringList{QStringLiteral("5000"), QStringLiteral("262144")} << 0
+                                       << QByteArray("complete 1\n") << 1;
+        QTest::newRow("page over the limit")
+            << QStringList{QStringLiteral("5000"), QStringLiteral("10")} << 0 << QByteArray("toolarge 0\n") << 1;
+        QTest::newRow("no deadline") << QStringList{QStringLiteral("0"), QStringLiteral("262144")} << 2 << QByteArray()
+                                     << 0;
+        QTest::newRow("a value missing") << QStringList{QStringLiteral("5000")} << 2 << QByteArray() << 0;
+    }
+    void checksTheVersionAsAChild()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, output);
+        QFETCH(int, requests);
+        PageServer server;
+        QVERIFY(server.listen());
+        server.script({{PageServer::response(200, "<p>QuorVane V2.0</p>")}});
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUORVANE_EXECUTABLE),
+                QStringList{QStringLiteral("--check-version"), server.url().toString()} + values);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exitCode);
+        QCOMPARE(p.readAllStandardOutput(), output);
+        QCOMPARE(server.requests().size(), requests);
     }
 
     // The real program with no display: one clear line and exit status 1,
