@@ -423,6 +423,86 @@ void Chords(const char *fontName, const QString &font)
     delete_fluid_settings(settings);
 }
 
+// Legato repeated notes on flute, violin and cello of `font`: each note
+// played four times, the next begun as the last one ends (a tongued or
+// bowed repeat, no silence between): the repeats named again, of all
+// played after the first, and the notes named that were not played.
+void LegatoRepeats(const char *fontName, const QString &font)
+{
+    fluid_settings_t *settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+    fluid_settings_setnum(settings, "synth.gain", 1.0);
+    fluid_synth_t *synth = new_fluid_synth(settings);
+    if (fluid_synth_sfload(synth, font.toUtf8().constData(), 1) == FLUID_FAILED) {
+        std::printf("legato repeats, %s: not measured (not loaded)\n", fontName);
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        return;
+    }
+    struct Legato {
+        const char *name;
+        const char *settings; // the instrument chosen in 输入设置
+        int program;
+        std::vector<int> midis;
+    };
+    const Legato kLegato[] = {
+        {"flute", "flute", 73, {62, 67, 72, 77, 84}},
+        {"violin", "violin", 40, {57, 64, 69, 76, 83}},
+        {"cello", "violin", 42, {38, 45, 50, 57, 64}},
+    };
+    std::printf("legato repeats, %s (each note four times, 400 ms each with a gap of 20 or 50 ms; repeats named of "
+                "those played, "
+                "and notes named not played):\n",
+                fontName);
+    for (const Legato &in : kLegato) {
+        fluid_synth_program_change(synth, 0, in.program);
+        int repeats = 0, found = 0, extra = 0, foundBefore = 0, extraBefore = 0;
+        for (int gapMs : {20, 50})
+            for (int midi : in.midis) {
+                std::vector<float> signal, left, right;
+                const auto run = [&](int frames) {
+                    left.assign(std::size_t(frames), 0.0f);
+                    right.assign(std::size_t(frames), 0.0f);
+                    fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
+                    for (int i = 0; i < frames; ++i)
+                        signal.push_back(0.5f * (left[std::size_t(i)] + right[std::size_t(i)]));
+                };
+                run(kRate / 10);
+                for (int i = 0; i < 4; ++i) {
+                    fluid_synth_noteon(synth, 0, midi, 90);
+                    run(kRate * 4 / 10 - kRate * gapMs / 1000);
+                    fluid_synth_noteoff(synth, 0, midi);
+                    run(kRate * gapMs / 1000);
+                }
+                run(kRate * 4 / 10);
+                fluid_synth_all_sounds_off(synth, 0);
+                DeciderSettings violin = ForInstrument({}, MicInstrumentByKey(QString::fromLatin1(in.settings)));
+                const auto count = [&](const DeciderSettings &s, int *right, int *wrong) {
+                    const std::vector<HeardNote> downs = Listen(signal, s);
+                    const int same = int(std::count_if(downs.begin(), downs.end(),
+                                                       [midi](const HeardNote &n) { return n.midi == midi; }));
+                    *right += std::min(3, std::max(0, same - 1));
+                    *wrong += int(downs.size()) - std::min(4, same);
+                    if (qEnvironmentVariableIsSet("QV_LISTEN_DETAIL")) {
+                        std::printf("    %s %d:", in.name, midi);
+                        for (const HeardNote &n : downs)
+                            std::printf(" %d@%.0f", n.midi, n.atMs);
+                        std::printf("\n");
+                    }
+                };
+                repeats += 3;
+                count(violin, &found, &extra);
+                violin.repeatDipDb.reset();
+                count(violin, &foundBefore, &extraBefore);
+            }
+        std::printf("  %-9s repeats named %2d of %2d, extra %d   (without the dip: %d, extra %d)   (target all, no "
+                    "extra)\n",
+                    in.name, found, repeats, extra, foundBefore, extraBefore);
+    }
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -442,6 +522,13 @@ int main(int argc, char *argv[])
     if (fluid_synth_sfload(synth, font.toUtf8().constData(), 1) == FLUID_FAILED) {
         std::printf("the SoundFont %s could not be loaded\n", qPrintable(font));
         return 1;
+    }
+    if (qEnvironmentVariableIsSet("QV_LISTEN_LEGATO_ONLY")) {
+        LegatoRepeats("FluidR3 (the program's own)", font);
+        for (const char *other :
+             {"/usr/share/sounds/sf3/MuseScore_General_Lite.sf3", "/usr/share/sounds/sf2/TimGM6mb.sf2"})
+            LegatoRepeats(other, QString::fromLatin1(other));
+        return 0;
     }
     std::printf("microphone chain on notes rendered from %s, blocks of 10 ms at 48 kHz:\n", qPrintable(font));
     std::printf("  %-9s %5s %8s %14s %14s\n", "", "notes", "right", "C3+ med/max", "below med/max");
@@ -532,6 +619,10 @@ int main(int argc, char *argv[])
             Chords(other, QString::fromLatin1(other));
     if (qEnvironmentVariableIsSet("QV_LISTEN_CHORDS_ONLY"))
         return 0;
+    LegatoRepeats("FluidR3 (the program's own)", font);
+    for (const char *other : {"/usr/share/sounds/sf3/MuseScore_General_Lite.sf3", "/usr/share/sounds/sf2/TimGM6mb.sf2"})
+        if (QFileInfo::exists(QString::fromLatin1(other)))
+            LegatoRepeats(other, QString::fromLatin1(other));
 
     RoomConditions("FluidR3 (the program's own)", RenderAll(font));
     const QString museScore = QStringLiteral("/usr/share/sounds/sf3/MuseScore_General_Lite.sf3");

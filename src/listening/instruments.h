@@ -15,6 +15,13 @@ struct MicInstrument {
     double holdMs = 20.0;     // how long its pitch must hold: a voice scoops into its notes
     double steadyCents = 0.0; // how far it may still slide meanwhile (0: within the tolerance)
     bool chords = false;      // it sounds several keys at once
+    // A note played again legato is found by its level dipping and rising
+    // (blown and bowed); off for struck and plucked strings, whose repeat
+    // has its attack and whose beating dips and recovers by itself, and
+    // for the voice, whose choir of voices beats as well (FluidR3's held
+    // choir C4 dips 6 dB and rises twice in half a second), and for the
+    // violin, whose held notes do too (8 of FluidR3's 41 named twice).
+    bool dipRepeats = false;
 };
 
 // Piano, voice, flute and violin as written; B♭ clarinet and trumpet a tone

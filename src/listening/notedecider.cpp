@@ -83,6 +83,59 @@ void NoteDecider::release(double atMs, std::vector<HeardNote> &out)
     down_.reset();
     downSounding_.reset();
     octaveAway_.reset();
+    envelope_.clear();
+    dipSince_.reset();
+}
+
+bool NoteDecider::repeatedByDip(const PitchFrame &f, std::vector<HeardNote> &out)
+{
+    if (!settings_.repeatDipDb || !downSounding_ || !chordDown_.empty())
+        return false;
+    constexpr double kEnvelopeMs = 16.0, kBeforeMs = 150.0;
+    // The repeat sounds again within this of the level before its dip
+    // (a violin's next bow comes back 8 dB under the last one's swell).
+    constexpr double kBackWithinDb = 9.0;
+    double env = f.levelDb;
+    for (const auto &[at, db] : recentLevels_)
+        if (at > f.atMs - kEnvelopeMs)
+            env = std::max(env, db);
+    double before = env;
+    for (const auto &[at, db] : envelope_)
+        before = std::max(before, db);
+    envelope_.emplace_back(f.atMs, env);
+    while (envelope_.front().first < f.atMs - kBeforeMs)
+        envelope_.pop_front();
+    if (!dipSince_) {
+        if (env <= before - *settings_.repeatDipDb)
+            dipSince_ = f.atMs, dipFromDb_ = before, dipLowestDb_ = env, dipLowestAt_ = f.atMs;
+        return false;
+    }
+    if (f.atMs - *dipSince_ > settings_.repeatDipMs) {
+        // Faded, not dipped: what it is now is the level to dip from.
+        dipSince_.reset();
+        envelope_.assign(1, {f.atMs, env});
+        return false;
+    }
+    if (env < dipLowestDb_)
+        dipLowestDb_ = env, dipLowestAt_ = f.atMs;
+    double cents = 0.0;
+    const bool same = f.confidence >= settings_.minConfidence &&
+                      NearestMidi(f.hz, settings_.a4Hz, &cents) == downSounding_ &&
+                      std::abs(cents) <= settings_.toleranceCents;
+    // A fading tail's reverberation swells a little and falls on.
+    if (env < dipLowestDb_ + settings_.repeatRiseDb || env < dipFromDb_ - kBackWithinDb || !same)
+        return false;
+    const int sounding = *downSounding_;
+    const double startMs = dipLowestAt_;
+    release(f.atMs, out);
+    candidate_.reset();
+    down_ = sounding + settings_.writtenOffset;
+    downSounding_ = sounding;
+    downAtMs_ = f.atMs;
+    peakDb_ = f.levelDb;
+    envelope_.assign(1, {f.atMs, env});
+    out.push_back({HeardNote::Kind::Down, *down_, f.atMs, cents, startMs, true});
+    return true;
 }
 
 bool NoteDecider::feedChord(const PitchFrame &f, std::vector<HeardNote> &out)
@@ -274,6 +327,8 @@ std::vector<HeardNote> NoteDecider::feed(const PitchFrame &f)
         candidate_.reset();
     }
     if (settings_.chords && feedChord(f, out))
+        return out;
+    if (repeatedByDip(f, out))
         return out;
     if (f.onset && down_ && f.atMs - downAtMs_ >= settings_.attackMs && f.levelDb >= lowest + settings_.reattackDb &&
         f.levelDb >= peakDb_ - settings_.reattackUnderPeakDb) {

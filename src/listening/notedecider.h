@@ -79,6 +79,15 @@ struct DeciderSettings {
     // the attack's loudest (a click's ringing has fallen further).
     double fallenWithinMs = 150.0;
     double fallenDb = 12.0;
+    // A note held at a steady pitch whose level (the loudest of each 16 ms,
+    // a low string's period) dips this far under its loudest of the 150 ms
+    // before and rises again `repeatRiseDb` over the dip's lowest within
+    // `repeatDipMs`, is played again: a tongued or bowed legato repeat,
+    // which no onset marks (FluidR3's cello dips 8 dB for 170 ms between
+    // bows). None: a dip is no repeat (a struck string has its attack).
+    std::optional<double> repeatDipDb = 6.0;
+    double repeatRiseDb = 5.0;
+    double repeatDipMs = 250.0;
     // Chords (a piano's): two keys or more struck together, each held in
     // the frames' keys this long, go down together, and a single pitch no
     // key of the chord heard explains (the chord's common period) is not a
@@ -145,6 +154,8 @@ class NoteDecider
     };
 
     void release(double atMs, std::vector<HeardNote> &out);
+    // The legato repeat of the note down a frame ends, if any.
+    bool repeatedByDip(const PitchFrame &f, std::vector<HeardNote> &out);
     // The chord's part of a frame; true when it decided the frame (the
     // single pitch is not looked at).
     bool feedChord(const PitchFrame &f, std::vector<HeardNote> &out);
@@ -171,6 +182,11 @@ class NoteDecider
     std::deque<std::pair<double, std::vector<SoundingKey>>> recentKeys_; // of the last 40 ms
     std::vector<SoundingKey> heardKeys_;                                 // the last keys heard over the gate
     double heardKeysAt_ = -1e9;
-    std::optional<double> risenAttackMs_; // the last attack the level rose at (a chord follows one)
-    double attackPeakDb_ = -120.0;        // the loudest frame since it
+    std::optional<double> risenAttackMs_;            // the last attack the level rose at (a chord follows one)
+    double attackPeakDb_ = -120.0;                   // the loudest frame since it
+    std::deque<std::pair<double, double>> envelope_; // (ms, dB) of the note down, the last 150 ms
+    std::optional<double> dipSince_;                 // the level dipped under it then
+    double dipFromDb_ = 0.0;                         // the level it dipped from
+    double dipLowestDb_ = 0.0;
+    double dipLowestAt_ = 0.0;
 };

@@ -259,6 +259,51 @@ class NoteDeciderTest : public QObject
         QCOMPARE(Keys(Decide(track)), heard);
     }
 
+    // A legato repeat (tongued, or a new bow) has no onset: the level dips
+    // 6 dB or more under the note's loudest of the moment before and rises
+    // 5 dB or more over the dip, within 250 ms, at the same pitch.
+    void legatoRepeatsByTheirDip_data()
+    {
+        QTest::addColumn<double>("dipMs");
+        QTest::addColumn<double>("dipDb");
+        QTest::addColumn<double>("backDb");
+        QTest::addColumn<bool>("repeated");
+        QTest::newRow("7 dB for 60 ms, back") << 60.0 << -27.0 << -20.0 << true;
+        QTest::newRow("5 dB for 60 ms: a swell's ebb") << 60.0 << -25.0 << -20.0 << false;
+        QTest::newRow("6 dB for 60 ms") << 60.0 << -26.0 << -20.0 << true;
+        QTest::newRow("7 dB, back 4 dB: no new breath") << 60.0 << -27.0 << -23.0 << false;
+        QTest::newRow("7 dB, back 5 dB") << 60.0 << -27.0 << -22.0 << true;
+        QTest::newRow("15 dB, back 5.5, 9.5 dB under: a tail's swell") << 60.0 << -35.0 << -29.5 << false;
+        QTest::newRow("15 dB, back 6.5, 8.5 dB under") << 60.0 << -35.0 << -28.5 << true;
+        QTest::newRow("a flicker of 10 ms: under a low string's period") << 10.0 << -30.0 << -20.0 << false;
+        QTest::newRow("a dip of 25 ms") << 25.0 << -30.0 << -20.0 << true;
+        QTest::newRow("a dip of 260 ms: a bow's change") << 260.0 << -30.0 << -20.0 << true;
+        QTest::newRow("a dip of 280 ms: faded, then louder") << 280.0 << -30.0 << -20.0 << false;
+    }
+    void legatoRepeatsByTheirDip()
+    {
+        QFETCH(double, dipMs);
+        QFETCH(double, dipDb);
+        QFETCH(double, backDb);
+        QFETCH(bool, repeated);
+        const std::vector<PitchFrame> track = Held(0, 300, 69) + AtLevel(Held(300, dipMs, 69, 0, false), dipDb) +
+                                              AtLevel(Held(300 + dipMs, 200, 69, 0, false), backDb);
+        const QStringList once{"+69"}, again{"+69", "-69", "+69"};
+        QCOMPARE(Keys(Decide(track)), repeated ? again : once);
+        DeciderSettings noDips;
+        noDips.repeatDipDb.reset();
+        QCOMPARE(Keys(Decide(track, noDips)), once);
+        // The repeat begins where its dip was deepest.
+        if (repeated)
+            QCOMPARE_LT(Decide(track).back().startMs, 300.0 + dipMs);
+    }
+    void aDipToAnotherPitchIsThatNote()
+    {
+        const std::vector<PitchFrame> track = Held(0, 300, 69) + AtLevel(Held(300, 60, 69, 0, false), -30.0) +
+                                              AtLevel(Held(360, 200, 71, 0, false), -20.0);
+        QCOMPARE(Keys(Decide(track)), (QStringList{"+69", "-69", "+71"}));
+    }
+
     // A new note begun softly over the last one's tail, a third away, is
     // not a slide: it is decided at the usual hold; one slid into from the
     // next semitone waits the slide's.
