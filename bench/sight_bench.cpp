@@ -81,6 +81,36 @@ std::vector<long long> onsets(const std::vector<float> &s, int gap)
     return found;
 }
 
+// The private server's null sink, and no ALSA device to fall back on.
+AudioSettings SinkAudio(const PrivatePulseServer &server)
+{
+    AudioSettings audio;
+    audio.pulseServer = server.address();
+    audio.alsaDevice = kNoAlsaDevice;
+    return audio;
+}
+
+// Opens `synth`, waits until its stream has settled (at most 5 s) and starts
+// `ear` on the sink's monitor; says what failed under `label`.
+bool ListenAtTheSink(FluidSynthPort &synth, MonitorRecorder &ear, const PrivatePulseServer &server,
+                     const QString &label)
+{
+    if (synth.open() != 0) {
+        std::printf("%s: the synthesizer did not open\n", qPrintable(label));
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!synth.outputSettled() && waited.elapsed() < 5000)
+        runFor(20);
+    QString error;
+    if (!ear.start(server.address(), QStringLiteral("qvnull.monitor"), &error)) {
+        std::printf("%s: no recording (%s)\n", qPrintable(label), qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
 // A run of 跟拍模式 at 120 BPM through the server for 60 s, its lines taken
 // one after another as the window takes them (a tick every 10 ms, no key
 // played, so each line ends on its last beat and the next is counted in),
@@ -89,24 +119,10 @@ std::vector<long long> onsets(const std::vector<float> &s, int gap)
 // faster attack) against its own grid.
 void metronomeRun(const QString &label, const QString &soundFont, const PrivatePulseServer &server)
 {
-    AudioSettings audio;
-    audio.pulseServer = server.address();
-    audio.alsaDevice = kNoAlsaDevice;
-    FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, audio);
-    if (synth.open() != 0) {
-        std::printf("%s: the synthesizer did not open\n", qPrintable(label));
-        return;
-    }
-    QElapsedTimer waited;
-    waited.start();
-    while (!synth.outputSettled() && waited.elapsed() < 5000)
-        runFor(20);
+    FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, SinkAudio(server));
     MonitorRecorder ear;
-    QString error;
-    if (!ear.start(server.address(), QStringLiteral("qvnull.monitor"), &error)) {
-        std::printf("%s: no recording (%s)\n", qPrintable(label), qPrintable(error));
+    if (!ListenAtTheSink(synth, ear, server, label))
         return;
-    }
     runFor(300);
     const long long from = ear.frames();
     constexpr int kBeats = 121;
@@ -201,24 +217,10 @@ struct BeatNotesLines final : SightLineSource {
 void accompanimentRun(const QString &label, const QString &soundFont, const PrivatePulseServer &server,
                       bool straightOn = false)
 {
-    AudioSettings audio;
-    audio.pulseServer = server.address();
-    audio.alsaDevice = kNoAlsaDevice;
-    FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, audio);
-    if (synth.open() != 0) {
-        std::printf("%s: the synthesizer did not open\n", qPrintable(label));
-        return;
-    }
-    QElapsedTimer waited;
-    waited.start();
-    while (!synth.outputSettled() && waited.elapsed() < 5000)
-        runFor(20);
+    FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, SinkAudio(server));
     MonitorRecorder ear;
-    QString error;
-    if (!ear.start(server.address(), QStringLiteral("qvnull.monitor"), &error)) {
-        std::printf("%s: no recording (%s)\n", qPrintable(label), qPrintable(error));
+    if (!ListenAtTheSink(synth, ear, server, label))
         return;
-    }
     synth.send({0xB1, 91, 0});
     runFor(300);
     const long long from = ear.frames();
@@ -265,19 +267,9 @@ void accompanimentRun(const QString &label, const QString &soundFont, const Priv
 // recorder says each onset came out of the sink, less the key's time.
 void waitingRun(const QString &soundFont, const PrivatePulseServer &server)
 {
-    AudioSettings audio;
-    audio.pulseServer = server.address();
-    audio.alsaDevice = kNoAlsaDevice;
-    FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, audio);
-    if (synth.open() != 0)
-        return;
-    QElapsedTimer waited;
-    waited.start();
-    while (!synth.outputSettled() && waited.elapsed() < 5000)
-        runFor(20);
+    FluidSynthPort synth(soundFont, FluidSynthPort::Output::AudioDevice, SinkAudio(server));
     MonitorRecorder ear;
-    QString error;
-    if (!ear.start(server.address(), QStringLiteral("qvnull.monitor"), &error))
+    if (!ListenAtTheSink(synth, ear, server, QStringLiteral("等待模式")))
         return;
     synth.send({0xB1, 91, 0});
     runFor(300);

@@ -4,6 +4,7 @@
 // through a private PulseAudio server while keys are struck between.
 
 #include "notes/midimessage.h"
+#include "offlinerender.h"
 #include "practice/accompaniment.h"
 #include "pulseprobe.h"
 #include "sound/fluidsynthport.h"
@@ -20,20 +21,6 @@ constexpr int kRate = FluidSynthPort::kSampleRate;
 constexpr float kHeard = 0.005f; // -46 dBFS
 constexpr int kChannel = 1;
 constexpr int kXylophone = 13; // its notes die away within a beat
-
-std::vector<float> renderFrames(FluidSynthPort &synth, int frames, int block)
-{
-    std::vector<float> mono;
-    std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
-    for (int done = 0; done < frames; done += block) {
-        const int n = std::min(block, frames - done);
-        if (!synth.render(left.data(), right.data(), n))
-            return {};
-        for (int i = 0; i < n; ++i)
-            mono.push_back(0.5f * (left[std::size_t(i)] + right[std::size_t(i)]));
-    }
-    return mono;
-}
 
 // Onsets: a frame above kHeard after at least `gap` frames below it.
 std::vector<long long> onsets(const std::vector<float> &s, int gap)
@@ -102,10 +89,10 @@ class AccompanimentSoundTest : public QObject
         ClickPlan plan{500.0, 1000, 4, 100};
         plan.audible = false;
         QVERIFY(synth.start(plan));
-        renderFrames(synth, 333, 333); // the plan is taken with the first block
+        RenderMono(synth, 333, 333); // the plan is taken with the first block
         const std::vector<double> beats = {1, 2.5, 3.25, 5, 6.125};
         synth.playOnGrid(notesOn(beats));
-        const std::vector<float> s = renderFrames(synth, 4 * kRate, 333);
+        const std::vector<float> s = RenderMono(synth, 4 * kRate, 333);
         const std::vector<long long> heard = onsets(s, kRate / 20);
         QCOMPARE(int(heard.size()), int(beats.size()));
         // Each note's first audible frame lies the same few frames after
@@ -130,18 +117,18 @@ class AccompanimentSoundTest : public QObject
         FluidSynthPort synth(soundFont, FluidSynthPort::Output::Offline);
         QCOMPARE(synth.open(), 0);
         quietRoom(synth);
-        renderFrames(synth, 1000, 500);
+        RenderMono(synth, 1000, 500);
         synth.playNow({{0, on(72)}, {50, off(72)}, {400, on(74)}, {450, off(74)}});
-        std::vector<float> s = renderFrames(synth, kRate, 500);
+        std::vector<float> s = RenderMono(synth, kRate, 500);
         std::vector<long long> heard = onsets(s, kRate / 20);
         QCOMPARE(int(heard.size()), 2);
         QVERIFY(heard[0] < 200);
         QVERIFY(std::llabs(heard[1] - heard[0] - 19200) <= 64);
         // Dropped before it sounds.
         synth.playNow({{300, on(76)}, {350, off(76)}});
-        renderFrames(synth, 4800, 500);
+        RenderMono(synth, 4800, 500);
         synth.silence();
-        s = renderFrames(synth, kRate, 500);
+        s = RenderMono(synth, kRate, 500);
         QVERIFY(onsets(s, kRate / 20).empty());
         // Placed on a plan of clicks that another replaced before it came.
         ClickPlan plan{500.0, 100, 4, 0};
@@ -149,7 +136,7 @@ class AccompanimentSoundTest : public QObject
         QVERIFY(synth.start(plan));
         synth.playOnGrid(notesOn({1}));
         QVERIFY(synth.start(plan));
-        s = renderFrames(synth, kRate, 500);
+        s = RenderMono(synth, kRate, 500);
         QVERIFY(onsets(s, kRate / 20).empty());
     }
 

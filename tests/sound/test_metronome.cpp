@@ -3,6 +3,7 @@
 // offline and played through a private PulseAudio server.
 
 #include "notes/midimessage.h"
+#include "offlinerender.h"
 #include "practice/timesource.h"
 #include "pulseprobe.h"
 #include "sound/fluidsynthport.h"
@@ -19,20 +20,6 @@ namespace
 
 constexpr int kRate = FluidSynthPort::kSampleRate;
 constexpr float kHeard = 0.005f; // -46 dBFS
-
-std::vector<float> renderFrames(FluidSynthPort &synth, int frames, int block)
-{
-    std::vector<float> mono;
-    std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
-    for (int done = 0; done < frames; done += block) {
-        const int n = std::min(block, frames - done);
-        if (!synth.render(left.data(), right.data(), n))
-            return {};
-        for (int i = 0; i < n; ++i)
-            mono.push_back(0.5f * (left[std::size_t(i)] + right[std::size_t(i)]));
-    }
-    return mono;
-}
 
 // The first frame at or after `from` louder than kHeard; -1 when none is.
 long long firstHeard(const std::vector<float> &s, long long from, long long to)
@@ -135,7 +122,7 @@ class MetronomeTest : public QObject
         QVERIFY(synth.start(plan));
         QVERIFY(!synth.firstClickHeardUs());
         const std::int64_t before = SteadyNowUs();
-        std::vector<float> s = renderFrames(synth, 4 * kRate, 333);
+        std::vector<float> s = RenderMono(synth, 4 * kRate, 333);
         const std::int64_t after = SteadyNowUs();
         QCOMPARE(int(s.size()), 4 * kRate);
         // The wood block takes about two milliseconds to rise above the
@@ -168,14 +155,14 @@ class MetronomeTest : public QObject
         FluidSynthPort synth(soundFont, FluidSynthPort::Output::Offline);
         QCOMPARE(synth.open(), 0);
         QVERIFY(synth.start({250.0, 16, 4, 0}));
-        std::vector<float> s = renderFrames(synth, kRate / 2 + 100, 512); // two clicks
+        std::vector<float> s = RenderMono(synth, kRate / 2 + 100, 512); // two clicks
         QVERIFY(firstHeard(s, 12000, 12100) >= 0);
         synth.stop();
-        s = renderFrames(synth, 3 * kRate, 512);
+        s = RenderMono(synth, 3 * kRate, 512);
         QVERIFY2(onsets(s, 2400).empty(), "no click after stop()");
         QVERIFY(synth.start({250.0, 2, 4, 50}));
         QVERIFY(!synth.firstClickHeardUs()); // the old plan's time is not this one's
-        s = renderFrames(synth, kRate, 256);
+        s = RenderMono(synth, kRate, 256);
         // The lead is counted from the frames rendered, up to the synthesizer's next block.
         const long long first = firstHeard(s, 0, kRate);
         QVERIFY2(first >= 2400 && first < 2400 + 64 + 144, qPrintable(QString::number(first)));
