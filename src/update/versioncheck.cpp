@@ -350,6 +350,8 @@ int RunVersionCheckChild(int argc, char *argv[])
         QCoreApplication::quit();
     });
     check.start(QUrl(args.at(2), QUrl::StrictMode));
+    // The child's own and only event loop, run from main before anything
+    // else: nothing waits inside it.
     return app.exec() == 0 ? 0 : 1;
 }
 

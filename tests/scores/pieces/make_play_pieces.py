@@ -25,11 +25,11 @@ def note(step, octave, dur, alter=0, staff=None, voice=1, chord=False, tie=None,
         x += '<notations>%s</notations>' % ''.join('<tied type="%s"/>' % t for t in tie.split(','))
     return x + '</note>'
 
-def n(spec, dur, **kw):
-    if spec == 'r':
+def n(written, dur, **kw):
+    if written == 'r':
         return note('C', 4, dur, rest=True, **kw)
-    alter = -1 if 'b' in spec[1:] else 0
-    return note(spec[0], int(spec[-1]), dur, alter, **kw)
+    alter = -1 if 'b' in written[1:] else 0
+    return note(written[0], int(written[-1]), dur, alter, **kw)
 
 def backup(d):
     return '<backup><duration>%d</duration></backup>' % d
